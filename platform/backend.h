@@ -1,0 +1,49 @@
+// What the machine core asks of a backend. Exactly one backend is linked into each program: the SDL2
+// backend (a real window and the terminal) or the headless simulator (virtual clock, scripted input,
+// recorder). The machine core (machine.cpp, dos.cpp, graphics.cpp) holds all PC state; a backend only
+// supplies time, input, presentation and the outside world.
+#pragma once
+
+#include <cstdint>
+
+constexpr int64_t waitForever = INT64_MAX;
+
+enum class WaitKind {
+    time,    // a delay: nothing but time passes
+    frame,   // waiting for the start of the next frame
+    keyRead, // a BIOS key read found the buffer empty
+    peek,    // a BIOS key peek found the buffer empty
+    poll,    // the program polls state changed by interrupts (hardwarePoll)
+};
+
+// Brought up by platformRun before the program body, taken down after it.
+void backendStart(int argc, char** argv);
+void backendStop();
+
+// Microseconds since the program (or, across an exec, the run) started.
+int64_t backendNowUs();
+
+// Lets time pass until deadlineUs at the latest. Input arriving meanwhile is handed to the machine with
+// keyboardControllerPush / gamePortSet / requestOrderlyEnd. For keyRead, peek and poll the backend may
+// return as soon as it delivered input. A keyRead wait with deadline waitForever returns only once input
+// arrived (or an orderly end was requested).
+void backendWait(int64_t deadlineUs, WaitKind kind);
+
+// Graphics mode: true when a display could be opened.
+bool backendDisplayAvailable();
+bool backendOpenDisplay();
+void backendCloseDisplay();
+// The frame buffer or DAC changed; the backend shows it at the next frame start.
+void backendDacWritten(int first, int count);
+
+// Text console.
+void backendConsoleClear();
+void backendConsoleWrite(int colour, const char* text);
+// Standard output.
+void backendStdout(const char* text);
+
+// Replaces the process; returns only on failure.
+int backendExec(const char* path, const char* const* argv);
+uint32_t backendTime();
+// What the program is doing while it waits, for diagnostics ("main menu", ...).
+void backendNoteActivity(const char* label);

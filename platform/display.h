@@ -1,0 +1,24 @@
+// The mode-13h display: a 320x200 frame buffer of palette indices, a 256-entry DAC of 6-bit components,
+// and the start of each frame (70.086 frames a second, the vertical retrace).
+#pragma once
+
+#include <cstdint>
+
+constexpr int screenWidth = 320;
+constexpr int screenHeight = 200;
+constexpr int screenBytes = screenWidth * screenHeight;
+constexpr double frameRateHz = 70.086;
+
+// The frame buffer (video memory at segment A000h), row y at offset 320 * y.
+uint8_t* videoMemory();
+// Returns at the start of the next frame (the beginning of the next vertical retrace), never part-way
+// through one.
+void displayWaitFrame();
+// Writes count DAC entries from first on, 3 bytes (red, green, blue) each; only the low six bits count.
+void displayWriteDac(int first, const uint8_t* rgb, int count);
+// The current DAC, 768 bytes.
+const uint8_t* displayDac();
+// Frames begun since the program started.
+uint64_t displayFrameNumber();
+// True while graphics mode is on (between initgraph and closegraph).
+bool displayIsOpen();

@@ -1,0 +1,69 @@
+// DOS and C run-time services: files, directory search, memory blocks, program execution, time, random
+// numbers, the millisecond delay and standard output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// ---- Files -------------------------------------------------------------------------------------------
+// Streams are plain stdio streams, so fread, fwrite, fseek, fgetc and friends work on them directly.
+// Names are looked up case-insensitively in the current directory, as on DOS. A name holding a path
+// separator or naming a directory (".", "..") is refused: every data file lives in the current directory.
+// Streams opened here are tracked, so dosCloseAll closes exactly the streams the program opened.
+std::FILE* dosOpen(const char* name, const char* mode);
+void dosClose(std::FILE* stream);
+void dosCloseAll();
+int dosOpenCount();
+// Length of the open file in bytes (32-bit).
+uint32_t dosFileLength(std::FILE* stream);
+// The name of an existing file in the current directory matching name case-insensitively, written into
+// found (at least 256 bytes); false when there is none or the name is not a plain file name.
+bool dosResolveName(const char* name, char* found, int foundSize);
+
+// ---- Directory search --------------------------------------------------------------------------------
+constexpr uint8_t faNormal = 0; // ordinary files only
+
+struct FindRecord {
+    char name[13];     // 8.3 name, upper case, zero-terminated
+    uint16_t dosTime;  // hour * 2048 + minute * 32 + second / 2, local time
+    uint16_t dosDate;  // (year - 1980) * 512 + month * 32 + day
+    uint32_t size;     // bytes
+    int32_t position;  // where the search goes on (private to the search)
+    char pattern[13];  // the pattern of the search (private)
+};
+
+// Both return 0 while a file matches. Only regular, non-hidden files whose names fit 8.3 are returned,
+// in name order.
+int dosFindFirst(const char* pattern, uint8_t attribute, FindRecord* record);
+int dosFindNext(FindRecord* record);
+// DOS-style match of an 8.3 name against a pattern with '*' and '?', case-insensitive.
+bool dosNameMatches(const char* pattern, const char* name);
+// True when name is a valid 8.3 file name (1-8 characters, optionally '.' and 1-3 characters).
+bool dosIsShortName(const char* name);
+
+// ---- Memory blocks -----------------------------------------------------------------------------------
+// Allocates paragraphs * 16 bytes; returns -1 on success with the block's segment stored in *segment,
+// otherwise the size of the largest block available (in paragraphs).
+int dosAllocMem(uint32_t paragraphs, uint16_t* segment);
+void dosFreeMem(uint16_t segment);
+uint8_t* dosMemPointer(uint16_t segment);
+
+// ---- Program execution -------------------------------------------------------------------------------
+// Replaces the program with program (looked up in the current directory only, case-insensitively, no PATH
+// search, no shell). args[0] is the program-name position and is not passed on; the list ends at the first
+// null or empty argument. The command tail (each argument after one space) may hold at most 126
+// characters. Returns -1 when the program could not be started.
+int dosExec(const char* program, const char* const* args);
+
+// ---- Time, random numbers, delay ---------------------------------------------------------------------
+// Seconds since 1970.
+uint32_t dosTime();
+void dosSrand(uint16_t seed);
+// 0 to 32767 exactly.
+int dosRand();
+// Waits ms milliseconds; keyboard interrupts are delivered while it waits.
+void dosDelay(uint32_t ms);
+
+// ---- Standard output and exit ------------------------------------------------------------------------
+void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void dosExit(int status);

@@ -1,0 +1,25 @@
+// Internal interface of the machine core for the backends and for tests: the keyboard controller queue,
+// the game port and the clock-driven waits.
+#pragma once
+
+#include "platform/backend.h"
+
+#include <cstdint>
+
+// Puts scan-code bytes into the keyboard controller; each byte raises interrupt 9 once interrupts are
+// enabled. character, when not 0, is the character the player's keyboard layout gives for this make code;
+// the BIOS handler then stores it instead of its own US-layout character.
+void keyboardControllerPush(uint8_t byte, uint8_t character = 0);
+int keyboardControllerPending();
+
+// The game port: axisCounts[i] is how long axis i's one-shot runs, in timer counts (1,193,182 Hz), or 0
+// when the axis is not connected (its bit never changes). present false: the port reads FFh.
+void gamePortSet(bool present, const uint32_t axisCounts[4], uint8_t buttonsPressed);
+
+// Waits of the machine: raise an orderly end if requested, let the backend pass time, deliver interrupts.
+void machineWait(int64_t deadlineUs, WaitKind kind);
+void machineDeliverInterrupts();
+// Puts the whole machine back to its power-on state (used by the simulator between runs).
+void machineReset();
+// Marks the frame buffer as changed since the last presentation.
+bool machineTakeFrameDirty();

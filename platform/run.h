@@ -1,0 +1,29 @@
+// Program entry, exit and the orderly end.
+//
+// Every program of this system (START, the stand-in game) runs its body through platformRun, which brings
+// the backend up, turns the two ways of leaving early (ProgramExit, OrderlyEnd) into an exit status, and
+// shuts the backend down again.
+#pragma once
+
+// Thrown by dosExit: the program ends with this status. Nothing may catch it except platformRun.
+struct ProgramExit {
+    int status;
+};
+
+// Thrown by any waiting platform call once the player closed the window, pressed Ctrl-C in the terminal or
+// the process received SIGTERM/SIGHUP. A screen that holds unsaved state catches it, writes that state
+// (without waiting for anything) and rethrows; platformRun then closes graphics and every file.
+struct OrderlyEnd {};
+
+// Exit status of a program that was ended in order (window closed, Ctrl-C, SIGTERM, SIGHUP).
+constexpr int orderlyEndStatus = 0;
+
+using ProgramBody = void (*)(int argc, char** argv);
+
+// Runs body with the backend of this build; returns the exit status for main.
+int platformRun(int argc, char** argv, ProgramBody body);
+
+// True once an orderly end has been requested (it is raised at the next waiting call).
+bool orderlyEndRequested();
+// Asks for an orderly end, as closing the window does.
+void requestOrderlyEnd();
