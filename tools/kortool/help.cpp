@@ -61,9 +61,12 @@ void checkFits(const HelpRecord& record, int line) {
     if (length > helpTextLimit)
         lineError(line, "the text has " + std::to_string(length) +
                             " characters; a HELP.DAT line holds at most " + std::to_string(helpTextLimit));
-    if (record.x + glyphSize * length > screenWidth)
-        lineError(line, "the text runs past the right edge (x + 8 * length = " +
-                            std::to_string(record.x + glyphSize * length) + ", the screen is 320 wide)");
+    // Trailing blanks draw nothing, so only the visible part must fit the 320-pixel width.
+    const size_t visible = record.text.find_last_not_of(' ') + 1;
+    const int right = record.x + glyphSize * static_cast<int>(visible);
+    if (visible > 0 && right > screenWidth)
+        lineError(line, "the text runs past the right edge (x + 8 * length = " + std::to_string(right) +
+                            ", the screen is 320 wide)");
     if (length > 0 && record.y + glyphSize > screenHeight)
         lineError(line, "the text runs below the screen (y > 192)");
 }
