@@ -15,6 +15,11 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// Recording directories of the program runs of the current test, removed with its game directory.
+std::vector<std::string> recordDirs;
+} // namespace
+
 void GameDirTest::SetUp() {
     previousDir = fs::current_path();
     char pattern[] = "/tmp/kor-test-XXXXXX";
@@ -29,6 +34,9 @@ void GameDirTest::TearDown() {
     fs::current_path(previousDir);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
+    for (const std::string& record : recordDirs)
+        fs::remove_all(record, ignored);
+    recordDirs.clear();
 }
 
 void writeFile(const std::string& name, const Bytes& bytes) {
@@ -155,6 +163,7 @@ ProcessResult runSimProgram(const std::string& program, const std::vector<std::s
     char pattern[] = "/tmp/kor-record-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return result;
     result.recordDir = pattern;
+    recordDirs.push_back(result.recordDir);
     std::string scriptPath = result.recordDir + "/script.txt";
     writeText(scriptPath, script);
     std::string outputPath = result.recordDir + "/process-stdout.txt";
