@@ -1,6 +1,7 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
 #include "core/frontend.h"
 #include "core/menu.h"
+#include "integrity/selftest.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -125,6 +126,12 @@ void frontEndMain(int argc, char** argv) {
     StartupOptions options = parseCommandLine(argc, argv);
     noteActivity("start-up");
     if (!openConfig()) {
+        // First run: the self-test decides whether CONFIG.DAT is created. Declining ends quietly, so the
+        // next start runs the test again.
+        if (runSelfTest()) {
+            dosCloseAll();
+            return;
+        }
         createConfig();
     }
     initGraphics();
