@@ -202,3 +202,22 @@ TEST(CheckToolTime, StampsAreTheDirectorySearchs) {
 }
 
 } // namespace
+
+// The demo folder of the build tree: its CHECK.DAT lists the front-end, the stand-in and every data file,
+// and all of them pass, so a newcomer's first run asks nothing.
+TEST(DemoFolder, CheckDatListsEveryFileAndAllPass) {
+    const fs::path demo = KOR_DEMO_DIR;
+    if (!fs::exists(demo / "CHECK.DAT")) GTEST_SKIP() << "no demo folder with CHECK.DAT in this build";
+    kortool::CheckReport report = kortool::verifyCheckFile((demo / "CHECK.DAT").string());
+    EXPECT_FALSE(report.referenceFailed) << report.text;
+    EXPECT_EQ(report.failed, 0) << report.text;
+    EXPECT_EQ(report.unreadable, 0) << report.text;
+    for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        const bool wanted = name == "START" || name == "KOR.EXE" || extension == ".DAT" ||
+                            extension == ".VGA" || extension == ".LVL";
+        if (!wanted || name == "CHECK.DAT" || name == "CONFIG.DAT") continue;
+        EXPECT_NE(report.text.find(" " + name + " ... "), std::string::npos) << name << " is not listed";
+    }
+}
