@@ -74,9 +74,10 @@ void drawText(Image& image, int x, int y, const std::string& text, int colour);
 void drawShadowText(Image& image, int x, int y, const std::string& text, int colour, int shadow);
 int textWidth(const std::string& text);
 // Large lettering: the font scaled up by 2^passes with edge smoothing, filled with a vertical gold ramp,
-// with a dark outline and a drop shadow. advance is the letter spacing before scaling (7 or 8).
+// with a dark outline and a drop shadow. advance is the letter spacing before scaling (7 or 8); a
+// squeezeTo above 0 narrows the lettering to that many pixels.
 void drawBigText(Image& image, int x, int y, const std::string& text, int passes, int advance, Ramp fill,
-                 int outline, int shadowColour, int shadowOffset);
+                 int outline, int shadowColour, int shadowOffset, int squeezeTo = 0);
 int bigTextWidth(const std::string& text, int passes, int advance);
 // A bevelled block of dressed stone with mortar lines.
 void drawStoneBlock(Image& image, int left, int top, int right, int bottom, int seed, double light = 0);

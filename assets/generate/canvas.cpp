@@ -16,8 +16,10 @@ std::vector<uint8_t> textMask(const std::string& text, int advance, int& width, 
     width = advance * static_cast<int>(text.size()) + (8 - advance);
     height = 8;
     std::vector<uint8_t> mask(static_cast<size_t>(width * height), 0);
+    // The font's V is nearly a U; large lettering takes a sharper one.
+    static constexpr uint8_t sharpV[8] = {0xC6, 0xC6, 0xC6, 0x6C, 0x6C, 0x38, 0x10, 0x00};
     for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t* glyph = FontGlyphs[static_cast<unsigned char>(text[i])];
+        const uint8_t* glyph = text[i] == 'V' ? sharpV : FontGlyphs[static_cast<unsigned char>(text[i])];
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 8; ++col)
                 if (glyph[row] & (0x80 >> col))
@@ -160,11 +162,21 @@ int bigTextWidth(const std::string& text, int passes, int advance) {
 }
 
 void drawBigText(Image& image, int x, int y, const std::string& text, int passes, int advance, Ramp fill,
-                 int outline, int shadowColour, int shadowOffset) {
+                 int outline, int shadowColour, int shadowOffset, int squeezeTo) {
     int width = 0, height = 0;
     std::vector<uint8_t> mask = textMask(text, advance, width, height);
     for (int i = 0; i < passes; ++i)
         mask = scale2x(mask, width, height);
+    if (squeezeTo > 0 && squeezeTo < width) {
+        // Narrower letters: columns picked evenly from the enlarged mask.
+        std::vector<uint8_t> narrow(static_cast<size_t>(squeezeTo * height));
+        for (int my = 0; my < height; ++my)
+            for (int mx = 0; mx < squeezeTo; ++mx)
+                narrow[static_cast<size_t>(my * squeezeTo + mx)] =
+                    mask[static_cast<size_t>(my * width + mx * width / squeezeTo)];
+        mask.swap(narrow);
+        width = squeezeTo;
+    }
     auto in = [&](int mx, int my) {
         return mx >= 0 && my >= 0 && mx < width && my < height && mask[static_cast<size_t>(my * width + mx)];
     };

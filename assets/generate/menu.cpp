@@ -70,8 +70,7 @@ Image menuPicture() {
     fillRect(image, 40, 8, 199, 37, panelDark);
     drawBevelFrame(image, 40, 8, 199, 37, 2, false);
     const std::string name = "KORVANTHELM";
-    drawBigText(image, (width - bigTextWidth(name, 1, 7)) / 2, 14, name, 1, 7, goldRamp, panelDeep, panelDeep,
-                1);
+    drawBigText(image, (width - 150) / 2, 14, name, 1, 8, goldRamp, panelDeep, panelDeep, 1, 150);
     drawWindow(image, 22, 23, 12);
     drawWindow(image, width - 23, 23, 12);
 

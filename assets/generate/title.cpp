@@ -163,8 +163,10 @@ void drawLettering(Image& image) {
     const std::string presents = "TALVERO SOFTWARE ENTERPRISES PRESENTS";
     drawShadowText(image, (width - textWidth(presents)) / 2, 18, presents, stoneRamp.first + 20, panelDeep);
     const std::string name = "KORVANTHELM";
-    const int nameWidth = bigTextWidth(name, 2, 7);
-    drawBigText(image, (width - nameWidth) / 2, 40, name, 2, 7, goldRamp, panelDeep, skyRamp.first + 2, 3);
+    // Letters a font pixel apart, enlarged four times and narrowed to fit the screen.
+    const int nameWidth = 300;
+    drawBigText(image, (width - nameWidth) / 2, 40, name, 2, 8, goldRamp, panelDeep, skyRamp.first + 2, 3,
+                nameWidth);
     // An ornament under the name.
     for (int x = 48; x < 272; ++x) {
         const int distance = std::abs(x - 160);
