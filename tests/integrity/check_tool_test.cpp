@@ -177,8 +177,9 @@ TEST_F(CheckToolZones, StampedTimeReadsBackAsTheSameDosTimeInEveryZone) {
         writeFile("CHECK.DAT", kortool::makeCheckFile({"KOR.EXE"}));
         CheckEntry entry;
         std::memcpy(&entry, readFile("CHECK.DAT").data() + 16, sizeof entry);
-        EXPECT_EQ(entry.fileTime, noon) << zone;
-        EXPECT_EQ(entry.fileDate, firstOfJune1994) << zone;
+        const uint16_t listedTime = entry.fileTime, listedDate = entry.fileDate; // packed: no references
+        EXPECT_EQ(listedTime, noon) << zone;
+        EXPECT_EQ(listedDate, firstOfJune1994) << zone;
     }
 }
 
