@@ -1,6 +1,7 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
 #include "core/frontend.h"
 #include "core/menu.h"
+#include "options/options.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -36,6 +37,7 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
+    {'c', optionsScreen},
     {'q', nullptr},
 };
 
