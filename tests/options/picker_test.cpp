@@ -82,7 +82,7 @@ TEST_F(PickerTest, PagesOfFourWrapAroundAndADigitPicksItsEntry) {
         ASSERT_EQ(run(c.keys), 0);
         EXPECT_EQ(simScriptPosition(), simScriptLength()) << "every key was read";
         EXPECT_EQ(levelFileSetting(), c.picked ? c.picked : "KOR00000.LVL");
-        EXPECT_EQ(configStore.settings.levelReached, c.picked ? 0 : 7);
+        EXPECT_EQ(uint16_t{configStore.settings.levelReached}, c.picked ? 0 : 7);
         EXPECT_TRUE(areaIs(currentFrame(), panelLeft, panelTop, panelRight, panelBottom, 0));
     }
 }
@@ -152,7 +152,7 @@ TEST_F(PickerTest, AShortFileShowsItsOwnNameAndAnUnreadableOneOnlyItsNumber) {
         ASSERT_EQ(run("2"), 0);
     }
     EXPECT_EQ(levelFileSetting(), "SECRET.LVL") << "an unreadable file can still be picked";
-    EXPECT_EQ(configStore.settings.levelReached, 0);
+    EXPECT_EQ(uint16_t{configStore.settings.levelReached}, 0);
 }
 
 } // namespace
