@@ -2,6 +2,7 @@
 #include "core/frontend.h"
 #include "core/launch.h"
 #include "core/menu.h"
+#include "options/options.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -37,6 +38,7 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
+    {'c', optionsScreen},
     {'s', startGame},
     {'l', loadGame},
     {'p', practiceLevel},
