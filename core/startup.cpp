@@ -1,7 +1,9 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
 #include "core/frontend.h"
+#include "core/launch.h"
 #include "core/menu.h"
 #include "integrity/selftest.h"
+#include "options/options.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -37,7 +39,7 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
-    {'q', nullptr},
+    {'c', optionsScreen}, {'s', startGame}, {'l', loadGame}, {'p', practiceLevel}, {'q', nullptr},
 };
 
 void runMainLoop() {
