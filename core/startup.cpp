@@ -6,6 +6,9 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "screens/highscores.h"
+#include "screens/instructions.h"
+#include "screens/title.h"
 #include "video/vga.h"
 
 #include <algorithm>
@@ -36,6 +39,8 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
+    {'h', showHighScores},
+    {'i', showInstructions},
     {'q', nullptr},
 };
 
@@ -129,7 +134,13 @@ void frontEndMain(int argc, char** argv) {
     }
     initGraphics();
     dosSrand(static_cast<uint16_t>(dosTime()));
-    (void)options; // the score entry and the title join here with their screens
+    // A finished game's score goes into the table, which is then read back since the entry changed the
+    // file directly.
+    if (options.reportedScore != 0) {
+        enterHighScore(options.reportedScore, options.reportedLevel);
+        reloadScores();
+    }
+    if (!options.noTitle) showTitle();
     runMainLoop();
     exitSequence();
 }
