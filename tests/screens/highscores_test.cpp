@@ -333,3 +333,32 @@ TEST_F(HighScoreTest, OrderlyEndDuringTheEntryStoresTheNameTypedSoFar) {
 }
 
 } // namespace
+
+namespace {
+
+class ScoreReportScenario : public GameDirTest {};
+
+// The real START-sim started the way the game starts it after a game: the entry, no title, the menu, and
+// the table shows the new name.
+TEST_F(ScoreReportScenario, ScoreFromTheCommandLineGoesIntoTheTable) {
+    writeStandardData();
+    createConfig();
+    dosCloseAll();
+    std::vector<ScoreEntry> table = defaultTable();
+    for (int i = 0; i < scoreRows; ++i)
+        table[static_cast<size_t>(i)].score = static_cast<uint32_t>(800 - 100 * i); // 800, 700, ..., 100
+    writeTable(table);
+    ProcessResult run = runSimProgram(KOR_START_SIM, {"~SC=500~3"},
+                                      "type \"Ann\"\nkey Enter\nkey h\nsnap table\nkey Space\nkey q\n");
+    ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
+    std::vector<ScoreEntry> want = table;
+    want.insert(want.begin() + 3, scoreRow(500, 3, "Ann"));
+    want.pop_back();
+    EXPECT_TRUE(sameTable(fileTable(), want));
+    Bytes frame = readFramePng(run.recordDir + "/table.png");
+    EXPECT_EQ(textMismatch(frame, 10, 88 + 36, "       500", 224 + 12, scoresBackground), "");
+    EXPECT_EQ(textMismatch(frame, 146, 88 + 36, "Ann", 99, scoresBackground), "");
+    EXPECT_NE(run.standardOutput.find("Type START SKIP"), std::string::npos);
+}
+
+} // namespace
