@@ -1,5 +1,6 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
 #include "core/frontend.h"
+#include "core/launch.h"
 #include "core/menu.h"
 
 #include "platform/bios.h"
@@ -41,6 +42,9 @@ struct MenuCommand {
 const MenuCommand MenuCommands[] = {
     {'h', showHighScores},
     {'i', showInstructions},
+    {'s', startGame},
+    {'l', loadGame},
+    {'p', practiceLevel},
     {'q', nullptr},
 };
 

@@ -28,6 +28,7 @@ struct SimState {
     int64_t nowUs = 0;
     int64_t lastDeliveryUs = 0;
     int64_t idleUs = 0;
+    int64_t peekMarkUs = -1; // when the program last peeked at an empty buffer with nothing delivered since
     std::vector<SimItem> items;
     size_t position = 0;
     SimSettings settings;
@@ -95,6 +96,7 @@ void deliver(const SimItem& item) {
     ++sim.position;
     sim.lastDeliveryUs = sim.nowUs;
     sim.idleUs = 0;
+    sim.peekMarkUs = -1;
     switch (item.kind) {
     case SimItemKind::input:
         for (const SimInputByte& b : item.bytes)
@@ -158,7 +160,7 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     }
 }
 
-void backendStop() {}
+void backendStop(int status) { writeExitRecord(status); }
 
 int64_t backendNowUs() {
     return sim.nowUs;
@@ -181,6 +183,15 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
                 deliver(next);
                 return;
             }
+        } else if (kind == WaitKind::peek) {
+            // A peek takes an untimed item only when the program is peeking in a waiting loop: it found the
+            // buffer empty before, time has passed since, and nothing arrived in between. A peek that
+            // only empties the buffer (peek, read, peek) does not swallow the script.
+            if (sim.peekMarkUs >= 0 && sim.nowUs > sim.peekMarkUs) {
+                deliver(next);
+                return;
+            }
+            if (sim.peekMarkUs < 0) sim.peekMarkUs = sim.nowUs;
         } else if (inputWait) {
             deliver(next);
             return;
