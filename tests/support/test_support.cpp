@@ -217,7 +217,8 @@ Bytes readFramePng(const std::string& path) {
     if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-        if (png_get_image_width(png, info) == screenWidth && png_get_image_height(png, info) == screenHeight &&
+        if (png_get_image_width(png, info) == screenWidth &&
+            png_get_image_height(png, info) == screenHeight &&
             png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
             png_bytepp rows = png_get_rows(png, info);
             for (int y = 0; y < screenHeight; ++y)
@@ -242,9 +243,9 @@ std::string textMismatch(const Bytes& frame, int x, int y, const std::string& te
                 uint8_t want = set ? colour : background;
                 uint8_t got = frame[static_cast<size_t>(sy * screenWidth + sx)];
                 if (got != want)
-                    return "character " + std::to_string(i) + " ('" + text[i] + "') at (" + std::to_string(sx) +
-                           ", " + std::to_string(sy) + "): colour " + std::to_string(got) + ", expected " +
-                           std::to_string(want);
+                    return "character " + std::to_string(i) + " ('" + text[i] + "') at (" +
+                           std::to_string(sx) + ", " + std::to_string(sy) + "): colour " +
+                           std::to_string(got) + ", expected " + std::to_string(want);
             }
     }
     return "";
