@@ -2,6 +2,7 @@
 #include "core/frontend.h"
 #include "core/launch.h"
 #include "core/menu.h"
+#include "options/options.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -40,6 +41,7 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
+    {'c', optionsScreen},
     {'h', showHighScores},
     {'i', showInstructions},
     {'s', startGame},
