@@ -9,6 +9,9 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "screens/highscores.h"
+#include "screens/instructions.h"
+#include "screens/title.h"
 #include "video/vga.h"
 
 #include <algorithm>
@@ -39,7 +42,13 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
-    {'c', optionsScreen}, {'s', startGame}, {'l', loadGame}, {'p', practiceLevel}, {'q', nullptr},
+    {'c', optionsScreen},
+    {'h', showHighScores},
+    {'i', showInstructions},
+    {'s', startGame},
+    {'l', loadGame},
+    {'p', practiceLevel},
+    {'q', nullptr},
 };
 
 void runMainLoop() {
@@ -138,7 +147,13 @@ void frontEndMain(int argc, char** argv) {
     }
     initGraphics();
     dosSrand(static_cast<uint16_t>(dosTime()));
-    (void)options; // the score entry and the title join here with their screens
+    // A finished game's score goes into the table, which is then read back since the entry changed the
+    // file directly.
+    if (options.reportedScore != 0) {
+        enterHighScore(options.reportedScore, options.reportedLevel);
+        reloadScores();
+    }
+    if (!options.noTitle) showTitle();
     runMainLoop();
     exitSequence();
 }

@@ -201,6 +201,10 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     } else if (kind == WaitKind::poll) {
         sim.idleUs += deadlineUs - sim.nowUs;
         if (sim.idleUs > sim.settings.idleLimitUs) endScript(kind);
+    } else if (kind == WaitKind::peek) {
+        // A program that peeks between delays (a blinking cursor) would wait for ever: it gets the same
+        // idle limit, counted from the last delivery.
+        if (sim.nowUs - sim.lastDeliveryUs > sim.settings.idleLimitUs) endScript(kind);
     }
     if (deadlineUs == waitForever) endScript(kind); // only timed items remain, all unreachable
     if (kind != WaitKind::peek) sim.nowUs = std::max(sim.nowUs, deadlineUs);

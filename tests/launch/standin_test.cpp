@@ -142,8 +142,8 @@ class RoundTrip : public GameDirTest {
 const char* const startThroughBriefing = "key s\nat 3000\nkey Space\nwait 2000\n";
 
 TEST_F(RoundTrip, StartEndsWithAScoreAndStartComesBack) {
-    std::string script =
-        std::string(startThroughBriefing) + "key e\ntype \"1234\\n\"\ntype \"5\\n\"\nkey q\n";
+    std::string script = std::string(startThroughBriefing) +
+                         "key e\ntype \"1234\\n\"\ntype \"5\\n\"\ntype \"Ann\\n\"\nkey q\n";
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
     EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n");
@@ -155,7 +155,13 @@ TEST_F(RoundTrip, StartEndsWithAScoreAndStartComesBack) {
     ASSERT_GE(exits.size(), 2u);
     EXPECT_EQ(exits[0], "status=-1");
     EXPECT_EQ(exits[1], "status=-1");
-    // The name entry of the new score (once it lands) sits between the return and the menu's 'q'.
+    // The name entry of the new score sits between the return and the menu's 'q': 1234 goes above the
+    // default row 4 (1200).
+    Bytes config = readFile("CONFIG.DAT");
+    ASSERT_EQ(config.size(), 436u);
+    const Bytes row4(config.begin() + 44 + 4 * 24, config.begin() + 44 + 5 * 24);
+    EXPECT_EQ(row4,
+              (Bytes{0xD2, 0x04, 0, 0, 5, 0, 0, 0, 'A', 'n', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(RoundTrip, LoadOfASlotTheStandinFilled) {
