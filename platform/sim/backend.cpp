@@ -15,6 +15,7 @@
 #include "platform/sim/script.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -140,7 +141,11 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     sim.followExec = true;
-    if (const char* out = std::getenv("KORSIM_OUT")) sim.outDir = out;
+    if (const char* out = std::getenv("KORSIM_OUT")) {
+        sim.outDir = out;
+        std::error_code ignored;
+        std::filesystem::create_directories(sim.outDir, ignored);
+    }
     if (const char* script = std::getenv("KORSIM_SCRIPT")) {
         std::string error;
         if (!simLoadScript(readWholeFile(script), &error)) {
