@@ -42,6 +42,10 @@ void backendConsoleWrite(int colour, const char* text);
 // Standard output.
 void backendStdout(const char* text);
 
+// An I/O port access: on the simulator each one takes a microsecond of virtual time, so that code timing
+// the game port against the timer sees time pass; the real backend has nothing to do.
+void backendIoAccess();
+
 // Replaces the process; returns only on failure.
 int backendExec(const char* path, const char* const* argv);
 uint32_t backendTime();

@@ -14,6 +14,8 @@ std::FILE* dosOpen(const char* name, const char* mode);
 void dosClose(std::FILE* stream);
 void dosCloseAll();
 int dosOpenCount();
+// True while stream is one of the streams opened here and not yet closed.
+bool dosIsOpen(const std::FILE* stream);
 // Length of the open file in bytes (32-bit).
 uint32_t dosFileLength(std::FILE* stream);
 // The name of an existing file in the current directory matching name case-insensitively, written into
@@ -24,12 +26,12 @@ bool dosResolveName(const char* name, char* found, int foundSize);
 constexpr uint8_t faNormal = 0; // ordinary files only
 
 struct FindRecord {
-    char name[13];     // 8.3 name, upper case, zero-terminated
-    uint16_t dosTime;  // hour * 2048 + minute * 32 + second / 2, local time
-    uint16_t dosDate;  // (year - 1980) * 512 + month * 32 + day
-    uint32_t size;     // bytes
-    int32_t position;  // where the search goes on (private to the search)
-    char pattern[13];  // the pattern of the search (private)
+    char name[13];    // 8.3 name, upper case, zero-terminated
+    uint16_t dosTime; // hour * 2048 + minute * 32 + second / 2, local time
+    uint16_t dosDate; // (year - 1980) * 512 + month * 32 + day
+    uint32_t size;    // bytes
+    int32_t position; // where the search goes on (private to the search)
+    char pattern[13]; // the pattern of the search (private)
 };
 
 // Both return 0 while a file matches. Only regular, non-hidden files whose names fit 8.3 are returned,
@@ -67,3 +69,9 @@ void dosDelay(uint32_t ms);
 // ---- Standard output and exit ------------------------------------------------------------------------
 void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void dosExit(int status);
+
+// ---- For the simulator and tests -----------------------------------------------------------------------
+// Makes memory-block requests fail (as on a PC with too little free memory).
+void dosSetMemoryAvailable(bool available);
+// Closes every stream, frees every block and reseeds the random numbers.
+void dosReset();

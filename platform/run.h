@@ -27,3 +27,11 @@ int platformRun(int argc, char** argv, ProgramBody body);
 bool orderlyEndRequested();
 // Asks for an orderly end, as closing the window does.
 void requestOrderlyEnd();
+
+// Runs body, turning ProgramExit and OrderlyEnd into the exit status; closes graphics and every file
+// afterwards. Used by platformRun of each backend.
+int runProgramBody(int argc, char** argv, ProgramBody body);
+void clearOrderlyEnd();
+
+// Names what the program is doing (e.g. "main menu"), for the simulator's diagnostics.
+void noteActivity(const char* label);

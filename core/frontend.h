@@ -1,0 +1,100 @@
+// The front-end core: the CONFIG.DAT store with its three blocks, the fatal-error exit and the start-up.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+static_assert(std::endian::native == std::endian::little, "records are kept as laid out in their files");
+
+#pragma pack(push, 1)
+// The settings block of CONFIG.DAT (44 bytes at offset 0).
+struct Settings {
+    char levelFile[13];      // level file of Start and Practice, 8.3, NUL-terminated
+    uint16_t levelReached;   // Practice offers levels 0..levelReached
+    uint32_t gameDelay;      // larger is slower
+    uint8_t soundMode;       // 0 off, 1 on, 2 no falling sounds
+    uint16_t skillLevel;     // 1..8
+    uint16_t controlKeys[6]; // key codes: up, down, left, right, left action, right action
+    uint8_t gameBytes[8];    // the game's own, kept as read
+    uint16_t inputDevice;    // 0 keyboard, 1 joystick 1, 2 joystick 2
+};
+
+// One row of the high-score table (24 bytes), rows in descending order of score.
+struct ScoreEntry {
+    uint32_t score;
+    uint32_t level; // written from a 16-bit level
+    char name[16];  // at most 15 characters, NUL-terminated
+};
+
+// A saved-game slot (20 bytes).
+struct SaveSlot {
+    char slotText[13];    // handed to the game on a load
+    uint8_t slotState;    // 255: empty
+    uint16_t slotData[3]; // the game's own
+};
+#pragma pack(pop)
+
+static_assert(sizeof(Settings) == 44);
+static_assert(offsetof(Settings, levelReached) == 13 && offsetof(Settings, gameDelay) == 15);
+static_assert(offsetof(Settings, soundMode) == 19 && offsetof(Settings, skillLevel) == 20);
+static_assert(offsetof(Settings, controlKeys) == 22 && offsetof(Settings, gameBytes) == 34);
+static_assert(offsetof(Settings, inputDevice) == 42);
+static_assert(sizeof(ScoreEntry) == 24 && offsetof(ScoreEntry, name) == 8);
+static_assert(sizeof(SaveSlot) == 20 && offsetof(SaveSlot, slotState) == 13);
+
+constexpr int scoreRows = 8;
+constexpr int saveSlots = 10;
+constexpr long scoresOffset = 44;
+constexpr long slotsOffset = 236;
+constexpr long configFileSize = 436;
+constexpr uint8_t slotEmpty = 255;
+
+// The open CONFIG.DAT and the in-memory copies of its three blocks.
+struct ConfigStore {
+    std::FILE* stream;
+    Settings settings;
+    ScoreEntry scores[scoreRows];
+    SaveSlot slots[saveSlots];
+};
+
+extern ConfigStore configStore;
+
+// Opens CONFIG.DAT for update and reads its three blocks; false when there is no such file.
+bool openConfig();
+// Creates CONFIG.DAT with the defaults (fatal error when it cannot be created).
+void createConfig();
+// Writes the settings block at offset 0.
+void saveSettings();
+// Reads the score table at offset 44 into memory again.
+void reloadScores();
+// Fills the three in-memory blocks with the defaults of a new CONFIG.DAT.
+void setConfigDefaults(ConfigStore& store);
+
+// Copies a fixed-size text field into out (outSize bytes) and ends it with a NUL, never reading past the
+// field, so a damaged file without a terminating zero is read only up to its field's end.
+void copyField(char* out, size_t outSize, const char* field, size_t fieldSize);
+
+// Stops the program: graphics off, every file closed, PictureBuffer released, "ERROR: <message>." on
+// standard output, exit status 1.
+[[noreturn]] void fatalError(const char* message);
+
+// The DOS memory block that holds the title picture while it plays; 0 when not held. fatalError releases it.
+extern uint16_t PictureBuffer;
+
+// Start-up options from the command line.
+struct StartupOptions {
+    bool noTitle;
+    uint32_t reportedScore;
+    uint16_t reportedLevel;
+};
+StartupOptions parseCommandLine(int argc, char** argv);
+
+void initGraphics();
+void checkVga();
+// The whole program: start-up, main loop, exit sequence.
+void frontEndMain(int argc, char** argv);
+
+// The one-line credit notice printed at exit.
+extern const char* const CreditNotice;

@@ -1,0 +1,8 @@
+// START: the front-end's program entry.
+#include "core/frontend.h"
+
+#include "platform/run.h"
+
+int main(int argc, char** argv) {
+    return platformRun(argc, argv, frontEndMain);
+}

@@ -1,0 +1,135 @@
+// Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
+#include "core/frontend.h"
+#include "core/menu.h"
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/run.h"
+#include "video/vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint16_t PictureBuffer = 0;
+const char* const CreditNotice = "KORVANTHELM front-end, re-created for modern systems. Thanks for playing!";
+
+namespace {
+
+// Scans the decimal digits of text[from, to) into value, skipping every other character; the arithmetic
+// wraps at the width of T.
+template <typename T> T scanDigits(const char* from, const char* to) {
+    T value = 0;
+    for (const char* c = from; c < to; ++c)
+        if (*c >= '0' && *c <= '9') value = static_cast<T>(value * 10u + static_cast<unsigned>(*c - '0'));
+    return value;
+}
+
+int detectVga256() {
+    return 0;
+}
+
+// A command of the main menu and the screen that handles it.
+struct MenuCommand {
+    char letter;
+    void (*handler)();
+};
+
+const MenuCommand MenuCommands[] = {
+    {'q', nullptr},
+};
+
+void runMainLoop() {
+    char command;
+    do {
+        command = mainMenu();
+        for (const MenuCommand& entry : MenuCommands)
+            if (entry.letter == command && entry.handler != nullptr) entry.handler();
+    } while (command != 'q');
+}
+
+void exitSequence() {
+    fadeOut();
+    closegraph();
+    dosCloseAll();
+    printOut("%s\n", CreditNotice);
+    printOut("\nType START SKIP to skip scrolling title screen.\n");
+}
+
+} // namespace
+
+StartupOptions parseCommandLine(int argc, char** argv) {
+    StartupOptions options{false, 0, 0};
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "skip") == 0 || std::strcmp(argument, "SKIP") == 0) options.noTitle = true;
+        if (std::strstr(argument, "~SC=") == nullptr) continue;
+        // A score report: "~SC=", the score, "~", the level. Scanning starts after the first four
+        // characters; without a second "~" the digits up to the end are the score and the level is 0.
+        options.noTitle = true;
+        const char* end = argument + std::strlen(argument);
+        const char* scoreStart = std::min(argument + 4, end);
+        const char* separator = std::strchr(scoreStart, '~');
+        const char* scoreEnd = separator ? separator : end;
+        options.reportedScore = scanDigits<uint32_t>(scoreStart, scoreEnd);
+        options.reportedLevel = separator ? scanDigits<uint16_t>(separator + 1, end) : 0;
+    }
+    return options;
+}
+
+void fatalError(const char* message) {
+    closegraph();
+    dosCloseAll();
+    if (PictureBuffer != 0) {
+        dosFreeMem(PictureBuffer);
+        PictureBuffer = 0;
+    }
+    printOut("\nERROR: %s.\n", message);
+    dosExit(1);
+}
+
+void initGraphics() {
+    int driver = installuserdriver("VGA256", detectVga256);
+    if (registerbgidriver(Vga256DriverImage) < 0) fatalError(grapherrormsg(graphresult()));
+    int mode = 0;
+    initgraph(&driver, &mode, "");
+    int result = graphresult();
+    if (result != grOk) fatalError(grapherrormsg(result));
+    biosSetVideoMode(0x13);
+    const uint8_t black[768] = {};
+    uploadPalette(black);
+    std::FILE* palette = dosOpen("PALETTE.VGA", "rb");
+    if (palette == nullptr) fatalError("Unable to load palette");
+    std::memset(MasterPalette, 0, sizeof MasterPalette); // a short file leaves the rest at 0
+    std::fread(MasterPalette, 1, sizeof MasterPalette, palette);
+    dosClose(palette);
+    for (uint8_t& component : MasterPalette)
+        component = static_cast<uint8_t>(component >> 2);
+}
+
+void checkVga() {
+    int driver = detectDriver, mode = 0;
+    detectgraph(&driver, &mode);
+    if (graphresult() == grOk && driver == vgaDriver) return;
+    closegraph();
+    printOut("WARNING!!! VGA card not detected!\n");
+    printOut("Are you sure your graphics device is capable of\n");
+    printOut("displaying in the 320*200 pixel, 256 color mode (mode 13h\n");
+    printOut("for techies) [Y/N] ?:");
+    int answer = biosReadKey() & 0xFF;
+    if (answer == 'Y' || answer == 'y') return;
+    fatalError("VGA not detected. Game cannot run without VGA card");
+}
+
+void frontEndMain(int argc, char** argv) {
+    StartupOptions options = parseCommandLine(argc, argv);
+    noteActivity("start-up");
+    if (!openConfig()) {
+        createConfig();
+    }
+    initGraphics();
+    dosSrand(static_cast<uint16_t>(dosTime()));
+    (void)options; // the score entry and the title join here with their screens
+    runMainLoop();
+    exitSequence();
+}

@@ -1,0 +1,21 @@
+// The text console, handed to the backend (the terminal, a text screen in the window, or the recorder).
+#include "platform/console.h"
+
+#include "platform/backend.h"
+
+namespace {
+int textColour = colourLightGrey;
+}
+
+void consoleClear() {
+    backendConsoleClear();
+}
+void consoleTextColour(int colour) {
+    textColour = colour & 0x0F;
+}
+void consolePrint(const char* text) {
+    backendConsoleWrite(textColour, text);
+}
+void consoleReset() {
+    textColour = colourLightGrey;
+}

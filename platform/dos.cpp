@@ -1,0 +1,299 @@
+// DOS and C run-time services over the host's files, directory, memory and processes.
+#include "platform/dos.h"
+
+#include "platform/backend.h"
+#include "platform/machine.h"
+#include "platform/run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::FILE*> openStreams;
+std::map<uint16_t, std::vector<uint8_t>> memoryBlocks;
+uint16_t nextSegment = 0x1000;
+uint32_t randomState = 1;
+
+bool isPlainName(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    size_t length = std::strlen(name);
+    if (length > 255) return false;
+    return std::strpbrk(name, "/\\:") == nullptr;
+}
+
+bool equalsIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+bool isRegularFile(const char* name, struct stat* info) {
+    return stat(name, info) == 0 && S_ISREG(info->st_mode);
+}
+
+struct DirectoryEntry {
+    std::string upperName;
+    std::string hostName;
+};
+
+// The regular, non-hidden files of the current directory whose names fit 8.3, in name order.
+std::vector<DirectoryEntry> shortNameFiles() {
+    std::vector<DirectoryEntry> entries;
+    DIR* directory = opendir(".");
+    if (directory == nullptr) return entries;
+    while (dirent* entry = readdir(directory)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' || !dosIsShortName(name)) continue;
+        struct stat info;
+        if (!isRegularFile(name, &info)) continue;
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        entries.push_back({upper, name});
+    }
+    closedir(directory);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.upperName < b.upperName; });
+    return entries;
+}
+
+bool globMatch(const char* pattern, const char* name) {
+    if (*pattern == '\0') return *name == '\0';
+    if (*pattern == '*') {
+        for (const char* rest = name;; ++rest) {
+            if (globMatch(pattern + 1, rest)) return true;
+            if (*rest == '\0') return false;
+        }
+    }
+    if (*name == '\0') return false;
+    if (*pattern == '?' ||
+        std::toupper(static_cast<unsigned char>(*pattern)) == std::toupper(static_cast<unsigned char>(*name)))
+        return globMatch(pattern + 1, name + 1);
+    return false;
+}
+
+void fillRecord(FindRecord* record, const DirectoryEntry& entry) {
+    struct stat info {};
+    stat(entry.hostName.c_str(), &info);
+    std::snprintf(record->name, sizeof record->name, "%s", entry.upperName.c_str());
+    std::tm local{};
+    time_t modified = info.st_mtime;
+    localtime_r(&modified, &local);
+    int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+    record->dosTime = static_cast<uint16_t>(local.tm_hour * 2048 + local.tm_min * 32 + local.tm_sec / 2);
+    record->dosDate = static_cast<uint16_t>((year - 1980) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday);
+    record->size = static_cast<uint32_t>(info.st_size);
+}
+
+int findFrom(FindRecord* record, int32_t start) {
+    std::vector<DirectoryEntry> entries = shortNameFiles();
+    for (size_t i = static_cast<size_t>(std::max(start, 0)); i < entries.size(); ++i) {
+        if (!dosNameMatches(record->pattern, entries[i].upperName.c_str())) continue;
+        fillRecord(record, entries[i]);
+        record->position = static_cast<int32_t>(i + 1);
+        return 0;
+    }
+    record->position = static_cast<int32_t>(entries.size());
+    return -1;
+}
+
+} // namespace
+
+bool dosIsShortName(const char* name) {
+    static const char allowed[] = "!#$%&'()-@^_`{}~";
+    int base = 0, extension = -1;
+    for (const char* c = name; *c; ++c) {
+        if (*c == '.') {
+            if (extension >= 0 || base == 0) return false;
+            extension = 0;
+            continue;
+        }
+        auto u = static_cast<unsigned char>(*c);
+        if (!std::isalnum(u) && std::strchr(allowed, *c) == nullptr) return false;
+        if (extension >= 0)
+            ++extension;
+        else
+            ++base;
+    }
+    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
+}
+
+bool dosNameMatches(const char* pattern, const char* name) {
+    return globMatch(pattern, name);
+}
+
+bool dosResolveName(const char* name, char* found, int foundSize) {
+    if (!isPlainName(name) || foundSize <= 0) return false;
+    struct stat info;
+    if (isRegularFile(name, &info)) {
+        std::snprintf(found, static_cast<size_t>(foundSize), "%s", name);
+        return true;
+    }
+    DIR* directory = opendir(".");
+    if (directory == nullptr) return false;
+    bool ok = false;
+    while (dirent* entry = readdir(directory)) {
+        if (equalsIgnoringCase(entry->d_name, name) && isRegularFile(entry->d_name, &info)) {
+            std::snprintf(found, static_cast<size_t>(foundSize), "%s", entry->d_name);
+            ok = true;
+            break;
+        }
+    }
+    closedir(directory);
+    return ok;
+}
+
+std::FILE* dosOpen(const char* name, const char* mode) {
+    if (!isPlainName(name)) return nullptr;
+    char hostName[256];
+    bool exists = dosResolveName(name, hostName, sizeof hostName);
+    if (!exists) {
+        if (mode[0] != 'w') return nullptr;
+        struct stat info;
+        if (stat(name, &info) == 0) return nullptr; // a directory or device of that name
+        std::snprintf(hostName, sizeof hostName, "%s", name);
+    }
+    std::FILE* stream = std::fopen(hostName, mode);
+    if (stream != nullptr) openStreams.push_back(stream);
+    return stream;
+}
+
+void dosClose(std::FILE* stream) {
+    if (stream == nullptr) return;
+    auto it = std::find(openStreams.begin(), openStreams.end(), stream);
+    if (it == openStreams.end()) return;
+    openStreams.erase(it);
+    std::fclose(stream);
+}
+
+void dosCloseAll() {
+    for (std::FILE* stream : openStreams)
+        std::fclose(stream);
+    openStreams.clear();
+}
+
+int dosOpenCount() {
+    return static_cast<int>(openStreams.size());
+}
+
+bool dosIsOpen(const std::FILE* stream) {
+    return stream != nullptr &&
+           std::find(openStreams.begin(), openStreams.end(), stream) != openStreams.end();
+}
+
+uint32_t dosFileLength(std::FILE* stream) {
+    struct stat info {};
+    if (stream == nullptr || fstat(fileno(stream), &info) != 0) return 0;
+    return static_cast<uint32_t>(info.st_size);
+}
+
+int dosFindFirst(const char* pattern, uint8_t /*attribute*/, FindRecord* record) {
+    std::memset(record, 0, sizeof *record);
+    std::snprintf(record->pattern, sizeof record->pattern, "%s", pattern);
+    return findFrom(record, 0);
+}
+
+int dosFindNext(FindRecord* record) {
+    return findFrom(record, record->position);
+}
+
+// ---- Memory blocks -------------------------------------------------------------------------------------
+
+namespace {
+bool memoryAvailable = true;
+}
+
+void dosSetMemoryAvailable(bool available) {
+    memoryAvailable = available;
+}
+
+int dosAllocMem(uint32_t paragraphs, uint16_t* segment) {
+    constexpr uint32_t largestBlock = 0x9000; // about 576 KB of conventional memory
+    if (!memoryAvailable || paragraphs > largestBlock || paragraphs == 0) return memoryAvailable ? 0x9000 : 0;
+    uint16_t chosen = nextSegment;
+    nextSegment = static_cast<uint16_t>(nextSegment + 0x10);
+    memoryBlocks[chosen].assign(static_cast<size_t>(paragraphs) * 16, 0);
+    *segment = chosen;
+    return -1;
+}
+
+void dosFreeMem(uint16_t segment) {
+    memoryBlocks.erase(segment);
+}
+
+uint8_t* dosMemPointer(uint16_t segment) {
+    auto it = memoryBlocks.find(segment);
+    return it == memoryBlocks.end() ? nullptr : it->second.data();
+}
+
+// ---- Program execution ---------------------------------------------------------------------------------
+
+int dosExec(const char* program, const char* const* args) {
+    char hostName[256];
+    if (!dosResolveName(program, hostName, sizeof hostName) || access(hostName, X_OK) != 0) return -1;
+    std::string path = std::string("./") + hostName;
+    std::vector<const char*> argv{path.c_str()};
+    size_t tail = 0;
+    for (int i = 1; args[i] != nullptr && args[i][0] != '\0'; ++i) {
+        tail += 1 + std::strlen(args[i]);
+        argv.push_back(args[i]);
+    }
+    if (tail > 126) return -1;
+    argv.push_back(nullptr);
+    return backendExec(path.c_str(), argv.data());
+}
+
+// ---- Time, random numbers, delay ---------------------------------------------------------------------
+
+uint32_t dosTime() {
+    return backendTime();
+}
+void dosSrand(uint16_t seed) {
+    randomState = seed;
+}
+int dosRand() {
+    randomState = randomState * 1103515245u + 12345u;
+    return static_cast<int>((randomState >> 16) & 0x7FFF);
+}
+
+void dosDelay(uint32_t ms) {
+    int64_t deadline = backendNowUs() + static_cast<int64_t>(ms) * 1000;
+    machineDeliverInterrupts();
+    while (backendNowUs() < deadline)
+        machineWait(deadline, WaitKind::time);
+}
+
+// ---- Standard output and exit ------------------------------------------------------------------------
+
+void printOut(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    backendStdout(text);
+}
+
+void dosExit(int status) {
+    throw ProgramExit{status};
+}
+
+void dosReset() {
+    dosCloseAll();
+    memoryBlocks.clear();
+    nextSegment = 0x1000;
+    randomState = 1;
+    memoryAvailable = true;
+}

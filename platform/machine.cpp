@@ -1,0 +1,434 @@
+// The machine core: video memory and DAC, the BIOS data area and keyboard handler, the keyboard
+// controller, the interrupt flag and vectors, the timer and the game port, and the clock-driven waits.
+// Everything here is plain state and deterministic; the backend supplies time and input.
+#include "platform/machine.h"
+
+#include "platform/bios.h"
+#include "platform/display.h"
+#include "platform/hardware.h"
+#include "platform/run.h"
+
+#include <array>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+struct KeyboardByte {
+    uint8_t byte;
+    uint8_t character;
+};
+
+struct MachineState {
+    std::array<uint8_t, screenBytes> video{};
+    std::array<uint8_t, 768> dac{};
+    bool frameDirty = true;
+    std::array<uint8_t, 256> biosData{};
+    std::array<InterruptHandler, 256> vectors{};
+    bool interruptFlag = true;
+    bool servicingInterrupt = false;
+    BreakHandler breakHandler = nullptr;
+    bool breakPending = false;
+    std::deque<KeyboardByte> keyboardQueue;
+    uint8_t port60 = 0;
+    uint8_t port60Character = 0;
+    // BIOS keyboard handler state
+    bool biosExtended = false;
+    int biosPauseBytes = 0;
+    // timer channel 0 latch
+    uint16_t timerLatch = 0;
+    bool timerLatched = false;
+    bool timerHighNext = false;
+    // game port
+    bool gamePresent = false;
+    std::array<uint32_t, 4> axisCounts{};
+    uint8_t buttonsPressed = 0;
+    int64_t oneShotStartTicks = INT64_MIN / 2;
+};
+
+MachineState machine;
+
+int64_t nowTicks() {
+    int64_t now = backendNowUs();
+    return now / 1000000 * timerHz + now % 1000000 * timerHz / 1000000;
+}
+
+void initBiosData() {
+    machine.biosData.fill(0);
+    machine.biosData[bdaKeyBufferHead] = bdaKeyBufferStart;
+    machine.biosData[bdaKeyBufferTail] = bdaKeyBufferStart;
+    machine.vectors.fill(nullptr);
+    machine.vectors[keyboardInterrupt] = biosKeyboardHandler;
+}
+
+struct StaticInit {
+    StaticInit() { initBiosData(); }
+} staticInit;
+
+// ---- BIOS keyboard translation (US layout) -----------------------------------------------------------
+
+// Characters of scan codes 00h-39h without and with Shift; 0 where the key gives no character.
+constexpr char normalChars[0x3A] = {
+    0,    27,  '1', '2',  '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 8,   9,   'q', 'w', 'e', 'r',
+    't',  'y', 'u', 'i',  'o', 'p', '[', ']', 13,  0,   'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';',
+    '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0,   '*', 0,   ' '};
+constexpr char shiftChars[0x3A] = {0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 8,
+                                   0,   'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,
+                                   'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z',
+                                   'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
+// Keypad 47h-53h with Num Lock on.
+constexpr char keypadChars[13] = {'7', '8', '9', '-', '4', '5', '6', '+', '1', '2', '3', '0', '.'};
+
+constexpr uint8_t shiftRight = 0x01, shiftLeft = 0x02, shiftCtrl = 0x04, shiftAlt = 0x08;
+constexpr uint8_t lockScroll = 0x10, lockNum = 0x20, lockCaps = 0x40, lockInsert = 0x80;
+
+void biosPutKey(uint16_t word) {
+    uint16_t tail = peekWord(biosDataSegment, bdaKeyBufferTail);
+    uint16_t next = static_cast<uint16_t>(tail + 2);
+    if (next >= bdaKeyBufferEnd) next = bdaKeyBufferStart;
+    if (next == peekWord(biosDataSegment, bdaKeyBufferHead)) return; // buffer full: the key is lost
+    pokeWord(biosDataSegment, tail, word);
+    pokeWord(biosDataSegment, bdaKeyBufferTail, next);
+}
+
+bool isLetterScan(uint8_t scan) {
+    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
+}
+
+// The key word for a make code, or 0 when the key puts nothing into the buffer.
+uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
+    uint8_t flags = machine.biosData[bdaShiftFlags];
+    bool shift = flags & (shiftLeft | shiftRight);
+    bool ctrl = flags & shiftCtrl;
+    bool alt = flags & shiftAlt;
+    auto word = [scan](int character) { return static_cast<uint16_t>((scan << 8) | (character & 0xFF)); };
+
+    if (extended) {
+        if (scan == 0x1C) return word(ctrl ? 10 : 13);    // keypad Enter
+        if (scan == 0x35) return word('/');               // keypad '/'
+        if (scan >= 0x47 && scan <= 0x53) return word(0); // gray cursor block: no character
+        return 0;
+    }
+    if (scan >= 0x3B && scan <= 0x44) return word(0); // F1-F10
+    if (scan == 0x57 || scan == 0x58) return word(0); // F11, F12
+    if (scan >= 0x47 && scan <= 0x53) {
+        bool digits = ((flags & lockNum) != 0) != shift;
+        if (scan == 0x4A || scan == 0x4E) return word(keypadChars[scan - 0x47]);
+        if (digits && !alt && !ctrl) return word(keypadChars[scan - 0x47]);
+        return word(0);
+    }
+    if (scan >= 0x3A) return 0;
+    if (alt) return word(0);
+    if (ctrl) {
+        if (isLetterScan(scan)) return word(normalChars[scan] - 'a' + 1);
+        if (scan == 0x01) return word(27);
+        if (scan == 0x0E) return word(127);
+        if (scan == 0x1C) return word(10);
+        return 0;
+    }
+    if (layoutCharacter != 0) return word(layoutCharacter);
+    bool upper = shift;
+    if (isLetterScan(scan) && (flags & lockCaps)) upper = !upper;
+    char character = upper ? shiftChars[scan] : normalChars[scan];
+    if (character == 0) return 0;
+    return word(static_cast<unsigned char>(character));
+}
+
+} // namespace
+
+// ---- BIOS data area ----------------------------------------------------------------------------------
+
+uint16_t peekWord(uint16_t segment, uint16_t offset) {
+    if (segment != biosDataSegment || offset > 254) return 0;
+    return static_cast<uint16_t>(machine.biosData[offset] | (machine.biosData[offset + 1] << 8));
+}
+void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+    if (segment != biosDataSegment || offset > 254) return;
+    machine.biosData[offset] = static_cast<uint8_t>(value);
+    machine.biosData[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+uint8_t peekByte(uint16_t segment, uint16_t offset) {
+    return segment == biosDataSegment && offset < 256 ? machine.biosData[offset] : 0;
+}
+void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+    if (segment == biosDataSegment && offset < 256) machine.biosData[offset] = value;
+}
+
+void biosKeyboardHandler() {
+    uint8_t byte = inportb(0x60);
+    uint8_t layoutCharacter = machine.port60Character;
+    uint8_t& flags = machine.biosData[bdaShiftFlags];
+    if (machine.biosPauseBytes > 0) { // the rest of the Pause key's E1 sequence
+        --machine.biosPauseBytes;
+        return;
+    }
+    if (byte == 0xE1) {
+        machine.biosPauseBytes = 5;
+        return;
+    }
+    if (byte == 0xE0) {
+        machine.biosExtended = true;
+        return;
+    }
+    bool extended = machine.biosExtended;
+    machine.biosExtended = false;
+    bool release = byte & 0x80;
+    uint8_t scan = byte & 0x7F;
+    if (extended && scan == 0x2A) return; // fake shifts around the gray keys and PrintScreen
+
+    switch (scan) {
+    case 0x2A:
+        flags = release ? flags & ~shiftLeft : flags | shiftLeft;
+        return;
+    case 0x36:
+        if (extended) break;
+        flags = release ? flags & ~shiftRight : flags | shiftRight;
+        return;
+    case 0x1D:
+        flags = release ? flags & ~shiftCtrl : flags | shiftCtrl;
+        return;
+    case 0x38:
+        flags = release ? flags & ~shiftAlt : flags | shiftAlt;
+        return;
+    case 0x3A:
+        if (!release) flags ^= lockCaps;
+        return;
+    case 0x45:
+        if (!release) flags ^= lockNum;
+        return;
+    case 0x46:
+        if (!release) {
+            if (extended || (flags & shiftCtrl))
+                machine.breakPending = true; // Ctrl-Break
+            else
+                flags ^= lockScroll;
+        }
+        return;
+    case 0x52:
+        if (!release && !extended) flags ^= lockInsert;
+        break;
+    default:
+        break;
+    }
+    if (release) return;
+    if (extended && scan == 0x37) return; // PrintScreen
+    uint16_t word = translateMake(scan, extended, layoutCharacter);
+    if (word != 0) biosPutKey(word);
+}
+
+// ---- Keyboard controller and interrupts ---------------------------------------------------------------
+
+void keyboardControllerPush(uint8_t byte, uint8_t character) {
+    machine.keyboardQueue.push_back({byte, character});
+}
+int keyboardControllerPending() {
+    return static_cast<int>(machine.keyboardQueue.size());
+}
+
+void machineDeliverInterrupts() {
+    if (machine.servicingInterrupt) return;
+    while (machine.interruptFlag && !machine.keyboardQueue.empty()) {
+        KeyboardByte next = machine.keyboardQueue.front();
+        machine.keyboardQueue.pop_front();
+        machine.port60 = next.byte;
+        machine.port60Character = next.character;
+        machine.servicingInterrupt = true;
+        InterruptHandler handler = machine.vectors[keyboardInterrupt];
+        if (handler != nullptr) handler();
+        machine.servicingInterrupt = false;
+        machine.interruptFlag = true; // the return from interrupt restores the flags
+        machine.port60Character = 0;
+    }
+}
+
+void disableInterrupts() {
+    machine.interruptFlag = false;
+}
+void enableInterrupts() {
+    machine.interruptFlag = true;
+    machineDeliverInterrupts();
+}
+bool interruptsEnabled() {
+    return machine.interruptFlag;
+}
+void restoreInterruptFlag(bool enabled) {
+    if (enabled)
+        enableInterrupts();
+    else
+        disableInterrupts();
+}
+
+InterruptHandler getInterruptVector(int number) {
+    return number >= 0 && number < 256 ? machine.vectors[static_cast<size_t>(number)] : nullptr;
+}
+void setInterruptVector(int number, InterruptHandler handler) {
+    if (number >= 0 && number < 256) machine.vectors[static_cast<size_t>(number)] = handler;
+}
+void setCtrlBreakHandler(BreakHandler handler) {
+    machine.breakHandler = handler;
+}
+
+namespace {
+void checkBreakAndQuit() {
+    if (machine.breakPending) {
+        machine.breakPending = false;
+        // A handler that answers 0 ends the program; without a handler DOS ends it too. Either way the
+        // program ends through the orderly end, so nothing unsaved is lost.
+        if (machine.breakHandler == nullptr || machine.breakHandler() == 0) requestOrderlyEnd();
+    }
+    if (orderlyEndRequested()) throw OrderlyEnd{};
+}
+} // namespace
+
+void machineWait(int64_t deadlineUs, WaitKind kind) {
+    checkBreakAndQuit();
+    backendWait(deadlineUs, kind);
+    machineDeliverInterrupts();
+    checkBreakAndQuit();
+}
+
+void hardwarePoll() {
+    machineDeliverInterrupts();
+    int64_t now = backendNowUs();
+    machineWait(now + 1000, WaitKind::poll);
+}
+
+// ---- Ports ---------------------------------------------------------------------------------------------
+
+uint8_t inportb(uint16_t port) {
+    backendIoAccess();
+    switch (port) {
+    case 0x60:
+        return machine.port60;
+    case 0x40: {
+        if (!machine.timerLatched) { // an unlatched read sees the running count
+            machine.timerLatch = static_cast<uint16_t>(-nowTicks());
+        }
+        uint8_t value = machine.timerHighNext ? static_cast<uint8_t>(machine.timerLatch >> 8)
+                                              : static_cast<uint8_t>(machine.timerLatch);
+        if (machine.timerHighNext) machine.timerLatched = false;
+        machine.timerHighNext = !machine.timerHighNext;
+        return value;
+    }
+    case 0x201: {
+        if (!machine.gamePresent) return 0xFF;
+        int64_t elapsed = nowTicks() - machine.oneShotStartTicks;
+        uint8_t value = 0;
+        for (int axis = 0; axis < 4; ++axis) {
+            uint32_t count = machine.axisCounts[static_cast<size_t>(axis)];
+            // An axis without a stick never finishes its one-shot.
+            if (count == 0 || elapsed < static_cast<int64_t>(count)) value |= static_cast<uint8_t>(1 << axis);
+        }
+        value |= static_cast<uint8_t>((~machine.buttonsPressed & 0x0F) << 4);
+        return value;
+    }
+    case 0x3DA: {
+        // Input status 1: bit 3 while the vertical retrace runs (the first ~1.4 ms of each frame).
+        double frameUs = 1e6 / frameRateHz;
+        double inFrame =
+            static_cast<double>(backendNowUs()) - static_cast<double>(displayFrameNumber()) * frameUs;
+        return inFrame < 1430.0 ? 0x08 : 0x00;
+    }
+    default:
+        return 0xFF;
+    }
+}
+
+void outportb(uint16_t port, uint8_t value) {
+    backendIoAccess();
+    switch (port) {
+    case 0x43:
+        if ((value & 0xF0) == 0x00) { // counter latch command for channel 0
+            machine.timerLatch = static_cast<uint16_t>(-nowTicks());
+            machine.timerLatched = true;
+            machine.timerHighNext = false;
+        }
+        break;
+    case 0x201:
+        machine.oneShotStartTicks = nowTicks();
+        break;
+    default:
+        break;
+    }
+}
+
+void gamePortSet(bool present, const uint32_t axisCounts[4], uint8_t buttonsPressed) {
+    machine.gamePresent = present;
+    for (size_t axis = 0; axis < 4; ++axis)
+        machine.axisCounts[axis] = axisCounts ? axisCounts[axis] : 0;
+    machine.buttonsPressed = buttonsPressed;
+}
+
+// ---- BIOS keyboard and video services -----------------------------------------------------------------
+
+namespace {
+bool keyWaiting() {
+    return peekWord(biosDataSegment, bdaKeyBufferHead) != peekWord(biosDataSegment, bdaKeyBufferTail);
+}
+} // namespace
+
+uint16_t biosReadKey() {
+    machineDeliverInterrupts();
+    while (!keyWaiting())
+        machineWait(waitForever, WaitKind::keyRead);
+    uint16_t head = peekWord(biosDataSegment, bdaKeyBufferHead);
+    uint16_t word = peekWord(biosDataSegment, head);
+    uint16_t next = static_cast<uint16_t>(head + 2);
+    if (next >= bdaKeyBufferEnd) next = bdaKeyBufferStart;
+    pokeWord(biosDataSegment, bdaKeyBufferHead, next);
+    return word;
+}
+
+int biosPeekKey() {
+    machineDeliverInterrupts();
+    if (!keyWaiting()) machineWait(backendNowUs(), WaitKind::peek);
+    return keyWaiting() ? 1 : 0;
+}
+
+void biosSetVideoMode(uint8_t mode) {
+    if (mode == 0x13) {
+        machine.video.fill(0);
+        machine.frameDirty = true;
+    }
+}
+
+// ---- Display -------------------------------------------------------------------------------------------
+
+uint8_t* videoMemory() {
+    machine.frameDirty = true;
+    return machine.video.data();
+}
+
+uint64_t displayFrameNumber() {
+    return static_cast<uint64_t>(static_cast<double>(backendNowUs()) * frameRateHz / 1e6);
+}
+
+void displayWaitFrame() {
+    uint64_t next = displayFrameNumber() + 1;
+    auto frameStart = static_cast<int64_t>(static_cast<double>(next) * 1e6 / frameRateHz + 0.999999);
+    while (backendNowUs() < frameStart)
+        machineWait(frameStart, WaitKind::frame);
+}
+
+void displayWriteDac(int first, const uint8_t* rgb, int count) {
+    if (first < 0 || count <= 0 || first + count > 256) return;
+    for (int i = 0; i < count * 3; ++i)
+        machine.dac[static_cast<size_t>(first * 3 + i)] = rgb[i] & 0x3F;
+    backendDacWritten(first, count);
+}
+
+const uint8_t* displayDac() {
+    return machine.dac.data();
+}
+
+bool machineTakeFrameDirty() {
+    bool dirty = machine.frameDirty;
+    machine.frameDirty = false;
+    return dirty;
+}
+
+void machineReset() {
+    MachineState fresh;
+    machine = fresh;
+    initBiosData();
+}

@@ -1,0 +1,388 @@
+// The headless simulator backend: a virtual clock, scripted input and a recorder.
+//
+// Delays and frame waits advance the virtual clock at once. Script items are delivered as docs/simulator.md
+// describes. The recordings are kept in memory for in-process tests and, when KORSIM_OUT names a
+// directory, appended to files there, so that a run that goes through an exec (START -> KOR.EXE -> START)
+// leaves one continuous record.
+#include "platform/sim/sim.h"
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/sim/script.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <png.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+struct SimState {
+    int64_t nowUs = 0;
+    int64_t lastDeliveryUs = 0;
+    int64_t idleUs = 0;
+    std::vector<SimItem> items;
+    size_t position = 0;
+    SimSettings settings;
+    bool displayOpen = false;
+    bool followExec = false;
+    std::string outDir;
+    std::string activity;
+    std::vector<SimDacWrite> dacWrites;
+    std::vector<uint64_t> frameWaits;
+    std::string console;
+    std::string standardOutput;
+    std::vector<std::vector<std::string>> execRequests;
+    std::string endReason;
+};
+
+SimState sim;
+
+void appendFile(const char* name, const std::string& text) {
+    if (sim.outDir.empty()) return;
+    std::string path = sim.outDir + "/" + name;
+    if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+}
+
+void applySettings() {
+    dosSetMemoryAvailable(sim.settings.memoryAvailable);
+    gamePortSet(sim.settings.gamePortPresent, sim.settings.axisCounts, sim.settings.buttons);
+}
+
+const char* waitName(WaitKind kind) {
+    switch (kind) {
+    case WaitKind::keyRead:
+        return "waits for a key (BIOS read)";
+    case WaitKind::peek:
+        return "peeks for a key";
+    case WaitKind::poll:
+        return "polls the keyboard";
+    case WaitKind::frame:
+        return "waits for a frame";
+    case WaitKind::time:
+        return "waits";
+    }
+    return "waits";
+}
+
+[[noreturn]] void endScript(WaitKind kind) {
+    char text[512];
+    std::snprintf(text, sizeof text, "the script ended while the program %s%s%s at %.1f ms (frame %llu)",
+                  waitName(kind), sim.activity.empty() ? "" : " in ", sim.activity.c_str(),
+                  static_cast<double>(sim.nowUs) / 1000.0,
+                  static_cast<unsigned long long>(displayFrameNumber()));
+    sim.endReason = text;
+    std::fprintf(stderr, "simulator: %s\n", text);
+    appendFile("end.txt", std::string(text) + "\n");
+    throw ProgramExit{simScriptEndedStatus};
+}
+
+int64_t dueTime(const SimItem& item) {
+    return item.absolute ? item.atUs : sim.lastDeliveryUs + item.atUs;
+}
+
+void deliver(const SimItem& item) {
+    ++sim.position;
+    sim.lastDeliveryUs = sim.nowUs;
+    sim.idleUs = 0;
+    switch (item.kind) {
+    case SimItemKind::input:
+        for (const SimInputByte& b : item.bytes)
+            keyboardControllerPush(b.byte, b.character);
+        break;
+    case SimItemKind::snap: {
+        std::string path = (sim.outDir.empty() ? std::string(".") : sim.outDir) + "/" + item.name + ".png";
+        simSaveFramePng(path.c_str());
+        break;
+    }
+    case SimItemKind::quit:
+        requestOrderlyEnd();
+        break;
+    }
+}
+
+bool isInputWait(WaitKind kind) {
+    return kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
+}
+
+void writeExitRecord(int status) {
+    char text[256];
+    std::snprintf(text, sizeof text, "status=%d time_us=%lld frame=%llu script=%zu/%zu\n", status,
+                  static_cast<long long>(sim.nowUs), static_cast<unsigned long long>(displayFrameNumber()),
+                  sim.position, sim.items.size());
+    appendFile("exit.txt", text);
+}
+
+std::string readWholeFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+} // namespace
+
+// ---- Backend -------------------------------------------------------------------------------------------
+
+void backendStart(int /*argc*/, char** /*argv*/) {
+    // A sim program is configured from the environment, which survives an exec.
+    simReset();
+    sim.followExec = true;
+    if (const char* out = std::getenv("KORSIM_OUT")) sim.outDir = out;
+    if (const char* script = std::getenv("KORSIM_SCRIPT")) {
+        std::string error;
+        if (!simLoadScript(readWholeFile(script), &error)) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+            std::exit(2);
+        }
+    }
+    if (const char* resume = std::getenv("KORSIM_RESUME")) {
+        long long now = 0, last = 0;
+        size_t position = 0;
+        if (std::sscanf(resume, "%lld %lld %zu", &now, &last, &position) == 3) {
+            sim.nowUs = now;
+            sim.lastDeliveryUs = last;
+            sim.position = std::min(position, sim.items.size());
+        }
+        unsetenv("KORSIM_RESUME");
+    }
+}
+
+void backendStop() {}
+
+int64_t backendNowUs() {
+    return sim.nowUs;
+}
+
+void backendIoAccess() {
+    sim.nowUs += 1;
+}
+
+void backendWait(int64_t deadlineUs, WaitKind kind) {
+    bool inputWait = isInputWait(kind);
+    if (kind == WaitKind::poll) deadlineUs = std::max(deadlineUs, sim.nowUs + 1000);
+    if (sim.position < sim.items.size()) {
+        const SimItem& next = sim.items[sim.position];
+        if (next.timed) {
+            int64_t due = dueTime(next);
+            if (kind == WaitKind::peek) deadlineUs = sim.nowUs;
+            if (due <= deadlineUs) {
+                sim.nowUs = std::max(sim.nowUs, due);
+                deliver(next);
+                return;
+            }
+        } else if (inputWait) {
+            deliver(next);
+            return;
+        }
+    } else if (kind == WaitKind::keyRead) {
+        endScript(kind);
+    } else if (kind == WaitKind::poll) {
+        sim.idleUs += deadlineUs - sim.nowUs;
+        if (sim.idleUs > sim.settings.idleLimitUs) endScript(kind);
+    }
+    if (deadlineUs == waitForever) endScript(kind); // only timed items remain, all unreachable
+    if (kind != WaitKind::peek) sim.nowUs = std::max(sim.nowUs, deadlineUs);
+    if (kind == WaitKind::frame) sim.frameWaits.push_back(displayFrameNumber());
+}
+
+bool backendDisplayAvailable() {
+    return sim.settings.displayAvailable;
+}
+bool backendOpenDisplay() {
+    if (!sim.settings.displayAvailable) return false;
+    sim.displayOpen = true;
+    return true;
+}
+void backendCloseDisplay() {
+    sim.displayOpen = false;
+}
+
+void backendDacWritten(int first, int count) {
+    SimDacWrite write{};
+    write.frame = displayFrameNumber();
+    write.timeUs = sim.nowUs;
+    write.first = first;
+    write.count = count;
+    std::memcpy(write.rgb, displayDac(), sizeof write.rgb);
+    sim.dacWrites.push_back(write);
+    if (!sim.outDir.empty()) {
+        std::string line = std::to_string(write.frame) + " " + std::to_string(write.timeUs) + " " +
+                           std::to_string(first) + " " + std::to_string(count) + " ";
+        static const char hex[] = "0123456789abcdef";
+        for (int i = first * 3; i < (first + count) * 3; ++i) {
+            line += hex[write.rgb[i] >> 4];
+            line += hex[write.rgb[i] & 15];
+        }
+        appendFile("dac.log", line + "\n");
+    }
+}
+
+void backendConsoleClear() {
+    sim.console += "{clear}";
+    appendFile("console.txt", "{clear}");
+}
+
+void backendConsoleWrite(int colour, const char* text) {
+    std::string tagged = "{" + std::to_string(colour) + "}" + text;
+    sim.console += tagged;
+    appendFile("console.txt", tagged);
+}
+
+void backendStdout(const char* text) {
+    sim.standardOutput += text;
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    appendFile("stdout.txt", text);
+}
+
+int backendExec(const char* path, const char* const* argv) {
+    std::vector<std::string> request;
+    for (int i = 0; argv[i] != nullptr; ++i)
+        request.emplace_back(argv[i]);
+    sim.execRequests.push_back(request);
+    std::string line;
+    for (size_t i = 0; i < request.size(); ++i)
+        line += (i ? "\t" : "") + request[i];
+    appendFile("exec.txt", line + "\n");
+    if (!sim.followExec) throw ProgramExit{simExecStatus};
+    writeExitRecord(-1);
+    char resume[128];
+    std::snprintf(resume, sizeof resume, "%lld %lld %zu", static_cast<long long>(sim.nowUs),
+                  static_cast<long long>(sim.lastDeliveryUs), sim.position);
+    setenv("KORSIM_RESUME", resume, 1);
+    std::fflush(stdout);
+    execv(path, const_cast<char* const*>(argv));
+    unsetenv("KORSIM_RESUME");
+    return -1;
+}
+
+uint32_t backendTime() {
+    return sim.settings.startTime + static_cast<uint32_t>(sim.nowUs / 1000000);
+}
+
+void backendNoteActivity(const char* label) {
+    sim.activity = label ? label : "";
+}
+
+// ---- Control -------------------------------------------------------------------------------------------
+
+void simReset() {
+    sim = SimState{};
+    machineReset();
+    graphicsReset();
+    consoleReset();
+    dosReset();
+    clearOrderlyEnd();
+    applySettings();
+}
+
+bool simLoadScript(const std::string& text, std::string* error) {
+    bool ok = parseSimScript(text, sim.items, sim.settings, error);
+    applySettings();
+    return ok;
+}
+
+void simSetDisplayAvailable(bool available) {
+    sim.settings.displayAvailable = available;
+}
+void simSetMemoryAvailable(bool available) {
+    sim.settings.memoryAvailable = available;
+    applySettings();
+}
+void simSetGamePort(bool present, const uint32_t axisCounts[4], uint8_t buttonsPressed) {
+    sim.settings.gamePortPresent = present;
+    for (int i = 0; i < 4; ++i)
+        sim.settings.axisCounts[i] = axisCounts ? axisCounts[i] : 0;
+    sim.settings.buttons = buttonsPressed;
+    applySettings();
+}
+void simSetTime(uint32_t secondsSince1970) {
+    sim.settings.startTime = secondsSince1970;
+}
+void simSetIdleLimitMs(int64_t ms) {
+    sim.settings.idleLimitUs = ms * 1000;
+}
+
+int simRun(ProgramBody body, const std::vector<std::string>& args) {
+    std::vector<std::string> storage{"START"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int status = runProgramBody(static_cast<int>(storage.size()), argv.data(), body);
+    writeExitRecord(status);
+    return status;
+}
+
+int64_t simNowUs() {
+    return sim.nowUs;
+}
+uint64_t simFrame() {
+    return displayFrameNumber();
+}
+const std::vector<SimDacWrite>& simDacWrites() {
+    return sim.dacWrites;
+}
+const std::vector<uint64_t>& simFrameWaits() {
+    return sim.frameWaits;
+}
+const std::string& simConsole() {
+    return sim.console;
+}
+const std::string& simStdout() {
+    return sim.standardOutput;
+}
+const std::vector<std::vector<std::string>>& simExecRequests() {
+    return sim.execRequests;
+}
+const std::string& simEndReason() {
+    return sim.endReason;
+}
+int simScriptPosition() {
+    return static_cast<int>(sim.position);
+}
+int simScriptLength() {
+    return static_cast<int>(sim.items.size());
+}
+
+bool simSaveFramePng(const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    const uint8_t* dac = displayDac();
+    for (int i = 0; i < 256; ++i) {
+        auto widen = [](uint8_t c) { return static_cast<png_byte>((c << 2) | (c >> 4)); };
+        palette[i] = {widen(dac[i * 3]), widen(dac[i * 3 + 1]), widen(dac[i * 3 + 2])};
+    }
+    png_set_PLTE(png, info, palette, 256);
+    png_write_info(png, info);
+    const uint8_t* memory = videoMemory();
+    for (int y = 0; y < screenHeight; ++y)
+        png_write_row(png, const_cast<png_bytep>(memory + y * screenWidth));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return true;
+}

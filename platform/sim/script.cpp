@@ -1,0 +1,339 @@
+// Parsing of simulator scripts.
+#include "platform/sim/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+struct KeyName {
+    const char* name;
+    uint8_t scan;
+    bool extended;
+};
+
+// Physical keys by name, with their set-1 make code (and E0 prefix for the gray keys).
+constexpr KeyName KeyNames[] = {
+    {"esc", 0x01, false},        {"1", 0x02, false},         {"2", 0x03, false},
+    {"3", 0x04, false},          {"4", 0x05, false},         {"5", 0x06, false},
+    {"6", 0x07, false},          {"7", 0x08, false},         {"8", 0x09, false},
+    {"9", 0x0A, false},          {"0", 0x0B, false},         {"minus", 0x0C, false},
+    {"equals", 0x0D, false},     {"backspace", 0x0E, false}, {"tab", 0x0F, false},
+    {"q", 0x10, false},          {"w", 0x11, false},         {"e", 0x12, false},
+    {"r", 0x13, false},          {"t", 0x14, false},         {"y", 0x15, false},
+    {"u", 0x16, false},          {"i", 0x17, false},         {"o", 0x18, false},
+    {"p", 0x19, false},          {"lbracket", 0x1A, false},  {"rbracket", 0x1B, false},
+    {"enter", 0x1C, false},      {"lctrl", 0x1D, false},     {"a", 0x1E, false},
+    {"s", 0x1F, false},          {"d", 0x20, false},         {"f", 0x21, false},
+    {"g", 0x22, false},          {"h", 0x23, false},         {"j", 0x24, false},
+    {"k", 0x25, false},          {"l", 0x26, false},         {"semicolon", 0x27, false},
+    {"quote", 0x28, false},      {"backquote", 0x29, false}, {"lshift", 0x2A, false},
+    {"backslash", 0x2B, false},  {"z", 0x2C, false},         {"x", 0x2D, false},
+    {"c", 0x2E, false},          {"v", 0x2F, false},         {"b", 0x30, false},
+    {"n", 0x31, false},          {"m", 0x32, false},         {"comma", 0x33, false},
+    {"period", 0x34, false},     {"slash", 0x35, false},     {"rshift", 0x36, false},
+    {"kpstar", 0x37, false},     {"lalt", 0x38, false},      {"space", 0x39, false},
+    {"capslock", 0x3A, false},   {"f1", 0x3B, false},        {"f2", 0x3C, false},
+    {"f3", 0x3D, false},         {"f4", 0x3E, false},        {"f5", 0x3F, false},
+    {"f6", 0x40, false},         {"f7", 0x41, false},        {"f8", 0x42, false},
+    {"f9", 0x43, false},         {"f10", 0x44, false},       {"numlock", 0x45, false},
+    {"scrolllock", 0x46, false}, {"kp7", 0x47, false},       {"kp8", 0x48, false},
+    {"kp9", 0x49, false},        {"kpminus", 0x4A, false},   {"kp4", 0x4B, false},
+    {"kp5", 0x4C, false},        {"kp6", 0x4D, false},       {"kpplus", 0x4E, false},
+    {"kp1", 0x4F, false},        {"kp2", 0x50, false},       {"kp3", 0x51, false},
+    {"kp0", 0x52, false},        {"kpperiod", 0x53, false},  {"iso", 0x56, false},
+    {"f11", 0x57, false},        {"f12", 0x58, false},       {"kpenter", 0x1C, true},
+    {"rctrl", 0x1D, true},       {"kpslash", 0x35, true},    {"ralt", 0x38, true},
+    {"home", 0x47, true},        {"up", 0x48, true},         {"pgup", 0x49, true},
+    {"left", 0x4B, true},        {"right", 0x4D, true},      {"end", 0x4F, true},
+    {"down", 0x50, true},        {"pgdn", 0x51, true},       {"ins", 0x52, true},
+    {"del", 0x53, true},         {"grayhome", 0x47, true},   {"grayup", 0x48, true},
+    {"graypgup", 0x49, true},    {"grayleft", 0x4B, true},   {"grayright", 0x4D, true},
+    {"grayend", 0x4F, true},     {"graydown", 0x50, true},   {"graypgdn", 0x51, true},
+    {"grayins", 0x52, true},     {"graydel", 0x53, true},
+};
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The key and Shift state that type a character on a US keyboard.
+bool keyForCharacter(char c, uint8_t& scan, bool& shift) {
+    static const char normal[] = "\0\0331234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./";
+    static const char shifted[] = "\0\033!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
+    if (c == ' ') {
+        scan = 0x39;
+        shift = false;
+        return true;
+    }
+    for (uint8_t i = 1; i < sizeof normal - 1; ++i) {
+        if (normal[i] == c && c != 0) {
+            scan = i;
+            shift = false;
+            return true;
+        }
+        if (shifted[i] == c && c != 0) {
+            scan = i;
+            shift = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseNumber(const std::string& word, int64_t& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    value = std::strtoll(word.c_str(), &end, 0);
+    return end != nullptr && *end == '\0';
+}
+
+// Splits a line into words; a double-quoted word keeps its blanks and understands \e \n \r \b \t \\ \".
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    size_t i = 0;
+    while (i < line.size()) {
+        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    switch (e) {
+                    case 'e':
+                        c = 27;
+                        break;
+                    case 'n':
+                    case 'r':
+                        c = 13;
+                        break;
+                    case 'b':
+                        c = 8;
+                        break;
+                    case 't':
+                        c = 9;
+                        break;
+                    default:
+                        c = e;
+                        break;
+                    }
+                }
+                word += c;
+            }
+            if (!closed) {
+                error = "unterminated quoted text";
+                return false;
+            }
+            words.push_back("\"" + word);
+            continue;
+        }
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            word += line[i++];
+        words.push_back(word);
+    }
+    return true;
+}
+
+void addBytes(SimItem& item, const std::vector<uint8_t>& bytes, uint8_t character = 0) {
+    for (size_t i = 0; i < bytes.size(); ++i)
+        item.bytes.push_back({bytes[i], static_cast<uint8_t>(i + 1 == bytes.size() ? character : 0)});
+}
+
+} // namespace
+
+bool simKeyBytes(const std::string& name, std::vector<uint8_t>& make, std::vector<uint8_t>& release) {
+    std::string key = lower(name);
+    make.clear();
+    release.clear();
+    if (key == "printscreen") {
+        make = {0xE0, 0x2A, 0xE0, 0x37};
+        release = {0xE0, 0xB7, 0xE0, 0xAA};
+        return true;
+    }
+    if (key == "pause") {
+        make = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+        return true;
+    }
+    for (const KeyName& entry : KeyNames) {
+        if (key != entry.name) continue;
+        if (entry.extended) {
+            make = {0xE0, entry.scan};
+            release = {0xE0, static_cast<uint8_t>(entry.scan | 0x80)};
+        } else {
+            make = {entry.scan};
+            release = {static_cast<uint8_t>(entry.scan | 0x80)};
+        }
+        return true;
+    }
+    return false;
+}
+
+bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSettings& settings,
+                    std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    bool pendingTimed = false, pendingAbsolute = false;
+    int64_t pendingUs = 0;
+    auto fail = [&](const std::string& message) {
+        if (error) *error = "script line " + std::to_string(number) + ": " + message + ": " + line;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        std::vector<std::string> words;
+        std::string splitError;
+        if (!splitWords(line, words, splitError)) return fail(splitError);
+        if (words.empty()) continue;
+        std::string command = lower(words[0]);
+        std::vector<SimItem> made;
+        auto arguments = [&](size_t count) { return words.size() == count + 1; };
+
+        if (command == "wait" || command == "at") {
+            int64_t ms;
+            if (!arguments(1) || !parseNumber(words[1], ms) || ms < 0) return fail("expected milliseconds");
+            if (command == "at") {
+                pendingAbsolute = true;
+                pendingUs = ms * 1000;
+            } else {
+                pendingUs += ms * 1000;
+            }
+            pendingTimed = true;
+            continue;
+        } else if (command == "novga") {
+            settings.displayAvailable = false;
+            continue;
+        } else if (command == "nomem") {
+            settings.memoryAvailable = false;
+            continue;
+        } else if (command == "time") {
+            int64_t seconds;
+            if (!arguments(1) || !parseNumber(words[1], seconds)) return fail("expected seconds");
+            settings.startTime = static_cast<uint32_t>(seconds);
+            continue;
+        } else if (command == "idle-limit") {
+            int64_t ms;
+            if (!arguments(1) || !parseNumber(words[1], ms)) return fail("expected milliseconds");
+            settings.idleLimitUs = ms * 1000;
+            continue;
+        } else if (command == "joystick") {
+            int64_t which, x, y;
+            if (!arguments(3) || !parseNumber(words[1], which) || (which != 1 && which != 2) ||
+                !parseNumber(words[2], x) || !parseNumber(words[3], y) || x < 0 || y < 0)
+                return fail("expected: joystick 1|2 <x counts> <y counts>");
+            settings.gamePortPresent = true;
+            settings.axisCounts[(which - 1) * 2] = static_cast<uint32_t>(x);
+            settings.axisCounts[(which - 1) * 2 + 1] = static_cast<uint32_t>(y);
+            continue;
+        } else if (command == "gameport") {
+            if (!arguments(1) || lower(words[1]) != "empty") return fail("expected: gameport empty");
+            settings.gamePortPresent = true;
+            continue;
+        } else if (command == "key" || command == "press" || command == "release" || command == "repeat") {
+            if (words.size() < 2) return fail("expected a key name");
+            int64_t count = 1;
+            if (command == "repeat" && words.size() == 3 && !parseNumber(words[2], count))
+                return fail("bad count");
+            if (command != "repeat" && words.size() != 2) return fail("expected one key name");
+            // "key LShift+S": the keys in order down, then up in reverse order.
+            std::vector<std::string> keys;
+            std::string all = words[1];
+            size_t start = 0;
+            for (size_t plus; (plus = all.find('+', start)) != std::string::npos && plus > start;
+                 start = plus + 1)
+                keys.push_back(all.substr(start, plus - start));
+            keys.push_back(all.substr(start));
+            SimItem item;
+            std::vector<std::vector<uint8_t>> releases;
+            for (const std::string& key : keys) {
+                std::vector<uint8_t> make, release;
+                if (!simKeyBytes(key, make, release)) return fail("unknown key '" + key + "'");
+                if (command == "repeat") {
+                    for (int64_t i = 0; i < count; ++i)
+                        addBytes(item, make);
+                } else if (command != "release") {
+                    addBytes(item, make);
+                }
+                releases.push_back(release);
+            }
+            if (command == "key" || command == "release")
+                for (auto it = releases.rbegin(); it != releases.rend(); ++it)
+                    addBytes(item, *it);
+            made.push_back(item);
+        } else if (command == "char") {
+            // "char <key> <c>": the key typed on a keyboard whose layout gives character c.
+            std::vector<uint8_t> make, release;
+            if (!arguments(2) || !simKeyBytes(words[1], make, release))
+                return fail("expected: char <key> <c>");
+            std::string character = words[2][0] == '"' ? words[2].substr(1) : words[2];
+            if (character.size() != 1) return fail("expected one character");
+            SimItem item;
+            addBytes(item, make, static_cast<uint8_t>(character[0]));
+            addBytes(item, release);
+            made.push_back(item);
+        } else if (command == "type") {
+            if (!arguments(1) || words[1][0] != '"') return fail("expected quoted text");
+            for (char c : words[1].substr(1)) {
+                uint8_t scan;
+                bool shift;
+                if (!keyForCharacter(c, scan, shift)) return fail(std::string("cannot type '") + c + "'");
+                SimItem item;
+                if (shift) item.bytes.push_back({0x2A, 0});
+                item.bytes.push_back({scan, 0});
+                item.bytes.push_back({static_cast<uint8_t>(scan | 0x80), 0});
+                if (shift) item.bytes.push_back({0xAA, 0});
+                made.push_back(item);
+            }
+        } else if (command == "bytes") {
+            if (words.size() < 2) return fail("expected hexadecimal bytes");
+            SimItem item;
+            for (size_t i = 1; i < words.size(); ++i) {
+                char* end = nullptr;
+                long value = std::strtol(words[i].c_str(), &end, 16);
+                if (*end != '\0' || value < 0 || value > 255) return fail("bad byte '" + words[i] + "'");
+                item.bytes.push_back({static_cast<uint8_t>(value), 0});
+            }
+            made.push_back(item);
+        } else if (command == "snap") {
+            if (!arguments(1)) return fail("expected a name");
+            SimItem item;
+            item.kind = SimItemKind::snap;
+            item.name = words[1];
+            if (item.name.find('/') != std::string::npos || item.name[0] == '.') return fail("bad name");
+            made.push_back(item);
+        } else if (command == "quit") {
+            SimItem item;
+            item.kind = SimItemKind::quit;
+            made.push_back(item);
+        } else {
+            return fail("unknown command '" + words[0] + "'");
+        }
+        for (size_t i = 0; i < made.size(); ++i) {
+            made[i].line = number;
+            made[i].text = line;
+            if (i == 0 && pendingTimed) {
+                made[i].timed = true;
+                made[i].absolute = pendingAbsolute;
+                made[i].atUs = pendingUs;
+            }
+            items.push_back(made[i]);
+        }
+        pendingTimed = pendingAbsolute = false;
+        pendingUs = 0;
+    }
+    return true;
+}

@@ -1,0 +1,165 @@
+// Checks on the 8x8 code page 437 glyph table: blank cells, the block and shade characters, the letters,
+// the mirrored pairs and that every box-drawing piece joins its neighbours.
+
+#include "platform/graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Rows = std::array<uint8_t, 8>;
+
+Rows glyph(unsigned code) {
+    Rows rows{};
+    std::memcpy(rows.data(), FontGlyphs[code], rows.size());
+    return rows;
+}
+
+bool isBlank(unsigned code) {
+    return glyph(code) == Rows{};
+}
+
+int ink(unsigned code) {
+    int count = 0;
+    for (const uint8_t row : glyph(code))
+        count += std::popcount(row);
+    return count;
+}
+
+uint8_t mirrored(uint8_t row) {
+    uint8_t result = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if ((row & (1 << bit)) != 0) result |= static_cast<uint8_t>(0x80 >> bit);
+    return result;
+}
+
+// The rows in which a glyph has ink in its leftmost (bit 7) or rightmost (bit 0) column, as a bit mask.
+uint8_t column(unsigned code, uint8_t bit) {
+    uint8_t rows = 0;
+    const Rows g = glyph(code);
+    for (int row = 0; row < 8; ++row)
+        if ((g[row] & bit) != 0) rows |= static_cast<uint8_t>(1 << row);
+    return rows;
+}
+
+TEST(FontGlyphs, BlankCellsAreEmpty) {
+    for (const unsigned code : {0x00u, 0x20u, 0xFFu})
+        EXPECT_TRUE(isBlank(code)) << std::hex << code;
+}
+
+TEST(FontGlyphs, EveryOtherCodeHasAGlyphOfItsOwn) {
+    for (unsigned code = 1; code < 0xFF; ++code) {
+        if (code == 0x20) continue;
+        EXPECT_FALSE(isBlank(code)) << std::hex << code;
+        for (unsigned other = code + 1; other < 0xFF; ++other)
+            EXPECT_NE(glyph(code), glyph(other)) << std::hex << code << " and " << other;
+    }
+}
+
+TEST(FontGlyphs, BlockElements) {
+    struct Case {
+        unsigned code;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {0xDB, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, // full block
+        {0xDC, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}}, // lower half
+        {0xDF, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}}, // upper half
+        {0xDD, {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}}, // left half
+        {0xDE, {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F}}, // right half
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glyph(c.code), c.rows) << std::hex << c.code;
+}
+
+TEST(FontGlyphs, ShadesCoverAQuarterHalfAndThreeQuarters) {
+    EXPECT_EQ(ink(0xB0), 16);
+    EXPECT_EQ(ink(0xB1), 32);
+    EXPECT_EQ(ink(0xB2), 48);
+}
+
+TEST(FontGlyphs, LettersAndDigitsLeaveTheRightColumnForSpacing) {
+    for (unsigned code = 0x21; code < 0x7F; ++code) {
+        if (std::isalnum(static_cast<int>(code)) == 0) continue;
+        EXPECT_EQ(column(code, 0x01), 0) << static_cast<char>(code);
+    }
+}
+
+TEST(FontGlyphs, OnlyDescendersReachTheBottomRow) {
+    const std::vector<char> descenders = {'g', 'j', 'p', 'q', 'y', 'Q'};
+    for (unsigned code = 0x21; code < 0x7F; ++code) {
+        if (std::isalpha(static_cast<int>(code)) == 0) continue;
+        const bool descends =
+            std::find(descenders.begin(), descenders.end(), static_cast<char>(code)) != descenders.end();
+        EXPECT_EQ(glyph(code)[7] != 0, descends) << static_cast<char>(code);
+    }
+}
+
+TEST(FontGlyphs, MirroredPairs) {
+    struct Case {
+        unsigned left, right;
+    };
+    const Case cases[] = {
+        {0xA9, 0xAA},                                           // reversed not sign, not sign
+        {'(', ')'},   {'[', ']'},   {'<', '>'},   {0xAE, 0xAF}, // angle quotes
+        {0xDD, 0xDE},                                           // half blocks
+        {0xB4, 0xC3}, {0xBF, 0xDA}, {0xD9, 0xC0},               // single-line tee and corners
+        {0xB5, 0xC6}, {0xB8, 0xD5}, {0xBE, 0xD4},               // single verticals meeting double horizontals
+    };
+    for (const Case& c : cases) {
+        const Rows left = glyph(c.left);
+        const Rows right = glyph(c.right);
+        for (size_t row = 0; row < left.size(); ++row)
+            EXPECT_EQ(mirrored(left[row]), right[row]) << std::hex << c.left << " row " << row;
+    }
+}
+
+TEST(FontGlyphs, UpperAndLowerHalfBlocksAreFlipped) {
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(glyph(0xDC)[row], glyph(0xDF)[7 - row]);
+}
+
+// Each box piece must meet its neighbours: its top and bottom rows carry the columns of the single or
+// double vertical line, its left and right columns the rows of the single or double horizontal line.
+TEST(FontGlyphs, BoxPiecesJoinTheirNeighbours) {
+    constexpr unsigned singleVertical = 0xB3, doubleVertical = 0xBA, singleHorizontal = 0xC4,
+                       doubleHorizontal = 0xCD;
+    struct Case {
+        unsigned code;
+        int up, down, left, right; // 0 none, 1 single, 2 double
+    };
+    const Case cases[] = {
+        {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0}, {0xB7, 0, 2, 1, 0},
+        {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0}, {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0},
+        {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0}, {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1},
+        {0xC2, 0, 1, 1, 1}, {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
+        {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2}, {0xCB, 0, 2, 2, 2},
+        {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2}, {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1},
+        {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1}, {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2},
+        {0xD6, 0, 2, 0, 1}, {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
+    };
+    const uint8_t verticalColumns[] = {0, glyph(singleVertical)[0], glyph(doubleVertical)[0]};
+    const uint8_t horizontalRows[] = {0, column(singleHorizontal, 0x80), column(doubleHorizontal, 0x80)};
+    // The plain lines themselves: straight through, one or two strokes.
+    ASSERT_NE(verticalColumns[1], 0);
+    ASSERT_EQ(std::popcount(static_cast<unsigned>(horizontalRows[1])), 1);
+    ASSERT_EQ(std::popcount(static_cast<unsigned>(horizontalRows[2])), 2);
+    for (const Case& c : cases) {
+        const Rows g = glyph(c.code);
+        EXPECT_EQ(g[0], verticalColumns[c.up]) << std::hex << c.code << " top";
+        EXPECT_EQ(g[7], verticalColumns[c.down]) << std::hex << c.code << " bottom";
+        EXPECT_EQ(column(c.code, 0x80), horizontalRows[c.left]) << std::hex << c.code << " left";
+        EXPECT_EQ(column(c.code, 0x01), horizontalRows[c.right]) << std::hex << c.code << " right";
+    }
+    // The cross puts its horizontal stroke in the row of the plain horizontal line.
+    EXPECT_EQ(glyph(0xC5)[std::countr_zero(static_cast<unsigned>(horizontalRows[1]))], 0xFF);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// The simulator: script parsing, when items are delivered, and how a run ends.
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/hardware.h"
+#include "platform/run.h"
+#include "platform/sim/script.h"
+#include "platform/sim/sim.h"
+#include "support/test_support.h"
+
+namespace {
+
+class SimTest : public GameDirTest {};
+
+TEST_F(SimTest, BadLinesAreReportedWithTheirNumber) {
+    const char* bad[] = {"key Nokey", "wait soon",  "type unquoted",
+                         "bytes 1FF", "frobnicate", "joystick 3 1 1"};
+    for (const char* line : bad) {
+        std::vector<SimItem> items;
+        SimSettings settings;
+        std::string error;
+        EXPECT_FALSE(parseSimScript(std::string("# fine\n") + line, items, settings, &error)) << line;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+TEST_F(SimTest, KeyNamesGiveSetOneBytes) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> make, release;
+    } cases[] = {
+        {"a", {0x1E}, {0x9E}},
+        {"GrayUp", {0xE0, 0x48}, {0xE0, 0xC8}},
+        {"KP8", {0x48}, {0xC8}},
+        {"RCtrl", {0xE0, 0x1D}, {0xE0, 0x9D}},
+        {"PrintScreen", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> make, release;
+        ASSERT_TRUE(simKeyBytes(c.name, make, release)) << c.name;
+        EXPECT_EQ(make, c.make) << c.name;
+        EXPECT_EQ(release, c.release) << c.name;
+    }
+}
+
+void readTwoKeys(int, char**) {
+    noteActivity("test");
+    printOut("%04x\n", biosReadKey());
+    dosDelay(1000);
+    printOut("%04x\n", biosReadKey());
+    biosReadKey();
+}
+
+TEST_F(SimTest, UntimedItemsWaitForInputAndTheEndOfTheScriptEndsTheRun) {
+    int status = runOnSim(readTwoKeys, {}, "type \"A\"\nkey Enter\n");
+    EXPECT_EQ(status, simScriptEndedStatus);
+    EXPECT_EQ(simStdout(), "1e41\n1c0d\n");
+    EXPECT_NEAR(static_cast<double>(simNowUs()), 1e6, 100.0) << "only the delay (and port reads) took time";
+    EXPECT_NE(simEndReason().find("waits for a key"), std::string::npos);
+    EXPECT_NE(simEndReason().find("test"), std::string::npos);
+}
+
+void peekDuringDelays(int, char**) {
+    int64_t start = simNowUs();
+    while (!biosPeekKey())
+        dosDelay(100);
+    printOut("%lld\n", static_cast<long long>((simNowUs() - start) / 1000));
+}
+
+TEST_F(SimTest, TimedItemsArriveDuringDelays) {
+    EXPECT_EQ(runOnSim(peekDuringDelays, {}, "wait 250\nkey x\n"), 0);
+    EXPECT_EQ(simStdout(), "300\n") << "noticed at the end of the running 100 ms delay";
+}
+
+void waitForever(int, char**) {
+    for (;;)
+        hardwarePoll();
+}
+
+TEST_F(SimTest, QuitEndsTheRunInOrderAndPollingEndsAtTheIdleLimit) {
+    EXPECT_EQ(runOnSim(waitForever, {}, "wait 50\nquit\n"), orderlyEndStatus);
+    EXPECT_TRUE(orderlyEndRequested());
+    simReset();
+    simSetIdleLimitMs(200);
+    EXPECT_EQ(runOnSim(waitForever, {}, ""), simScriptEndedStatus);
+    EXPECT_NEAR(static_cast<double>(simNowUs()), 200000.0, 2000.0);
+}
+
+TEST_F(SimTest, SnapSavesTheFrameAsAnIndexedPng) {
+    EXPECT_EQ(runOnSim(readTwoKeys, {}, "snap shot\n"), simScriptEndedStatus);
+    Bytes png = readFile("shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_EQ(png[25], 3) << "colour type: palette";
+}
+
+} // namespace

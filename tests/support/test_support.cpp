@@ -1,0 +1,207 @@
+#include "support/test_support.h"
+
+#include "core/frontend.h"
+#include "platform/display.h"
+#include "platform/sim/sim.h"
+#include "video/rle.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+// Recording directories of the program runs of the current test, removed with its game directory.
+std::vector<std::string> recordDirs;
+} // namespace
+
+void GameDirTest::SetUp() {
+    previousDir = fs::current_path();
+    char pattern[] = "/tmp/kor-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    fs::current_path(dir);
+    simReset();
+}
+
+void GameDirTest::TearDown() {
+    simReset();
+    fs::current_path(previousDir);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    for (const std::string& record : recordDirs)
+        fs::remove_all(record, ignored);
+    recordDirs.clear();
+}
+
+void writeFile(const std::string& name, const Bytes& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const std::string& name, const std::string& text) {
+    writeFile(name, Bytes(text.begin(), text.end()));
+}
+
+Bytes readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool fileExists(const std::string& name) {
+    return fs::exists(name);
+}
+
+Bytes testPaletteFile() {
+    Bytes palette(768);
+    for (int i = 0; i < 256; ++i) {
+        palette[i * 3] = static_cast<uint8_t>(i);
+        palette[i * 3 + 1] = static_cast<uint8_t>(255 - i);
+        palette[i * 3 + 2] = static_cast<uint8_t>((i * 7) & 255);
+    }
+    return palette;
+}
+
+Bytes testMasterPalette() {
+    Bytes palette = testPaletteFile();
+    for (uint8_t& c : palette)
+        c = static_cast<uint8_t>(c >> 2);
+    return palette;
+}
+
+TestImage solidImage(int width, int height, uint8_t colour) {
+    return {width, height, Bytes(static_cast<size_t>(width * height), colour)};
+}
+
+TestImage patternImage(int width, int height, uint8_t base) {
+    TestImage image{width, height, Bytes(static_cast<size_t>(width * height))};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.pixels[static_cast<size_t>(y * width + x)] =
+                static_cast<uint8_t>(1 + (base + y + (x / 8)) % 255);
+    return image;
+}
+
+Bytes encodeStreams(const TestImage& image, int callLength) {
+    std::FILE* file = std::tmpfile();
+    size_t total = image.pixels.size();
+    for (size_t at = 0; at < total; at += static_cast<size_t>(callLength))
+        encodeRle(image.pixels.data() + at, file, static_cast<uint16_t>(callLength));
+    long size = std::ftell(file);
+    Bytes bytes(static_cast<size_t>(size));
+    std::rewind(file);
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+    std::fclose(file);
+    return bytes;
+}
+
+namespace {
+void putU32(Bytes& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+void append(Bytes& to, const Bytes& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+} // namespace
+
+Bytes buildPicsDat(const TestPictures& pictures) {
+    Bytes file(12, 0);
+    if (!pictures.title.pixels.empty()) append(file, encodeStreams(pictures.title, 64000));
+    putU32(file, 0, static_cast<uint32_t>(file.size()));
+    if (!pictures.scores.pixels.empty()) append(file, encodeStreams(pictures.scores, 64000));
+    putU32(file, 4, static_cast<uint32_t>(file.size()));
+    const TestImage& menu = pictures.menu;
+    file.push_back(static_cast<uint8_t>(menu.width));
+    file.push_back(static_cast<uint8_t>(menu.width >> 8));
+    file.push_back(static_cast<uint8_t>(menu.height));
+    file.push_back(static_cast<uint8_t>(menu.height >> 8));
+    if (!menu.pixels.empty()) append(file, encodeStreams(menu, menu.width));
+    putU32(file, 8, static_cast<uint32_t>(file.size()));
+    if (!pictures.map.pixels.empty()) append(file, encodeStreams(pictures.map, 64000));
+    return file;
+}
+
+Bytes buildMiscDat(const TestImage& optionsBackground) {
+    Bytes file(16, 0);
+    putU32(file, 12, 16);
+    append(file, encodeStreams(optionsBackground, 320));
+    return file;
+}
+
+void writeStandardData(const TestPictures& pictures) {
+    writeFile("PALETTE.VGA", testPaletteFile());
+    writeFile("PICS.DAT", buildPicsDat(pictures));
+    TestImage options = patternImage(320, 200, 90);
+    for (int y = 105; y <= 188; ++y)
+        for (int x = 25; x <= 289; ++x)
+            options.pixels[static_cast<size_t>(y * 320 + x)] = 0;
+    writeFile("MISC.DAT", buildMiscDat(options));
+}
+
+int runOnSim(void (*body)(int, char**), const std::vector<std::string>& args, const std::string& script) {
+    std::string error;
+    if (!simLoadScript(script, &error)) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    return simRun(body, args);
+}
+
+int runFrontEnd(const std::vector<std::string>& args, const std::string& script) {
+    return runOnSim(frontEndMain, args, script);
+}
+
+ProcessResult runSimProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& script) {
+    ProcessResult result;
+    char pattern[] = "/tmp/kor-record-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return result;
+    result.recordDir = pattern;
+    recordDirs.push_back(result.recordDir);
+    std::string scriptPath = result.recordDir + "/script.txt";
+    writeText(scriptPath, script);
+    std::string outputPath = result.recordDir + "/process-stdout.txt";
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("KORSIM_SCRIPT", scriptPath.c_str(), 1);
+        setenv("KORSIM_OUT", result.recordDir.c_str(), 1);
+        unsetenv("KORSIM_RESUME");
+        std::FILE* out = std::fopen(outputPath.c_str(), "wb");
+        if (out != nullptr) dup2(fileno(out), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Bytes output = readFile(outputPath);
+    result.standardOutput.assign(output.begin(), output.end());
+    return result;
+}
+
+std::string readRecord(const ProcessResult& result, const std::string& name) {
+    Bytes bytes = readFile(result.recordDir + "/" + name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes currentFrame() {
+    const uint8_t* memory = videoMemory();
+    return Bytes(memory, memory + screenBytes);
+}
+
+int countPaletteUploads() {
+    int count = 0;
+    for (const SimDacWrite& write : simDacWrites())
+        if (write.count == 256) ++count;
+    return count;
+}

@@ -1,0 +1,77 @@
+// Shared helpers of the tests: a temporary game directory, small data files made on the spot, and
+// runners for program bodies on the simulator and for the real START-sim.
+#pragma once
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh temporary directory made current for the test, and a fresh simulator; removed afterwards.
+class GameDirTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;
+
+  private:
+    std::string previousDir;
+};
+
+void writeFile(const std::string& name, const Bytes& bytes);
+void writeText(const std::string& name, const std::string& text);
+Bytes readFile(const std::string& name);
+bool fileExists(const std::string& name);
+
+// A palette whose entry i is (i, 255 - i, (i * 7) & 255) in 8-bit components, as PALETTE.VGA holds it.
+Bytes testPaletteFile();
+// The 6-bit palette the front-end derives from testPaletteFile().
+Bytes testMasterPalette();
+
+// Picture helpers: an image is width * height palette indices.
+struct TestImage {
+    int width;
+    int height;
+    Bytes pixels;
+};
+TestImage solidImage(int width, int height, uint8_t colour);
+// A picture with distinct content per row and column, avoiding colour 0.
+TestImage patternImage(int width, int height, uint8_t base);
+Bytes encodeStreams(const TestImage& image, int callLength);
+
+// Pieces of PICS.DAT; empty images leave the index entry pointing at the file end.
+struct TestPictures {
+    TestImage title = patternImage(320, 400, 40);
+    TestImage scores = solidImage(320, 200, 50);
+    TestImage menu = patternImage(200, 100, 60);
+    TestImage map = solidImage(320, 200, 70);
+};
+Bytes buildPicsDat(const TestPictures& pictures);
+Bytes buildMiscDat(const TestImage& optionsBackground);
+
+// Writes PALETTE.VGA, PICS.DAT and MISC.DAT into the current directory.
+void writeStandardData(const TestPictures& pictures = TestPictures{});
+
+// Runs body on the simulator with the script (see docs/simulator.md); returns the exit status.
+int runOnSim(void (*body)(int, char**), const std::vector<std::string>& args, const std::string& script);
+// Runs the front-end the way START does.
+int runFrontEnd(const std::vector<std::string>& args, const std::string& script);
+
+// The result of running a real program of the sim build in the current directory.
+struct ProcessResult {
+    int status = -1;
+    std::string standardOutput;
+    std::string recordDir; // KORSIM_OUT of the run
+};
+// Runs program (a path) with args in the current directory on the simulator with script; the recordings
+// go to a fresh directory.
+ProcessResult runSimProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& script);
+std::string readRecord(const ProcessResult& result, const std::string& name);
+
+// The frame buffer as it is now.
+Bytes currentFrame();
+// DAC uploads (whole-palette writes) recorded so far.
+int countPaletteUploads();

@@ -1,0 +1,386 @@
+// The data-file tool: every layout and file read back equals what was written, repacking gives the same
+// bytes, and the field offsets the front-end reads are where they must be.
+#include "tools/kortool/kortool.h"
+#include "video/rle.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+using namespace kortool;
+
+struct TempStream {
+    std::FILE* file = std::tmpfile();
+    ~TempStream() { std::fclose(file); }
+    Bytes contents() const {
+        std::fflush(file);
+        std::rewind(file);
+        Bytes bytes;
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            bytes.push_back(static_cast<uint8_t>(c));
+        return bytes;
+    }
+};
+
+// A scratch folder removed at the end of the test.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        path = std::filesystem::temp_directory_path() /
+               ("kortool_test_" + std::to_string(std::random_device{}()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+// Pictures with long runs, values of C0h and above, and noise, so every kind of item is written.
+Image testImage(int width, int height, uint32_t seed) {
+    std::mt19937 random(seed);
+    Image image{width, height, Bytes(static_cast<size_t>(width) * static_cast<size_t>(height))};
+    for (size_t i = 0; i < image.pixels.size();) {
+        const uint8_t value = static_cast<uint8_t>(random());
+        size_t count = random() % 3 == 0 ? 1 + random() % 150 : 1;
+        while (count-- > 0 && i < image.pixels.size())
+            image.pixels[i++] = value;
+    }
+    return image;
+}
+
+Palette testPalette() {
+    Palette palette;
+    // Every entry distinct, so the nearest entry of an exact colour is that entry.
+    for (size_t i = 0; i < 256; ++i) {
+        palette[3 * i] = static_cast<uint8_t>(i);
+        palette[3 * i + 1] = static_cast<uint8_t>(255 - i);
+        palette[3 * i + 2] = static_cast<uint8_t>(i * 37);
+    }
+    return palette;
+}
+
+struct LayoutCase {
+    Layout layout;
+    int width;
+    int height;
+};
+
+class LayoutRoundTrip : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutRoundTrip, ReadBackEqualsSourceAndEndsAtItsLastByte) {
+    const LayoutCase c = GetParam();
+    const Image image = testImage(c.width, c.height, static_cast<uint32_t>(c.width * 1000 + c.height));
+    TempStream stream;
+    writePicture(stream.file, image, c.layout);
+    const long end = std::ftell(stream.file);
+    std::fputc(0x42, stream.file); // the next picture's first byte must not be consumed
+    std::rewind(stream.file);
+    const Image back = readPicture(stream.file, c.layout);
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_EQ(back.pixels, image.pixels);
+    EXPECT_EQ(std::ftell(stream.file), end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kortool, LayoutRoundTrip,
+                         testing::Values(LayoutCase{Layout::full, 320, 200},
+                                         LayoutCase{Layout::tall, 320, 400},
+                                         LayoutCase{Layout::rows, 320, 200},
+                                         LayoutCase{Layout::sized, 201, 7}, LayoutCase{Layout::sized, 1, 1},
+                                         LayoutCase{Layout::sized, 320, 200}));
+
+TEST(Kortool, LayoutsDecodeAsTheFrontEndReadsThem) {
+    // Rows and sized pictures are row streams: each row decodes alone. The tall picture's second half
+    // starts a fresh stream.
+    const Image image = testImage(240, 3, 5);
+    TempStream stream;
+    writePicture(stream.file, image, Layout::sized);
+    std::rewind(stream.file);
+    SizedPictureHeader header{};
+    ASSERT_EQ(std::fread(&header, sizeof header, 1, stream.file), 1u);
+    EXPECT_EQ(header.width, 240);
+    EXPECT_EQ(header.height, 3);
+    Bytes row(240);
+    for (int y = 0; y < 3; ++y) {
+        decodeRle(row.data(), stream.file, 240);
+        EXPECT_EQ(0, std::memcmp(row.data(), image.pixels.data() + y * 240, 240)) << "row " << y;
+    }
+    EXPECT_EQ(std::fgetc(stream.file), EOF);
+
+    Image tall{320, 400, Bytes(128000, 0x33)};
+    TempStream tallStream;
+    writePicture(tallStream.file, tall, Layout::tall);
+    // 64,000 equal bytes: 1015 runs of 63, then a run of 54 and the literal: the top half alone.
+    const Bytes bytes = tallStream.contents();
+    ASSERT_EQ(bytes.size() % 2, 0u);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)),
+              Bytes(bytes.begin() + static_cast<long>(bytes.size() / 2), bytes.end()));
+}
+
+struct SizeCase {
+    Layout layout;
+    int width;
+    int height;
+};
+class LayoutRefusal : public testing::TestWithParam<SizeCase> {};
+TEST_P(LayoutRefusal, RefusesSizeTheLayoutCannotHold) {
+    const SizeCase c = GetParam();
+    const Image image{c.width, c.height, Bytes(static_cast<size_t>(c.width) * static_cast<size_t>(c.height))};
+    TempStream stream;
+    EXPECT_THROW(writePicture(stream.file, image, c.layout), ToolError);
+    EXPECT_EQ(std::ftell(stream.file), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Kortool, LayoutRefusal,
+                         testing::Values(SizeCase{Layout::full, 320, 199}, SizeCase{Layout::full, 320, 400},
+                                         SizeCase{Layout::tall, 320, 200}, SizeCase{Layout::rows, 319, 200},
+                                         SizeCase{Layout::sized, 321, 10}, SizeCase{Layout::sized, 10, 201},
+                                         SizeCase{Layout::sized, 0, 5}));
+
+PicsContents testPics() {
+    return {testImage(320, 400, 1), testImage(320, 200, 2), testImage(237, 151, 3), testImage(320, 200, 4)};
+}
+
+TEST(Kortool, PicsTitleAtTwelveAndIndexPointsAtEachPicture) {
+    const PicsContents contents = testPics();
+    TempStream stream;
+    writePics(stream.file, contents);
+    PictureIndex index{};
+    std::rewind(stream.file);
+    ASSERT_EQ(std::fread(&index, sizeof index, 1, stream.file), 1u);
+    // The title is read at offset 12 without the index.
+    EXPECT_EQ(readPicture(stream.file, Layout::tall).pixels, contents.title.pixels);
+    EXPECT_EQ(static_cast<long>(index.offsets[pictureHighScores]), std::ftell(stream.file));
+    const struct {
+        int entry;
+        Layout layout;
+        const Image& image;
+    } expected[] = {{pictureHighScores, Layout::full, contents.scores},
+                    {pictureMainMenu, Layout::sized, contents.menu},
+                    {pictureBriefingMap, Layout::full, contents.map}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(std::fseek(stream.file, static_cast<long>(index.offsets[e.entry]), SEEK_SET), 0);
+        const Image back = readPicture(stream.file, e.layout);
+        EXPECT_EQ(back.width, e.image.width) << e.entry;
+        EXPECT_EQ(back.pixels, e.image.pixels) << e.entry;
+    }
+}
+
+TEST(Kortool, UnpackingAndRepackingPicsGivesSameBytes) {
+    TempStream first;
+    writePics(first.file, testPics());
+    const Bytes original = first.contents();
+    // Through the PNG files of pics unpack, as a modder would.
+    TempFolder folder;
+    const Palette palette = testPalette();
+    const PicsContents read = readPics(first.file);
+    writePicturePng(folder.file("title.png"), read.title, palette);
+    writePicturePng(folder.file("scores.png"), read.scores, palette);
+    writePicturePng(folder.file("menu.png"), read.menu, palette);
+    writePicturePng(folder.file("map.png"), read.map, palette);
+    const PicsContents again{
+        readPicturePng(folder.file("title.png"), nullptr), readPicturePng(folder.file("scores.png"), nullptr),
+        readPicturePng(folder.file("menu.png"), nullptr), readPicturePng(folder.file("map.png"), nullptr)};
+    TempStream second;
+    writePics(second.file, again);
+    EXPECT_EQ(second.contents(), original);
+}
+
+TEST(Kortool, ListShowsPicturesAndAFileCutShort) {
+    TempStream stream;
+    writePics(stream.file, testPics());
+    const std::string listing = listPics(stream.file);
+    EXPECT_NE(listing.find("SizedPicture 237x151"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("ENDS EARLY"), std::string::npos) << listing;
+
+    Bytes bytes = stream.contents();
+    PictureIndex index{};
+    std::memcpy(&index, bytes.data(), sizeof index);
+    bytes.resize(index.offsets[pictureBriefingMap] + 100);
+    TempStream cut;
+    std::fwrite(bytes.data(), 1, bytes.size(), cut.file);
+    const std::string cutListing = listPics(cut.file);
+    EXPECT_NE(cutListing.find("briefing map"), std::string::npos);
+    EXPECT_NE(cutListing.find("ENDS EARLY"), std::string::npos) << cutListing;
+}
+
+TEST(Kortool, MiscStoresBackgroundOffsetAtTwelve) {
+    const Image options = testImage(320, 200, 9);
+    TempStream stream;
+    writeMisc(stream.file, options);
+    const Bytes bytes = stream.contents();
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 12), Bytes(12, 0));
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes.data() + 12, 4);
+    ASSERT_EQ(std::fseek(stream.file, static_cast<long>(offset), SEEK_SET), 0);
+    EXPECT_EQ(readPicture(stream.file, Layout::rows).pixels, options.pixels);
+    EXPECT_EQ(readMisc(stream.file).pixels, options.pixels);
+}
+
+TEST(Kortool, PngIndexedKeptAndRgbMappedToNearestEntry) {
+    TempFolder folder;
+    const Palette palette = testPalette();
+    const Image image = testImage(33, 17, 77);
+    writePicturePng(folder.file("indexed.png"), image, palette);
+    EXPECT_EQ(readPicturePng(folder.file("indexed.png"), nullptr).pixels, image.pixels);
+    EXPECT_EQ(readPngPalette(folder.file("indexed.png")), palette);
+
+    // An RGBA picture: exact palette colours, a colour near entry 40, and a transparent pixel.
+    auto entry = [&](int i) { return &palette[static_cast<size_t>(3 * i)]; };
+    const uint8_t rgba[4][4] = {
+        {entry(5)[0], entry(5)[1], entry(5)[2], 255},
+        {entry(200)[0], entry(200)[1], entry(200)[2], 255},
+        {static_cast<uint8_t>(entry(40)[0] + 1), entry(40)[1], static_cast<uint8_t>(entry(40)[2] - 1), 255},
+        {entry(9)[0], entry(9)[1], entry(9)[2], 0}};
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 4;
+    png.height = 1;
+    png.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&png, folder.file("rgb.png").c_str(), 0, rgba, 16, nullptr));
+    EXPECT_THROW(readPicturePng(folder.file("rgb.png"), nullptr), ToolError);
+    EXPECT_EQ(readPicturePng(folder.file("rgb.png"), &palette).pixels, (Bytes{5, 200, 40, 0}));
+}
+
+TEST(Kortool, PaletteTextRoundTripAndRefusals) {
+    const Palette palette = testPalette();
+    EXPECT_EQ(parsePaletteText(formatPaletteText(palette)), palette);
+    std::string text;
+    for (int i = 0; i < 255; ++i)
+        text += "1 2 3\n";
+    EXPECT_THROW(parsePaletteText(text), ToolError); // 255 entries
+    EXPECT_THROW(parsePaletteText(text + "1 2 256\n"), ToolError);
+    EXPECT_THROW(parsePaletteText(text + "1 2\n"), ToolError);
+    EXPECT_EQ(parsePaletteText("# comment\n\n" + text + "  4 5 6\n")[765], 4);
+}
+
+const char* helpSource = R"(# two pages
+8 8 14 "INSTRUCTIONS"
+center 24 15 "A \"quoted\" word \\ and \xB0"
+0 190 12 "Press a key"
+
+0 20 7 "1234567890123456789012345678901234567890 "
+center 190 12 ""
+end
+)";
+
+TEST(Kortool, HelpSourceRoundTripsThroughHelpDat) {
+    const std::vector<HelpRecord> records = parseHelpText(helpSource);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[1].text, "A \"quoted\" word \\ and \xB0");
+    EXPECT_EQ(records[1].x, (320 - 8 * 23) / 2);
+    EXPECT_EQ(records[3].text.size(), 41u);
+    EXPECT_EQ(records[4].x, 160);
+    const Bytes bytes = encodeHelp(records);
+    // x, y, colour, length, text; the last record is colour 0.
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 16),
+              (Bytes{8, 8, 14, 12, 'I', 'N', 'S', 'T', 'R', 'U', 'C', 'T', 'I', 'O', 'N', 'S'}));
+    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{0, 0, 0, 0}));
+    const std::string unpacked = formatHelpText(decodeHelp(bytes));
+    EXPECT_EQ(encodeHelp(parseHelpText(unpacked)), bytes) << unpacked;
+}
+
+struct HelpRefusal {
+    const char* source;
+    const char* message;
+};
+class HelpRefusals : public testing::TestWithParam<HelpRefusal> {};
+TEST_P(HelpRefusals, NamesTheProblem) {
+    try {
+        parseHelpText(GetParam().source);
+        FAIL() << "accepted " << GetParam().source;
+    } catch (const ToolError& error) {
+        EXPECT_NE(error.message.find(GetParam().message), std::string::npos) << error.message;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kortool, HelpRefusals,
+    testing::Values(HelpRefusal{"0 0 7 \"123456789012345678901234567890123456789012\"\nend\n", "at most 41"},
+                    HelpRefusal{"0 0 7 \"no end\"\n", "no \"end\""},
+                    HelpRefusal{"0 0 0 \"black\"\nend\n", "colour 0"},
+                    HelpRefusal{"200 0 7 \"past the right edge\"\nend\n", "right edge"},
+                    HelpRefusal{"0 0 7 \"open\nend\n", "closing quote"},
+                    HelpRefusal{"end\n0 0 7 \"late\"\n", "follow"},
+                    HelpRefusal{"0 300 7 \"low\"\nend\n", "0-255"}));
+
+TEST(Kortool, HelpDatRefusesWhatTheViewerRefuses) {
+    Bytes tooLong = {0, 0, 7, 42};
+    tooLong.insert(tooLong.end(), 42, 'a');
+    tooLong.insert(tooLong.end(), {0, 0, 0, 0});
+    EXPECT_THROW(decodeHelp(tooLong), ToolError);
+    EXPECT_THROW(decodeHelp({}), ToolError);
+    EXPECT_THROW(decodeHelp({0, 0, 12, 1, 'a'}), ToolError); // no end record
+    Bytes longest = {0, 0, 7, 41};
+    longest.insert(longest.end(), 41, 'a');
+    longest.insert(longest.end(), {0, 0, 0, 0});
+    EXPECT_EQ(decodeHelp(longest).size(), 2u);
+}
+
+TEST(Kortool, LevelFieldsAtTheirOffsets) {
+    const Bytes bytes = makeLevel({"Stronghold", 300, 199});
+    ASSERT_EQ(bytes.size(), 91u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 47)), "Stronghold");
+    EXPECT_EQ(bytes[87], 300 & 0xFF);
+    EXPECT_EQ(bytes[88], 300 >> 8);
+    EXPECT_EQ(bytes[89], 199);
+    EXPECT_EQ(bytes[90], 0);
+    Bytes others = bytes;
+    std::fill(others.begin() + 47, others.begin() + 47 + 10, 0);
+    std::fill(others.begin() + 87, others.end(), 0);
+    EXPECT_EQ(others, Bytes(91, 0));
+
+    const LevelInfo back = readLevel(bytes);
+    EXPECT_EQ(back.name, "Stronghold");
+    EXPECT_EQ(back.x, 300);
+    EXPECT_EQ(back.y, 199);
+    EXPECT_EQ(makeLevel({"a", 1, 2}, 200).size(), 200u);
+}
+
+TEST(Kortool, LevelRefusesWhatTheFrontEndCannotShow) {
+    EXPECT_NO_THROW(makeLevel({std::string(39, 'n'), 0, 0}));
+    EXPECT_THROW(makeLevel({std::string(40, 'n'), 0, 0}), ToolError);
+    EXPECT_THROW(makeLevel({"", 0, 0}), ToolError);
+    EXPECT_THROW(makeLevel({"x", 320, 0}), ToolError);
+    EXPECT_THROW(makeLevel({"x", 0, 200}), ToolError);
+    EXPECT_THROW(makeLevel({"x", 0, 0}, 90), ToolError);
+    // A name filling all 40 bytes reads as its first 39 characters, as the briefing shows it.
+    Bytes full(91, 0);
+    std::fill(full.begin() + 47, full.begin() + 87, 'w');
+    EXPECT_EQ(readLevel(full).name, std::string(39, 'w'));
+}
+
+TEST(Kortool, DefaultConfigBytes) {
+    const Bytes bytes = configBytes(defaultConfig());
+    ASSERT_EQ(bytes.size(), 436u);
+    EXPECT_EQ(0, std::memcmp(bytes.data(), "KOR00000.LVL", 13));
+    EXPECT_EQ(bytes[249], 0xFF); // first slotState
+    EXPECT_EQ(bytes[15] | bytes[16] << 8, 1100);
+    EXPECT_EQ(bytes[19], 1);
+    EXPECT_EQ(bytes[20], 3);
+    const uint8_t keys[12] = {72, 0, 80, 0, 75, 0, 77, 0, 127, 0, 126, 0};
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 22, keys, 12));
+    EXPECT_EQ(bytes[44 + 24 * 7] | bytes[44 + 24 * 7 + 1] << 8, 600);
+    EXPECT_EQ(bytes[44 + 24 * 7 + 4], 2);
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 44 + 24 * 4 + 8, "    TALVERO    ", 16));
+    for (int slot = 0; slot < 10; ++slot) {
+        EXPECT_EQ(bytes[static_cast<size_t>(236 + 20 * slot + 13)], 0xFF);
+        for (int i : {0, 12, 14, 19})
+            EXPECT_EQ(bytes[static_cast<size_t>(236 + 20 * slot + i)], 0);
+    }
+    EXPECT_EQ(configBytes(parseConfig(bytes)), bytes);
+}
+
+TEST(Kortool, ConfigDumpOfDamagedFileStaysInItsFields) {
+    Bytes bytes = configBytes(defaultConfig());
+    std::fill(bytes.begin() + 44 + 8, bytes.begin() + 44 + 24, 'Z'); // name without its zero byte
+    bytes.resize(300);                                               // short file: the rest reads 0
+    const std::string text = describeConfig(parseConfig(bytes));
+    EXPECT_NE(text.find('"' + std::string(16, 'Z') + '"'), std::string::npos) << text;
+    EXPECT_NE(text.find("  9  used (state 0)"), std::string::npos) << text;
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The data-file tool's library: reading and writing every data file of the front-end, so the command line
+// (and the tests) can pack editable sources into the files and unpack them again.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little, "the data files are little-endian records");
+
+namespace kortool {
+
+// Every failure the user should read: the command line prints the message and exits with status 1.
+struct ToolError {
+    std::string message;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+// A picture of palette indices, rows top to bottom, each row left to right.
+struct Image {
+    int width = 0;
+    int height = 0;
+    Bytes pixels;
+};
+
+// 256 entries of red, green, blue, 8 bits each, as PALETTE.VGA holds them (the front-end uses the top six
+// bits of each component).
+using Palette = std::array<uint8_t, 768>;
+
+// ---- Files (files.cpp) ----------------------------------------------------------------------------------
+// An open stdio stream closed at the end of its scope.
+struct OpenFile {
+    std::FILE* file = nullptr;
+    OpenFile(const std::string& path, const char* mode); // throws ToolError when it cannot open
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+Bytes readWholeFile(const std::string& path);
+void writeWholeFile(const std::string& path, const Bytes& bytes);
+bool endsWith(const std::string& text, const std::string& suffix); // case-insensitive
+
+// ---- Images and palettes (image.cpp) --------------------------------------------------------------------
+Palette readPaletteFile(const std::string& path); // PALETTE.VGA, exactly 768 bytes
+void writePaletteFile(const std::string& path, const Palette& palette);
+// The palette of an indexed PNG; entries the PNG does not have are black.
+Palette readPngPalette(const std::string& path);
+// 256 lines "r g b" (0-255); blank lines and lines starting with '#' are skipped.
+Palette parsePaletteText(const std::string& text);
+std::string formatPaletteText(const Palette& palette);
+// An indexed PNG is taken as is (its pixel values are the palette indices). Any other PNG is mapped pixel by
+// pixel to the nearest entry of master (ties to the lower index); pixels with alpha below 128 become
+// colour 0. master may be null only for indexed PNGs.
+Image readPicturePng(const std::string& path, const Palette* master);
+// Writes an 8-bit indexed PNG with all 256 entries of palette.
+void writePicturePng(const std::string& path, const Image& image, const Palette& palette);
+uint8_t nearestColour(const Palette& palette, uint8_t red, uint8_t green, uint8_t blue);
+
+// ---- Picture layouts (picture.cpp) ----------------------------------------------------------------------
+enum class Layout {
+    full,  // FullScreenPicture: 320x200, one stream of 64,000
+    tall,  // TallPicture: 320x400, two streams of 64,000
+    sized, // SizedPicture: u16 width, u16 height, one stream per row
+    rows,  // RowCodedScreen: 320x200, one stream per row
+};
+Layout parseLayout(const std::string& name);
+const char* layoutName(Layout layout);
+// Refuses sizes the layout cannot hold.
+void checkLayoutSize(const Image& image, Layout layout);
+void writePicture(std::FILE* file, const Image& image, Layout layout);
+// Reads a picture at the stream's position (a SizedPicture with its header).
+Image readPicture(std::FILE* file, Layout layout);
+
+// What a walk over a picture's streams found.
+struct StreamCheck {
+    uint32_t bytes = 0;      // bytes of the streams, from the first item to the last
+    bool endedEarly = false; // the file ended inside the picture (the rest shows colour 255)
+    bool overrun = false;    // a run reached past the end of a row or call
+};
+StreamCheck checkPicture(std::FILE* file, Layout layout, int* width = nullptr, int* height = nullptr);
+
+// ---- PICS.DAT (pics.cpp) --------------------------------------------------------------------------------
+struct PicsContents {
+    Image title;  // 320x400, at offset 12
+    Image scores; // high-score background, 320x200, index entry 0
+    Image menu;   // main-menu picture, at most 320x200, index entry 1
+    Image map;    // briefing map, 320x200, index entry 2
+};
+// Writes the index, the title at offset 12, then the high-score background, the menu and the map.
+void writePics(std::FILE* file, const PicsContents& contents);
+PicsContents readPics(std::FILE* file);
+std::string listPics(std::FILE* file);
+
+// ---- MISC.DAT (misc.cpp) --------------------------------------------------------------------------------
+// Bytes 0-11 zero, at 12 the u32 offset of the options background (a RowCodedScreen), which follows at 16.
+void writeMisc(std::FILE* file, const Image& options);
+Image readMisc(std::FILE* file);
+std::string listMisc(std::FILE* file);
+
+// ---- HELP.DAT (help.cpp) --------------------------------------------------------------------------------
+constexpr int helpTextLimit = 41;
+constexpr uint8_t helpPageEnd = 12; // a record of this colour ends its page
+constexpr uint8_t helpFileEnd = 0;  // a record of this colour ends the file
+struct HelpRecord {
+    uint8_t x = 0;
+    uint8_t y = 0;
+    uint8_t colour = 0;
+    std::string text;
+};
+// The text source: one record a line, "x y colour "text"" or "center y colour "text"" (x chosen so the
+// text is centred on the 320-pixel screen), and one final line "end" (the colour-0 record). Blank lines
+// and lines starting with '#' are skipped. Refuses texts longer than 41 characters.
+std::vector<HelpRecord> parseHelpText(const std::string& source);
+std::string formatHelpText(const std::vector<HelpRecord>& records);
+Bytes encodeHelp(const std::vector<HelpRecord>& records);
+// Reads records up to and including the colour-0 record; refuses a record longer than 41 and a file that
+// ends before its colour-0 record, as the front-end's viewer would.
+std::vector<HelpRecord> decodeHelp(const Bytes& bytes);
+
+// ---- Level files (level.cpp) ----------------------------------------------------------------------------
+constexpr size_t levelNameOffset = 47;
+constexpr size_t levelNameSize = 40;
+constexpr size_t levelXOffset = 87;
+constexpr size_t levelYOffset = 89;
+constexpr size_t levelFileSize = 91;
+struct LevelInfo {
+    std::string name; // at most 39 characters
+    uint16_t x = 0;   // target on the briefing map, 0..319
+    uint16_t y = 0;   // 0..199
+};
+Bytes makeLevel(const LevelInfo& level, size_t size = levelFileSize);
+LevelInfo readLevel(const Bytes& bytes);
+std::string describeLevel(const Bytes& bytes);
+
+// ---- CONFIG.DAT (config.cpp) ----------------------------------------------------------------------------
+#pragma pack(push, 1)
+struct ConfigSettings {
+    char levelFile[13];
+    uint16_t levelReached;
+    uint32_t gameDelay;
+    uint8_t soundMode;
+    uint16_t skillLevel;
+    uint16_t controlKeys[6];
+    uint8_t gameBytes[8];
+    uint16_t inputDevice;
+};
+struct ConfigScore {
+    uint32_t score;
+    uint32_t level;
+    char name[16];
+};
+struct ConfigSlot {
+    char slotText[13];
+    uint8_t slotState;
+    uint16_t slotData[3];
+};
+struct ConfigFile {
+    ConfigSettings settings;
+    ConfigScore scores[8];
+    ConfigSlot slots[10];
+};
+#pragma pack(pop)
+static_assert(sizeof(ConfigSettings) == 44);
+static_assert(sizeof(ConfigScore) == 24);
+static_assert(sizeof(ConfigSlot) == 20);
+static_assert(sizeof(ConfigFile) == 436);
+
+ConfigFile defaultConfig();
+// A file shorter than 436 bytes reads with the missing bytes 0, as the front-end reads it.
+ConfigFile parseConfig(const Bytes& bytes);
+Bytes configBytes(const ConfigFile& config);
+std::string describeConfig(const ConfigFile& config);
+
+} // namespace kortool

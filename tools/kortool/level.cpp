@@ -1,0 +1,94 @@
+// Level files: the stronghold name and the target on the briefing map; every other byte is the game's.
+#include "tools/kortool/commands.h"
+#include "tools/kortool/kortool.h"
+
+#include <cstring>
+
+namespace kortool {
+
+namespace {
+
+constexpr int mapWidth = 320;
+constexpr int mapHeight = 200;
+constexpr size_t pickerNameLength = 15; // the stronghold picker shows at most this much
+constexpr size_t briefingNameLength = levelNameSize - 1;
+
+uint16_t wordAt(const Bytes& bytes, size_t offset) {
+    if (offset + 2 > bytes.size()) return 0;
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+} // namespace
+
+Bytes makeLevel(const LevelInfo& level, size_t size) {
+    if (size < levelFileSize) throw ToolError{"a level file holds at least 91 bytes"};
+    if (level.name.empty()) throw ToolError{"the stronghold needs a name"};
+    if (level.name.size() > briefingNameLength)
+        throw ToolError{"the stronghold name has " + std::to_string(level.name.size()) +
+                        " characters; the field holds at most 39"};
+    if (level.name.find('\0') != std::string::npos) throw ToolError{"the stronghold name holds a zero byte"};
+    if (level.x >= mapWidth || level.y >= mapHeight)
+        throw ToolError{"the target must lie on the map: x 0-319, y 0-199"};
+    Bytes bytes(size, 0);
+    std::memcpy(bytes.data() + levelNameOffset, level.name.data(), level.name.size());
+    bytes[levelXOffset] = static_cast<uint8_t>(level.x);
+    bytes[levelXOffset + 1] = static_cast<uint8_t>(level.x >> 8);
+    bytes[levelYOffset] = static_cast<uint8_t>(level.y);
+    bytes[levelYOffset + 1] = static_cast<uint8_t>(level.y >> 8);
+    return bytes;
+}
+
+LevelInfo readLevel(const Bytes& bytes) {
+    LevelInfo level;
+    // The briefing reads the 40-byte field and ends it at its 40th byte at the latest.
+    for (size_t i = levelNameOffset; i < levelNameOffset + briefingNameLength && i < bytes.size() && bytes[i];
+         ++i)
+        level.name += static_cast<char>(bytes[i]);
+    level.x = wordAt(bytes, levelXOffset);
+    level.y = wordAt(bytes, levelYOffset);
+    return level;
+}
+
+std::string describeLevel(const Bytes& bytes) {
+    const LevelInfo level = readLevel(bytes);
+    std::string text = "size        " + std::to_string(bytes.size()) + " bytes";
+    if (bytes.size() < levelFileSize) text += " (SHORT: the name and target are not fully there)";
+    text += "\nname        \"" + level.name + "\" (" + std::to_string(level.name.size()) + " characters)\n";
+    text += "in picker   \"" + level.name.substr(0, pickerNameLength) + "\"\n";
+    text += "target     x " + std::to_string(level.x) + ", y " + std::to_string(level.y);
+    if (level.x >= mapWidth || level.y >= mapHeight) text += " (OFF THE MAP)";
+    return text + "\n";
+}
+
+void addLevelCommands(CLI::App& app) {
+    static std::string name, output, input;
+    static int x = 0, y = 0;
+    static size_t size = levelFileSize;
+    name = output = input = "";
+    x = y = 0;
+    size = levelFileSize;
+    CLI::App* level = app.add_subcommand("level", "level files (*.LVL): stronghold name and target");
+    level->require_subcommand(1);
+
+    CLI::App* make =
+        level->add_subcommand("make", "write a level file with a name and a target, other bytes 0");
+    make->add_option("--name", name, "stronghold name, at most 39 characters (the picker shows 15)")
+        ->required();
+    make->add_option("--x", x, "target x on the briefing map, 0-319")
+        ->required()
+        ->check(CLI::Range(0, mapWidth - 1));
+    make->add_option("--y", y, "target y on the briefing map, 0-199")
+        ->required()
+        ->check(CLI::Range(0, mapHeight - 1));
+    make->add_option("--size", size, "file size in bytes (at least 91)");
+    make->add_option("-o,--output", output, "level file to write, for example KOR00001.LVL")->required();
+    make->callback([] {
+        writeWholeFile(output, makeLevel({name, static_cast<uint16_t>(x), static_cast<uint16_t>(y)}, size));
+    });
+
+    CLI::App* show = level->add_subcommand("show", "show a level file's name and target");
+    show->add_option("input", input, "level file")->required();
+    show->callback([] { std::fputs(describeLevel(readWholeFile(input)).c_str(), stdout); });
+}
+
+} // namespace kortool

@@ -1,0 +1,86 @@
+// MISC.DAT: the options-screen background, found through the offset stored at byte 12.
+#include "tools/kortool/commands.h"
+#include "tools/kortool/kortool.h"
+#include "video/rle.h"
+
+namespace kortool {
+
+namespace {
+
+uint32_t readBackgroundOffset(std::FILE* file) {
+    uint32_t offset = 0;
+    if (std::fseek(file, miscBackgroundPointer, SEEK_SET) != 0 ||
+        std::fread(&offset, sizeof offset, 1, file) != 1)
+        throw ToolError{"MISC.DAT too short to hold the offset at byte 12"};
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+        throw ToolError{"cannot seek to " + std::to_string(offset)};
+    return offset;
+}
+
+} // namespace
+
+void writeMisc(std::FILE* file, const Image& options) {
+    checkLayoutSize(options, Layout::rows);
+    const uint8_t unused[miscBackgroundPointer] = {};
+    std::fwrite(unused, 1, sizeof unused, file);
+    const uint32_t offset = miscBackgroundPointer + sizeof(uint32_t);
+    std::fwrite(&offset, sizeof offset, 1, file);
+    writePicture(file, options, Layout::rows);
+}
+
+Image readMisc(std::FILE* file) {
+    readBackgroundOffset(file);
+    return readPicture(file, Layout::rows);
+}
+
+std::string listMisc(std::FILE* file) {
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    const uint32_t offset = readBackgroundOffset(file);
+    std::string text = "MISC.DAT, " + std::to_string(size) + " bytes\n  options background  offset " +
+                       std::to_string(offset) + ", RowCodedScreen 320x200, ";
+    const StreamCheck check = checkPicture(file, Layout::rows);
+    text += std::to_string(check.bytes) + " bytes";
+    if (check.endedEarly) text += ", ENDS EARLY (the rest shows colour 255)";
+    if (check.overrun) text += ", A RUN CROSSES A ROW END";
+    return text + "\n";
+}
+
+void addMiscCommands(CLI::App& app) {
+    static std::string options, palette, output, input;
+    options = palette = output = input = "";
+    CLI::App* misc = app.add_subcommand("misc", "MISC.DAT: the options-screen background");
+    misc->require_subcommand(1);
+
+    CLI::App* pack = misc->add_subcommand("pack", "build MISC.DAT from the options background");
+    pack->add_option("--options", options,
+                     "options background, 320x200 (colour 0 shows stars / the black panel)")
+        ->required();
+    pack->add_option("--palette", palette, "PALETTE.VGA to map RGB images to");
+    pack->add_option("-o,--output", output, "MISC.DAT to write")->required();
+    pack->callback([] {
+        const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
+        const Image image = readPicturePng(options, palette.empty() ? nullptr : &master);
+        OpenFile out(output, "wb");
+        writeMisc(out.file, image);
+    });
+
+    CLI::App* unpack = misc->add_subcommand("unpack", "write the options background as a PNG");
+    unpack->add_option("input", input, "MISC.DAT")->required();
+    unpack->add_option("output", output, "PNG to write")->required();
+    unpack->add_option("--palette", palette, "PALETTE.VGA giving the PNG's colours")->required();
+    unpack->callback([] {
+        const Palette master = readPaletteFile(palette);
+        OpenFile in(input, "rb");
+        writePicturePng(output, readMisc(in.file), master);
+    });
+
+    CLI::App* list = misc->add_subcommand("list", "show what MISC.DAT holds and where");
+    list->add_option("input", input, "MISC.DAT")->required();
+    list->callback([] {
+        OpenFile in(input, "rb");
+        std::fputs(listMisc(in.file).c_str(), stdout);
+    });
+}
+
+} // namespace kortool

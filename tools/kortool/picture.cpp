@@ -1,0 +1,212 @@
+// The four picture layouts over the run-length codec, and the `picture` sub-commands.
+#include "tools/kortool/commands.h"
+#include "tools/kortool/kortool.h"
+#include "video/rle.h"
+
+namespace kortool {
+
+namespace {
+
+constexpr int screenWidth = 320;
+constexpr int screenHeight = 200;
+constexpr uint16_t screenBytes = 64000;
+
+// Walks one stream of `length` pixels the way the decoder reads it, without storing anything.
+void checkStream(std::FILE* file, uint32_t length, StreamCheck& check) {
+    uint32_t produced = 0;
+    do {
+        int first = std::fgetc(file);
+        if (first == EOF) check.endedEarly = true;
+        first &= 0xFF;
+        if ((first & 0xC0) == 0xC0) {
+            if (std::fgetc(file) == EOF) check.endedEarly = true;
+            produced += static_cast<uint32_t>(first & 0x3F);
+        } else {
+            ++produced;
+        }
+    } while (produced < length);
+    if (produced > length) check.overrun = true;
+}
+
+void readFailure(const char* what) {
+    throw ToolError{std::string("cannot read ") + what};
+}
+
+} // namespace
+
+Layout parseLayout(const std::string& name) {
+    if (name == "full") return Layout::full;
+    if (name == "tall") return Layout::tall;
+    if (name == "sized") return Layout::sized;
+    if (name == "rows") return Layout::rows;
+    throw ToolError{"unknown layout \"" + name + "\" (full, tall, sized or rows)"};
+}
+
+const char* layoutName(Layout layout) {
+    switch (layout) {
+    case Layout::full:
+        return "FullScreenPicture";
+    case Layout::tall:
+        return "TallPicture";
+    case Layout::sized:
+        return "SizedPicture";
+    case Layout::rows:
+        return "RowCodedScreen";
+    }
+    return "?";
+}
+
+void checkLayoutSize(const Image& image, Layout layout) {
+    const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+    switch (layout) {
+    case Layout::full:
+    case Layout::rows:
+        if (image.width != screenWidth || image.height != screenHeight)
+            throw ToolError{std::string("a ") + layoutName(layout) + " is 320x200, this picture " + size};
+        break;
+    case Layout::tall:
+        if (image.width != screenWidth || image.height != 2 * screenHeight)
+            throw ToolError{"a TallPicture is 320x400, this picture " + size};
+        break;
+    case Layout::sized:
+        if (image.width < 1 || image.width > screenWidth || image.height < 1 || image.height > screenHeight)
+            throw ToolError{"a SizedPicture is 1-320 wide and 1-200 high, this picture " + size};
+        break;
+    }
+    if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+        throw ToolError{"picture data does not match its size " + size};
+}
+
+void writePicture(std::FILE* file, const Image& image, Layout layout) {
+    checkLayoutSize(image, layout);
+    const uint8_t* pixels = image.pixels.data();
+    switch (layout) {
+    case Layout::full:
+        encodeRle(pixels, file, screenBytes);
+        break;
+    case Layout::tall:
+        // Two streams, so no run crosses from the top half into the bottom one.
+        encodeRle(pixels, file, screenBytes);
+        encodeRle(pixels + screenBytes, file, screenBytes);
+        break;
+    case Layout::sized: {
+        const SizedPictureHeader header{static_cast<uint16_t>(image.width),
+                                        static_cast<uint16_t>(image.height)};
+        std::fwrite(&header, sizeof header, 1, file);
+        for (int y = 0; y < image.height; ++y)
+            encodeRle(pixels + static_cast<size_t>(y) * static_cast<size_t>(image.width), file,
+                      static_cast<uint16_t>(image.width));
+        break;
+    }
+    case Layout::rows:
+        for (int y = 0; y < screenHeight; ++y)
+            encodeRle(pixels + y * screenWidth, file, screenWidth);
+        break;
+    }
+}
+
+Image readPicture(std::FILE* file, Layout layout) {
+    Image image;
+    image.width = screenWidth;
+    image.height = layout == Layout::tall ? 2 * screenHeight : screenHeight;
+    if (layout == Layout::sized) {
+        SizedPictureHeader header{};
+        if (std::fread(&header, sizeof header, 1, file) != 1) readFailure("the SizedPicture header");
+        image.width = header.width;
+        image.height = header.height;
+        if (image.width < 1 || image.width > screenWidth || image.height < 1 || image.height > screenHeight)
+            throw ToolError{"SizedPicture header gives " + std::to_string(image.width) + "x" +
+                            std::to_string(image.height) + ", outside 1-320 x 1-200"};
+    }
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    uint8_t* pixels = image.pixels.data();
+    switch (layout) {
+    case Layout::full:
+        decodeRle(pixels, file, screenBytes);
+        break;
+    case Layout::tall:
+        decodeRle(pixels, file, screenBytes);
+        decodeRle(pixels + screenBytes, file, screenBytes);
+        break;
+    case Layout::sized:
+    case Layout::rows:
+        for (int y = 0; y < image.height; ++y)
+            decodeRle(pixels + static_cast<size_t>(y) * static_cast<size_t>(image.width), file,
+                      static_cast<uint16_t>(image.width));
+        break;
+    }
+    return image;
+}
+
+StreamCheck checkPicture(std::FILE* file, Layout layout, int* width, int* height) {
+    StreamCheck check;
+    int w = screenWidth, h = layout == Layout::tall ? 2 * screenHeight : screenHeight;
+    if (layout == Layout::sized) {
+        SizedPictureHeader header{};
+        if (std::fread(&header, sizeof header, 1, file) != 1) readFailure("the SizedPicture header");
+        w = header.width;
+        h = header.height;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+    const long start = std::ftell(file);
+    switch (layout) {
+    case Layout::full:
+        checkStream(file, screenBytes, check);
+        break;
+    case Layout::tall:
+        checkStream(file, screenBytes, check);
+        checkStream(file, screenBytes, check);
+        break;
+    case Layout::sized:
+    case Layout::rows:
+        if (w < 1 || h < 1) return check;
+        for (int y = 0; y < h; ++y)
+            checkStream(file, static_cast<uint32_t>(w), check);
+        break;
+    }
+    check.bytes = static_cast<uint32_t>(std::ftell(file) - start);
+    return check;
+}
+
+void addPictureCommands(CLI::App& app) {
+    static std::string layout = "full", input, output, palette;
+    static long offset = 0;
+    layout = input = output = palette = "";
+    offset = 0;
+    CLI::App* picture = app.add_subcommand("picture", "one picture in one of the four layouts");
+    picture->require_subcommand(1);
+
+    CLI::App* pack = picture->add_subcommand("pack", "encode a PNG into a picture file of one layout");
+    pack->add_option("--layout", layout,
+                     "full (320x200), tall (320x400), sized (up to 320x200) or rows (320x200)")
+        ->required();
+    pack->add_option("input", input, "PNG image (indexed: used as is; RGB: mapped to the palette)")
+        ->required();
+    pack->add_option("output", output, "picture file to write")->required();
+    pack->add_option("--palette", palette, "PALETTE.VGA to map RGB images to");
+    pack->callback([] {
+        const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
+        const Image image = readPicturePng(input, palette.empty() ? nullptr : &master);
+        const Layout chosen = parseLayout(layout);
+        checkLayoutSize(image, chosen);
+        OpenFile out(output, "wb");
+        writePicture(out.file, image, chosen);
+    });
+
+    CLI::App* unpack =
+        picture->add_subcommand("unpack", "decode a picture of one layout into an indexed PNG");
+    unpack->add_option("--layout", layout, "full, tall, sized or rows")->required();
+    unpack->add_option("input", input, "file holding the picture")->required();
+    unpack->add_option("output", output, "PNG to write")->required();
+    unpack->add_option("--palette", palette, "PALETTE.VGA giving the PNG's colours")->required();
+    unpack->add_option("--offset", offset, "where the picture starts in the file (default 0)");
+    unpack->callback([] {
+        const Palette master = readPaletteFile(palette);
+        OpenFile in(input, "rb");
+        if (std::fseek(in.file, offset, SEEK_SET) != 0) throw ToolError{"cannot seek in " + input};
+        writePicturePng(output, readPicture(in.file, parseLayout(layout)), master);
+    });
+}
+
+} // namespace kortool

@@ -1,0 +1,101 @@
+// Mode-13h primitives, fades and the star background.
+#include "video/vga.h"
+
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+
+#include <cstring>
+
+uint8_t MasterPalette[768];
+
+uint8_t* screenRow(int y) {
+    return videoMemory() + screenWidth * y;
+}
+
+void copyRowTransparent(const uint8_t* source, uint8_t* destination, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i)
+        if (source[i] != 0) destination[i] = source[i];
+}
+
+void putPixel(uint16_t x, uint16_t y, uint8_t colour) {
+    if (x > 319 || y > 199) return;
+    videoMemory()[screenWidth * y + x] = colour;
+}
+
+uint8_t getPixel(uint16_t x, uint16_t y) {
+    if (x > 319 || y > 199) return 0;
+    return videoMemory()[screenWidth * y + x];
+}
+
+void copyScreen(const uint8_t* source) {
+    std::memcpy(videoMemory(), source, screenBytes);
+}
+
+void waitRetrace() {
+    displayWaitFrame();
+}
+
+void uploadPalette(const uint8_t* palette) {
+    waitRetrace();
+    displayWriteDac(0, palette, 256);
+}
+
+void fadeIn() {
+    uint8_t working[768] = {};
+    bool changed;
+    do {
+        changed = false;
+        for (int i = 0; i < 768; ++i) {
+            int target = MasterPalette[i] & 0x3F;
+            int current = working[i];
+            if (current < target - 3)
+                current += 3;
+            else if (current < target)
+                current += 1;
+            if (current != working[i]) {
+                working[i] = static_cast<uint8_t>(current);
+                changed = true;
+            }
+        }
+        uploadPalette(working);
+    } while (changed);
+}
+
+void fadeOut() {
+    uint8_t working[768];
+    for (int i = 0; i < 768; ++i)
+        working[i] = MasterPalette[i] & 0x3F;
+    bool changed;
+    do {
+        changed = false;
+        for (uint8_t& component : working) {
+            if (component > 2) {
+                component = static_cast<uint8_t>(component - 3);
+                changed = true;
+            } else if (component > 0) {
+                --component;
+                changed = true;
+            }
+        }
+        uploadPalette(working);
+    } while (changed);
+}
+
+namespace {
+int random(int n) {
+    return static_cast<int>(static_cast<int32_t>(dosRand()) * n / 32768);
+}
+} // namespace
+
+void drawStarfield() {
+    cleardevice();
+    for (int star = 0; star < 3000; ++star) {
+        int y = random(200);
+        int x = random(320);
+        int k = random(4);
+        int s = random(3);
+        putPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                 static_cast<uint8_t>(s != 0 ? 16 + k * 2 : 16 + k * 4));
+    }
+}
