@@ -668,6 +668,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     // The program does not run while it waits, so one look at the frame buffer per wait is enough: at the
     // first frame start within the wait, and only if something is there to show.
     bool frameLooked = false;
+    bool inputLooked = false;
     bool framePending = shows == Shows::graphics && (presentForced || frameChanged());
     for (;;) {
         takeSignals();
@@ -680,12 +681,13 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         if (shows == Shows::text && textDirty) presentText();
         if (orderlyEndRequested()) return;
         if (takesInput && inputDelivered) return;
-        if (now >= deadlineUs) return;
-        if (kind == WaitKind::peek) {
+        if (kind == WaitKind::peek || (now >= deadlineUs && takesInput && !inputLooked)) {
+            // A peek only looks (its deadline is now), and so does an input wait whose time is up.
             waitForInput(0);
             takeSignals();
             return;
         }
+        if (now >= deadlineUs) return;
         if (kind == WaitKind::keyRead && window == nullptr && !stdinIsInput()) {
             // Nothing can ever deliver a key: no window and standard input is at its end.
             orderlyEnd();
@@ -695,6 +697,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         if (shows == Shows::graphics && !frameLooked && framePending)
             until = std::min(until, nextFrameCheckUs);
         waitForInput(until - now);
+        inputLooked = true;
     }
 }
 
