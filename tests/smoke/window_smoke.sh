@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Smoke test of the real window: runs START in a copy of the demo game directory on a private Xvfb server
+# and checks, with real X input, that
+#   - without CONFIG.DAT the first-run dialogue shows in the window (no terminal), and closing the window
+#     ends the program in order without creating CONFIG.DAT (when the program has that dialogue);
+#   - the window "KORVANTHELM" opens at 960x720 and shows the main menu as the simulator draws it, colours
+#     coming through the DAC, letterboxed 4:3 after a resize;
+#   - a key typed into the window reaches the BIOS read: q quits with the closing lines on stdout;
+#   - closing the window (WM_DELETE_WINDOW) ends the program in order: status 0, no closing lines,
+#     CONFIG.DAT untouched.
+# Usage: window_smoke.sh BUILD_DIR [DEMO_DIR]   (DEMO_DIR defaults to BUILD_DIR/demo)
+# Exit status 0 pass, 1 fail, 77 skipped (a tool or the demo directory is missing).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:?usage: window_smoke.sh BUILD_DIR [DEMO_DIR]}" && pwd)"
+demo="${2:-$build/demo}"
+
+skip() {
+    echo "window_smoke: SKIP: $*"
+    exit 77
+}
+for tool in Xvfb xdotool import convert python3; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -d "$demo" ] || skip "no demo directory at $demo"
+start="$demo/START"
+[ -x "$start" ] || start="$build/START"
+[ -x "$start" ] || skip "no START in $demo or $build"
+sim="$build/START-sim"
+[ -x "$sim" ] || skip "no START-sim in $build"
+kortool="$build/tools/kortool/kortool"
+
+work="$(mktemp -d /tmp/kor-window-smoke-XXXXXX)"
+xvfb_pid=""
+start_pid=""
+cleanup() {
+    if [ -n "$start_pid" ] && kill -0 "$start_pid" 2>/dev/null; then kill "$start_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "window_smoke: FAIL: $*" >&2
+    for log in "$work"/run-*.out "$work"/run-*.err; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
+step() { echo "window_smoke: $*"; }
+
+# ---- A private X server on a free display ----------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+step "Xvfb on $DISPLAY"
+
+# ---- Helpers ---------------------------------------------------------------------------------------------
+run=0
+# Starts START in the game directory with stdin not a terminal, as from a desktop launcher.
+launch() {
+    run=$((run + 1))
+    out="$work/run-$run.out"
+    err="$work/run-$run.err"
+    (cd "$work/game" && exec env KOR_TRACE_FIRST_FRAME=1 KOR_TRACE_ACTIVITY=1 "$start" "$@" </dev/null \
+        >"$out" 2>"$err") &
+    start_pid=$!
+}
+
+# Waits up to $1 seconds for START to end; sets status.
+wait_end() {
+    local limit=$(($1 * 10))
+    for _ in $(seq "$limit"); do
+        kill -0 "$start_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$start_pid" 2>/dev/null && fail "START did not end within $1 s"
+    status=0
+    wait "$start_pid" || status=$?
+    start_pid=""
+}
+
+# Waits for the program's window; sets window.
+find_window() {
+    window=""
+    for _ in $(seq 100); do
+        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | head -n1 || true)"
+        [ -n "$window" ] && return 0
+        kill -0 "$start_pid" 2>/dev/null || fail "START ended before its window appeared"
+        sleep 0.1
+    done
+    fail "no window named KORVANTHELM appeared"
+}
+
+# Waits until the trace on standard error names the activity $1.
+wait_activity() {
+    for _ in $(seq 100); do
+        grep -q "kor: $1 at" "$err" && return 0
+        kill -0 "$start_pid" 2>/dev/null || fail "START ended before reaching $1"
+        sleep 0.1
+    done
+    fail "START did not reach $1"
+}
+
+# Grabs the window as raw RGB into $1; sets shot_width and shot_height.
+grab() {
+    import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot grab the window"
+    read -r shot_width shot_height < <(convert "$work/shot.png" -format '%w %h\n' info:)
+    convert "$work/shot.png" -depth 8 "rgb:$1"
+}
+
+# The largest 4:3 rectangle centred in a window of $1 x $2: sets rect.
+picture_rect() {
+    local w=$1 h=$2 rw rh
+    if [ $((w * 3)) -gt $((h * 4)) ]; then
+        rh=$h rw=$((h * 4 / 3))
+    else
+        rw=$w rh=$((w * 3 / 4))
+    fi
+    rect="$(((w - rw) / 2)) $(((h - rh) / 2)) $rw $rh"
+}
+
+# Keeps grabbing until the window shows the simulator's menu (the fade-in takes a third of a second).
+expect_menu() {
+    local verdict=""
+    for _ in $(seq 20); do
+        grab "$work/shot.rgb"
+        picture_rect "$shot_width" "$shot_height"
+        # shellcheck disable=SC2086
+        if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $rect \
+            "$work/ref1.rgb" "$work/ref2.rgb")"; then
+            step "$1: $verdict"
+            return 0
+        fi
+        sleep 0.25
+    done
+    cp "$work/shot.png" "/tmp/window_smoke_failed_shot.png" || true
+    fail "$1: the window does not show the menu ($verdict); screenshot kept in /tmp/window_smoke_failed_shot.png"
+}
+
+# ---- The first-run dialogue in the window ----------------------------------------------------------------
+cp -r "$demo" "$work/game"
+rm -f "$work/game/CONFIG.DAT" "$work/game/config.dat"
+# Does this build hold the first-run dialogue? The simulator shows it on its console record.
+cp -r "$work/game" "$work/probe"
+mkdir "$work/probe-out"
+(cd "$work/probe" && KORSIM_SCRIPT=/dev/null KORSIM_OUT="$work/probe-out" "$sim" skip >/dev/null 2>&1) || true
+if grep -q "KORVANTHELM v2.0" "$work/probe-out/console.txt" 2>/dev/null; then
+    launch skip
+    find_window
+    text_white=0
+    for _ in $(seq 20); do
+        grab "$work/shot.rgb"
+        # The heading, white, on the first text row: the top eighth of the first 25th of the picture.
+        picture_rect "$shot_width" "$shot_height"
+        read -r rx ry rw rh <<<"$rect"
+        text_white="$(convert "$work/shot.png" -crop "$((rw / 5))x$((rh / 25))+$rx+$ry" txt:- |
+            grep -c '#FFFFFF' || true)"
+        [ "$text_white" -gt 40 ] && break
+        sleep 0.25
+    done
+    [ "$text_white" -gt 40 ] || fail "the first-run dialogue does not show in the window"
+    step "first-run dialogue shows in the window ($text_white white pixels in the heading)"
+    python3 "$here/close_window.py" "$window"
+    wait_end 10
+    [ "$status" -eq 0 ] || fail "closing the window during the dialogue gave status $status"
+    [ ! -e "$work/game/CONFIG.DAT" ] || fail "CONFIG.DAT was created though the dialogue was not answered"
+    step "closing the window ended the dialogue in order"
+else
+    step "this build has no first-run dialogue yet: its window test is left out"
+fi
+
+# ---- The main menu -----------------------------------------------------------------------------------------
+if [ ! -e "$work/game/CONFIG.DAT" ]; then
+    [ -x "$kortool" ] || skip "no kortool to write CONFIG.DAT"
+    "$kortool" config new "$work/game/CONFIG.DAT" >/dev/null
+fi
+cp "$work/game/CONFIG.DAT" "$work/config.before"
+
+# The menu as the simulator draws it, with two different star fields.
+for seed in 1 2; do
+    rm -rf "$work/ref" && cp -r "$work/game" "$work/ref" && mkdir -p "$work/ref-out-$seed"
+    printf 'time %d\nsnap menu\nkey q\n' "$((1000000 * seed))" >"$work/ref-script"
+    (cd "$work/ref" && KORSIM_SCRIPT="$work/ref-script" KORSIM_OUT="$work/ref-out-$seed" "$sim" skip \
+        >/dev/null 2>&1) || fail "START-sim did not draw the reference menu"
+    convert "$work/ref-out-$seed/menu.png" -depth 8 "rgb:$work/ref$seed.rgb"
+done
+
+launch skip
+find_window
+read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+[ "$width $height" = "960 720" ] || fail "the window is ${width}x${height}, not 960x720"
+wait_activity "main menu"
+expect_menu "menu at 960x720"
+grep -q "kor: first visible frame presented" "$err" || fail "no visible frame was traced"
+
+xdotool windowmove "$window" 0 0
+xdotool windowsize "$window" 1100 600
+sleep 0.3
+expect_menu "menu letterboxed at 1100x600"
+
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool key q
+wait_end 10
+[ "$status" -eq 0 ] || fail "q at the menu gave status $status"
+grep -q "Type START SKIP to skip scrolling title screen." "$out" || fail "no closing lines after q"
+step "q typed into the window quit with the closing lines"
+
+# ---- Closing the window ------------------------------------------------------------------------------------
+cp "$work/config.before" "$work/game/CONFIG.DAT"
+launch skip
+find_window
+wait_activity "main menu"
+sleep 0.5
+python3 "$here/close_window.py" "$window"
+wait_end 10
+[ "$status" -eq 0 ] || fail "closing the window gave status $status"
+if grep -q "Type START" "$out"; then fail "closing the window printed the closing lines"; fi
+cmp -s "$work/config.before" "$work/game/CONFIG.DAT" || fail "closing the window changed CONFIG.DAT"
+step "closing the window ended the program in order"
+step "PASS"
