@@ -2,6 +2,7 @@
 // (and the tests) can pack editable sources into the files and unpack them again.
 #pragma once
 
+#include "core/frontend.h"
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -138,37 +139,18 @@ LevelInfo readLevel(const Bytes& bytes);
 std::string describeLevel(const Bytes& bytes);
 
 // ---- CONFIG.DAT (config.cpp) ----------------------------------------------------------------------------
+// The records are the front-end's own, so the tool and the front-end cannot disagree on the layout.
+using ConfigSettings = ::Settings;
+using ConfigScore = ::ScoreEntry;
+using ConfigSlot = ::SaveSlot;
 #pragma pack(push, 1)
-struct ConfigSettings {
-    char levelFile[13];
-    uint16_t levelReached;
-    uint32_t gameDelay;
-    uint8_t soundMode;
-    uint16_t skillLevel;
-    uint16_t controlKeys[6];
-    uint8_t gameBytes[8];
-    uint16_t inputDevice;
-};
-struct ConfigScore {
-    uint32_t score;
-    uint32_t level;
-    char name[16];
-};
-struct ConfigSlot {
-    char slotText[13];
-    uint8_t slotState;
-    uint16_t slotData[3];
-};
 struct ConfigFile {
     ConfigSettings settings;
-    ConfigScore scores[8];
-    ConfigSlot slots[10];
+    ConfigScore scores[scoreRows];
+    ConfigSlot slots[saveSlots];
 };
 #pragma pack(pop)
-static_assert(sizeof(ConfigSettings) == 44);
-static_assert(sizeof(ConfigScore) == 24);
-static_assert(sizeof(ConfigSlot) == 20);
-static_assert(sizeof(ConfigFile) == 436);
+static_assert(sizeof(ConfigFile) == configFileSize);
 
 ConfigFile defaultConfig();
 // A file shorter than 436 bytes reads with the missing bytes 0, as the front-end reads it.
