@@ -1,4 +1,6 @@
 // The real START-sim program run in a temporary game directory, as a player would start it.
+#include "core/frontend.h"
+#include "platform/dos.h"
 #include "support/test_support.h"
 
 namespace {
@@ -53,6 +55,34 @@ TEST_F(StartScenario, SnapSavesTheMenuIntoTheRecordings) {
     ProcessResult run = runSimProgram(KOR_START_SIM, {"skip"}, "key y\nkey y\nsnap menu\nkey q\n");
     ASSERT_EQ(run.status, 0);
     EXPECT_GT(readFile(run.recordDir + "/menu.png").size(), 100u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartScenario, OnlySkipOrSKIPLeavesOutTheTitle) {
+    writeStandardData();
+    createConfig();
+    dosCloseAll();
+    // Without the title the menu takes the q at once; with it the title takes the q (a key ends it) and the
+    // menu then waits for a key the script no longer has.
+    struct Case {
+        const char* argument;
+        int status;
+    } cases[] = {{"skip", 0}, {"SKIP", 0}, {"Skip", 3}, {"sKIP", 3}};
+    for (const Case& c : cases) {
+        ProcessResult run = runSimProgram(KOR_START_SIM, {c.argument}, "key q\n");
+        EXPECT_EQ(run.status, c.status) << c.argument;
+    }
+}
+
+TEST_F(StartScenario, ScoreReportsSkipTheTitleEvenForAScoreOfZero) {
+    writeStandardData();
+    createConfig();
+    dosCloseAll();
+    ProcessResult run = runSimProgram(KOR_START_SIM, {"~SC=0~0"}, "key q\n");
+    EXPECT_EQ(run.status, 0);
 }
 
 } // namespace
