@@ -15,9 +15,9 @@
 #include "platform/sim/script.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <png.h>
 #include <sstream>
@@ -95,6 +95,11 @@ int64_t dueTime(const SimItem& item) {
 
 void deliver(const SimItem& item) {
     ++sim.position;
+    if (item.followUp) { // the release of a key: the timing of the script goes by the presses
+        for (const SimInputByte& b : item.bytes)
+            keyboardControllerPush(b.byte, b.character);
+        return;
+    }
     sim.lastDeliveryUs = sim.nowUs;
     sim.idleUs = 0;
     sim.peekMarkUs = -1;
@@ -118,11 +123,20 @@ bool isInputWait(WaitKind kind) {
     return kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
 }
 
+// Items the program took; the release of a key whose press it took counts as taken, since nothing can
+// depend on a release the program never waited for again.
+size_t consumedItems() {
+    size_t position = sim.position;
+    while (position < sim.items.size() && sim.items[position].followUp)
+        ++position;
+    return position;
+}
+
 void writeExitRecord(int status) {
     char text[256];
     std::snprintf(text, sizeof text, "status=%d time_us=%lld frame=%llu script=%zu/%zu\n", status,
                   static_cast<long long>(sim.nowUs), static_cast<unsigned long long>(displayFrameNumber()),
-                  sim.position, sim.items.size());
+                  consumedItems(), sim.items.size());
     appendFile("exit.txt", text);
 }
 
@@ -165,7 +179,9 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     }
 }
 
-void backendStop(int status) { writeExitRecord(status); }
+void backendStop(int status) {
+    writeExitRecord(status);
+}
 
 int64_t backendNowUs() {
     return sim.nowUs;
@@ -180,6 +196,10 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     if (kind == WaitKind::poll) deadlineUs = std::max(deadlineUs, sim.nowUs + 1000);
     if (sim.position < sim.items.size()) {
         const SimItem& next = sim.items[sim.position];
+        if (next.followUp) {
+            deliver(next);
+            return;
+        }
         if (next.timed) {
             int64_t due = dueTime(next);
             if (kind == WaitKind::peek) deadlineUs = sim.nowUs;
@@ -371,7 +391,7 @@ const std::string& simEndReason() {
     return sim.endReason;
 }
 int simScriptPosition() {
-    return static_cast<int>(sim.position);
+    return static_cast<int>(consumedItems());
 }
 int simScriptLength() {
     return static_cast<int>(sim.items.size());

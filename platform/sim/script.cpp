@@ -270,10 +270,20 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
                 }
                 releases.push_back(release);
             }
-            if (command == "key" || command == "release")
+            if (command == "release") {
                 for (auto it = releases.rbegin(); it != releases.rend(); ++it)
                     addBytes(item, *it);
-            made.push_back(item);
+                made.push_back(item);
+            } else if (command == "key") {
+                made.push_back(item);
+                SimItem up;
+                up.followUp = true;
+                for (auto it = releases.rbegin(); it != releases.rend(); ++it)
+                    addBytes(up, *it);
+                made.push_back(up);
+            } else {
+                made.push_back(item);
+            }
         } else if (command == "char") {
             // "char <key> <c>": the key typed on a keyboard whose layout gives character c.
             std::vector<uint8_t> make, release;
@@ -281,22 +291,26 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
                 return fail("expected: char <key> <c>");
             std::string character = words[2][0] == '"' ? words[2].substr(1) : words[2];
             if (character.size() != 1) return fail("expected one character");
-            SimItem item;
+            SimItem item, up;
             addBytes(item, make, static_cast<uint8_t>(character[0]));
-            addBytes(item, release);
+            up.followUp = true;
+            addBytes(up, release);
             made.push_back(item);
+            made.push_back(up);
         } else if (command == "type") {
             if (!arguments(1) || words[1][0] != '"') return fail("expected quoted text");
             for (char c : words[1].substr(1)) {
                 uint8_t scan;
                 bool shift;
                 if (!keyForCharacter(c, scan, shift)) return fail(std::string("cannot type '") + c + "'");
-                SimItem item;
+                SimItem item, up;
                 if (shift) item.bytes.push_back({0x2A, 0});
                 item.bytes.push_back({scan, 0});
-                item.bytes.push_back({static_cast<uint8_t>(scan | 0x80), 0});
-                if (shift) item.bytes.push_back({0xAA, 0});
+                up.followUp = true;
+                up.bytes.push_back({static_cast<uint8_t>(scan | 0x80), 0});
+                if (shift) up.bytes.push_back({0xAA, 0});
                 made.push_back(item);
+                made.push_back(up);
             }
         } else if (command == "bytes") {
             if (words.size() < 2) return fail("expected hexadecimal bytes");

@@ -23,6 +23,9 @@ struct SimItem {
     // Timing: untimed items are delivered when the program next looks for input and finds none; a timed
     // item is delivered once the virtual clock reaches its time, whatever the program does.
     bool timed = false;
+    // The release half of a key press: delivered at the program's next wait of any kind (a delay, a
+    // frame, a peek, a poll, a key read), so a key is down for at least one look of the program.
+    bool followUp = false;
     bool absolute = false; // atUs is absolute; otherwise relative to the previous item's delivery
     int64_t atUs = 0;
     int line = 0;

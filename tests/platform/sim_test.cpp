@@ -99,3 +99,35 @@ TEST_F(SimTest, SnapSavesTheFrameAsAnIndexedPng) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::vector<uint8_t>> bytesPerPoll;
+InterruptHandler biosHandler;
+
+void recordKeyboardBytes() {
+    bytesPerPoll.back().push_back(inportb(0x60));
+    biosHandler();
+}
+
+void pollThreeTimes(int, char**) {
+    biosHandler = getInterruptVector(keyboardInterrupt);
+    setInterruptVector(keyboardInterrupt, recordKeyboardBytes);
+    for (int i = 0; i < 3; ++i) {
+        bytesPerPoll.emplace_back();
+        hardwarePoll();
+    }
+    setInterruptVector(keyboardInterrupt, biosHandler);
+}
+
+TEST_F(SimTest, AKeyIsDownForOneLookOfTheProgramBeforeItIsReleased) {
+    bytesPerPoll.clear();
+    ASSERT_EQ(runOnSim(pollThreeTimes, {}, "key LShift+a\n"), 0);
+    ASSERT_EQ(bytesPerPoll.size(), 3u);
+    EXPECT_EQ(bytesPerPoll[0], (std::vector<uint8_t>{0x2A, 0x1E}));
+    EXPECT_EQ(bytesPerPoll[1], (std::vector<uint8_t>{0x9E, 0xAA}));
+    EXPECT_TRUE(bytesPerPoll[2].empty());
+    EXPECT_EQ(simScriptPosition(), simScriptLength());
+}
+
+} // namespace
