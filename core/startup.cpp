@@ -1,11 +1,17 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
 #include "core/frontend.h"
+#include "core/launch.h"
 #include "core/menu.h"
+#include "integrity/selftest.h"
+#include "options/options.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "screens/highscores.h"
+#include "screens/instructions.h"
+#include "screens/title.h"
 #include "video/vga.h"
 
 #include <algorithm>
@@ -36,6 +42,12 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
+    {'c', optionsScreen},
+    {'h', showHighScores},
+    {'i', showInstructions},
+    {'s', startGame},
+    {'l', loadGame},
+    {'p', practiceLevel},
     {'q', nullptr},
 };
 
@@ -125,11 +137,23 @@ void frontEndMain(int argc, char** argv) {
     StartupOptions options = parseCommandLine(argc, argv);
     noteActivity("start-up");
     if (!openConfig()) {
+        // First run: the self-test decides whether CONFIG.DAT is created. Declining ends quietly, so the
+        // next start runs the test again.
+        if (runSelfTest()) {
+            dosCloseAll();
+            return;
+        }
         createConfig();
     }
     initGraphics();
     dosSrand(static_cast<uint16_t>(dosTime()));
-    (void)options; // the score entry and the title join here with their screens
+    // A finished game's score goes into the table, which is then read back since the entry changed the
+    // file directly.
+    if (options.reportedScore != 0) {
+        enterHighScore(options.reportedScore, options.reportedLevel);
+        reloadScores();
+    }
+    if (!options.noTitle) showTitle();
     runMainLoop();
     exitSequence();
 }

@@ -18,7 +18,7 @@ enum class WaitKind {
 
 // Brought up by platformRun before the program body, taken down after it.
 void backendStart(int argc, char** argv);
-void backendStop();
+void backendStop(int status);
 
 // Microseconds since the program (or, across an exec, the run) started.
 int64_t backendNowUs();

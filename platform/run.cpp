@@ -38,7 +38,7 @@ int runProgramBody(int argc, char** argv, ProgramBody body) {
 int platformRun(int argc, char** argv, ProgramBody body) {
     backendStart(argc, argv);
     int status = runProgramBody(argc, argv, body);
-    backendStop();
+    backendStop(status);
     return status;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/sim/script.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,6 +29,7 @@ struct SimState {
     int64_t nowUs = 0;
     int64_t lastDeliveryUs = 0;
     int64_t idleUs = 0;
+    int64_t peekMarkUs = -1; // when the program last peeked at an empty buffer with nothing delivered since
     std::vector<SimItem> items;
     size_t position = 0;
     SimSettings settings;
@@ -95,6 +97,7 @@ void deliver(const SimItem& item) {
     ++sim.position;
     sim.lastDeliveryUs = sim.nowUs;
     sim.idleUs = 0;
+    sim.peekMarkUs = -1;
     switch (item.kind) {
     case SimItemKind::input:
         for (const SimInputByte& b : item.bytes)
@@ -138,7 +141,11 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     sim.followExec = true;
-    if (const char* out = std::getenv("KORSIM_OUT")) sim.outDir = out;
+    if (const char* out = std::getenv("KORSIM_OUT")) {
+        sim.outDir = out;
+        std::error_code ignored;
+        std::filesystem::create_directories(sim.outDir, ignored);
+    }
     if (const char* script = std::getenv("KORSIM_SCRIPT")) {
         std::string error;
         if (!simLoadScript(readWholeFile(script), &error)) {
@@ -158,7 +165,7 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     }
 }
 
-void backendStop() {}
+void backendStop(int status) { writeExitRecord(status); }
 
 int64_t backendNowUs() {
     return sim.nowUs;
@@ -181,6 +188,15 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
                 deliver(next);
                 return;
             }
+        } else if (kind == WaitKind::peek) {
+            // A peek takes an untimed item only when the program is peeking in a waiting loop: it found the
+            // buffer empty before, time has passed since, and nothing arrived in between. A peek that
+            // only empties the buffer (peek, read, peek) does not swallow the script.
+            if (sim.peekMarkUs >= 0 && sim.nowUs > sim.peekMarkUs) {
+                deliver(next);
+                return;
+            }
+            if (sim.peekMarkUs < 0) sim.peekMarkUs = sim.nowUs;
         } else if (inputWait) {
             deliver(next);
             return;
@@ -190,6 +206,10 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     } else if (kind == WaitKind::poll) {
         sim.idleUs += deadlineUs - sim.nowUs;
         if (sim.idleUs > sim.settings.idleLimitUs) endScript(kind);
+    } else if (kind == WaitKind::peek) {
+        // A program that peeks between delays (a blinking cursor) would wait for ever: it gets the same
+        // idle limit, counted from the last delivery.
+        if (sim.nowUs - sim.lastDeliveryUs > sim.settings.idleLimitUs) endScript(kind);
     }
     if (deadlineUs == waitForever) endScript(kind); // only timed items remain, all unreachable
     if (kind != WaitKind::peek) sim.nowUs = std::max(sim.nowUs, deadlineUs);

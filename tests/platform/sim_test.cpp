@@ -83,6 +83,11 @@ TEST_F(SimTest, QuitEndsTheRunInOrderAndPollingEndsAtTheIdleLimit) {
     simSetIdleLimitMs(200);
     EXPECT_EQ(runOnSim(waitForever, {}, ""), simScriptEndedStatus);
     EXPECT_NEAR(static_cast<double>(simNowUs()), 200000.0, 2000.0);
+    // peeking between delays with nothing left to deliver ends the same way
+    simReset();
+    simSetIdleLimitMs(250);
+    EXPECT_EQ(runOnSim(peekDuringDelays, {}, ""), simScriptEndedStatus);
+    EXPECT_EQ(simNowUs(), 300000);
 }
 
 TEST_F(SimTest, SnapSavesTheFrameAsAnIndexedPng) {

@@ -2,6 +2,7 @@
 
 #include "core/frontend.h"
 #include "platform/display.h"
+#include "platform/graphics.h"
 #include "platform/sim/sim.h"
 #include "video/rle.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <png.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,4 +206,47 @@ int countPaletteUploads() {
     for (const SimDacWrite& write : simDacWrites())
         if (write.count == 256) ++count;
     return count;
+}
+
+Bytes readFramePng(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    Bytes frame;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        if (png_get_image_width(png, info) == screenWidth &&
+            png_get_image_height(png, info) == screenHeight &&
+            png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
+            png_bytepp rows = png_get_rows(png, info);
+            for (int y = 0; y < screenHeight; ++y)
+                frame.insert(frame.end(), rows[y], rows[y] + screenWidth);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return frame;
+}
+
+std::string textMismatch(const Bytes& frame, int x, int y, const std::string& text, uint8_t colour,
+                         uint8_t background, int size) {
+    if (frame.size() != static_cast<size_t>(screenBytes)) return "no frame";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* glyph = FontGlyphs[static_cast<uint8_t>(text[i])];
+        for (int py = 0; py < 8 * size; ++py)
+            for (int px = 0; px < 8 * size; ++px) {
+                int sx = x + static_cast<int>(i) * 8 * size + px, sy = y + py;
+                if (sx < 0 || sx >= screenWidth || sy < 0 || sy >= screenHeight) continue;
+                bool set = (glyph[py / size] & (0x80 >> (px / size))) != 0;
+                uint8_t want = set ? colour : background;
+                uint8_t got = frame[static_cast<size_t>(sy * screenWidth + sx)];
+                if (got != want)
+                    return "character " + std::to_string(i) + " ('" + text[i] + "') at (" +
+                           std::to_string(sx) + ", " + std::to_string(sy) + "): colour " +
+                           std::to_string(got) + ", expected " + std::to_string(want);
+            }
+    }
+    return "";
 }

@@ -75,3 +75,13 @@ std::string readRecord(const ProcessResult& result, const std::string& name);
 Bytes currentFrame();
 // DAC uploads (whole-palette writes) recorded so far.
 int countPaletteUploads();
+
+// The palette indices of a frame saved by snap (empty when the file cannot be read as a 320x200 indexed
+// PNG).
+Bytes readFramePng(const std::string& path);
+
+// Checks that text in the 8x8 font, scaled by size, stands at (x, y) of frame: every glyph pixel in colour,
+// every other pixel of its character cells in background. Returns "" or a description of the first
+// difference.
+std::string textMismatch(const Bytes& frame, int x, int y, const std::string& text, uint8_t colour,
+                         uint8_t background, int size = 1);

@@ -49,6 +49,9 @@ struct DecodeCase {
     long endPosition;
 };
 
+// The case's name stands for it in test output.
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
 class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, GivesPixelsAndLeavesFileAfterLastItem) {
@@ -122,6 +125,8 @@ struct EncodeCase {
     Bytes source;
     Bytes stream;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* out) { *out << c.name; }
 
 class EncodeTable : public testing::TestWithParam<EncodeCase> {};
 

@@ -12,6 +12,7 @@ void addMiscCommands(CLI::App& app);
 void addHelpCommands(CLI::App& app);
 void addLevelCommands(CLI::App& app);
 void addConfigCommands(CLI::App& app);
+void addCheckCommands(CLI::App& app);
 
 // Builds the whole command line and runs it; returns the exit status.
 int runKortool(int argc, char** argv);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -174,5 +175,32 @@ ConfigFile defaultConfig();
 ConfigFile parseConfig(const Bytes& bytes);
 Bytes configBytes(const ConfigFile& config);
 std::string describeConfig(const ConfigFile& config);
+
+// ---- CHECK.DAT (check.cpp) ------------------------------------------------------------------------------
+// The DOS time and date of a moment, in the local time zone, exactly as the front-end's directory search
+// gives them (seconds halved, years before 1980 and after 2107 clamped).
+struct DosStamp {
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+DosStamp dosStampOf(std::time_t moment);
+// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) as local time; refuses other
+// forms and years outside 1980-2107.
+std::time_t parseLocalTime(const std::string& text);
+void setModificationTime(const std::string& path, std::time_t moment);
+// CHECK.DAT listing the files at paths, in that order: each entry takes the file's own name upper-cased
+// (it must fit 8.3, and no two may be the same), its size, DOS time and date and the checksums of its
+// content; the header carries the length and the checksums of the table.
+Bytes makeCheckFile(const std::vector<std::string>& paths);
+// Checks CHECK.DAT and the files it lists, looked up case-insensitively in CHECK.DAT's folder as the
+// front-end looks them up in the current directory; reports one line per entry as the self-test does.
+struct CheckReport {
+    std::string text;
+    bool referenceFailed = false; // checksums or length of CHECK.DAT itself, or fewer entries than counted
+    int failed = 0;               // listed files that differ
+    int unreadable = 0;           // listed files not found or not readable
+};
+CheckReport verifyCheckFile(const std::string& path);
+std::string describeCheckFile(const Bytes& bytes);
 
 } // namespace kortool

@@ -87,11 +87,11 @@ std::string listPics(std::FILE* file) {
     const long size = std::ftell(file);
     std::string text = "PICS.DAT, " + std::to_string(size) + " bytes\n";
     seekTo(file, titlePictureOffset);
-    text += "  title                  offset 12, TallPicture 320x400, " +
+    text += "  title                         offset 12, TallPicture 320x400, " +
             describeCheck(checkPicture(file, Layout::tall)) + "\n";
     for (const IndexedPicture& picture : indexedPictures) {
         std::string line = "  entry " + std::to_string(picture.entry) + " " + picture.name;
-        line.resize(25, ' ');
+        line.resize(32, ' ');
         line += "offset " + std::to_string(index.offsets[picture.entry]) + ", ";
         if (index.offsets[picture.entry] >= static_cast<uint32_t>(size)) {
             text += line + "PAST THE END OF THE FILE\n";

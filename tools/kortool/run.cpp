@@ -6,7 +6,7 @@ namespace kortool {
 
 int runKortool(int argc, char** argv) {
     CLI::App app{"kortool: writes and reads the data files of the KORVANTHELM front-end\n"
-                 "(PALETTE.VGA, PICS.DAT, MISC.DAT, HELP.DAT, level files, CONFIG.DAT)",
+                 "(PALETTE.VGA, PICS.DAT, MISC.DAT, HELP.DAT, level files, CONFIG.DAT, CHECK.DAT)",
                  "kortool"};
     app.require_subcommand(1);
     addPaletteCommands(app);
@@ -16,6 +16,7 @@ int runKortool(int argc, char** argv) {
     addHelpCommands(app);
     addLevelCommands(app);
     addConfigCommands(app);
+    addCheckCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,0 +1,140 @@
+// CHECK.DAT: its two records, the checksum pass and the rules that judge a file against its entry. Shared
+// by the front-end's self-test and by the data-file tool that writes CHECK.DAT, so both compute the same
+// values and give the same verdicts. Needs nothing but the C library's streams.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+static_assert(std::endian::native == std::endian::little,
+              "CHECK.DAT records are kept as laid out in the file");
+
+// The two fixed constants of productHash. The tool and the front-end must agree on them; changing either
+// makes every CHECK.DAT written before fail its test.
+constexpr uint32_t productHashSeed = 0x7A3C1F05u;
+constexpr uint32_t productHashAddend = 0x3D2B9A71u;
+
+#pragma pack(push, 1)
+// The 16-byte header at offset 0.
+struct CheckHeader {
+    uint16_t entryCount;  // entries that follow
+    uint32_t fileLength;  // length of CHECK.DAT, header included
+    uint32_t byteSum;     // the checksums of CHECK.DAT from offset 16 to its end
+    uint32_t productHash; //
+    uint16_t crc;         //
+};
+
+// One listed file (31 bytes), the entries following the header in file order.
+struct CheckEntry {
+    char fileName[13];    // 8.3 name, zero-terminated, in the current directory
+    uint32_t fileLength;  // size as the directory lists it
+    uint16_t fileTime;    // DOS time of the last write: hour * 2048 + minute * 32 + second / 2
+    uint16_t fileDate;    // DOS date: (year - 1980) * 512 + month * 32 + day
+    uint32_t byteSum;     // the checksums of the whole content
+    uint32_t productHash; //
+    uint16_t crc;         //
+};
+#pragma pack(pop)
+
+static_assert(sizeof(CheckHeader) == 16);
+static_assert(offsetof(CheckHeader, fileLength) == 2 && offsetof(CheckHeader, byteSum) == 6);
+static_assert(offsetof(CheckHeader, productHash) == 10 && offsetof(CheckHeader, crc) == 14);
+static_assert(sizeof(CheckEntry) == 31);
+static_assert(offsetof(CheckEntry, fileLength) == 13 && offsetof(CheckEntry, fileTime) == 17);
+static_assert(offsetof(CheckEntry, fileDate) == 19 && offsetof(CheckEntry, byteSum) == 21);
+static_assert(offsetof(CheckEntry, productHash) == 25 && offsetof(CheckEntry, crc) == 29);
+
+constexpr long checkTableOffset = sizeof(CheckHeader);
+
+// What one checksum pass yields.
+struct FileChecksums {
+    uint16_t crc;
+    uint32_t byteSum;
+    uint32_t productHash;
+    friend bool operator==(const FileChecksums&, const FileChecksums&) = default;
+};
+
+constexpr FileChecksums initialChecksums() {
+    return {0, 0, productHashSeed};
+}
+
+// Takes one more byte into the three checksums: the product hash, the byte sum (both modulo 2^32) and a
+// CRC-16/XMODEM (polynomial 0x1021, start 0, most significant bit first, no reflection, no final XOR).
+constexpr void addChecksumByte(FileChecksums& sums, uint8_t byte) {
+    sums.productHash = sums.productHash * byte + productHashAddend;
+    sums.byteSum += byte;
+    uint16_t crc = static_cast<uint16_t>(sums.crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit)
+        crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    sums.crc = crc;
+}
+
+// One pass from the stream's position to its end. The loop reads until a read finds no byte left and
+// takes that read's -1 as a byte 0xFF too, so every pass covers the content and one trailing 0xFF (the
+// values in CHECK.DAT include it). A read error ends the pass as well; the caller sees it in ferror.
+inline FileChecksums computeChecksums(std::FILE* stream) {
+    FileChecksums sums = initialChecksums();
+    while (!std::feof(stream) && !std::ferror(stream))
+        addChecksumByte(sums, static_cast<uint8_t>(std::fgetc(stream) & 0xFF));
+    return sums;
+}
+
+// The checksums a pass over these bytes yields (trailing 0xFF included).
+constexpr FileChecksums checksumsOfContent(const uint8_t* bytes, size_t size) {
+    FileChecksums sums = initialChecksums();
+    for (size_t i = 0; i < size; ++i)
+        addChecksumByte(sums, bytes[i]);
+    addChecksumByte(sums, 0xFF);
+    return sums;
+}
+
+constexpr FileChecksums checksumsOf(const CheckHeader& header) {
+    return {header.crc, header.byteSum, header.productHash};
+}
+constexpr FileChecksums checksumsOf(const CheckEntry& entry) {
+    return {entry.crc, entry.byteSum, entry.productHash};
+}
+
+// ---- Verdicts
+// ----------------------------------------------------------------------------------------------
+
+enum class ReferenceVerdict { passed, dataIncorrect, lengthIncorrect };
+
+// The reference file passes when the checksums of its table and its length both match its header; wrong
+// checksums are reported before a wrong length.
+constexpr ReferenceVerdict judgeReference(const CheckHeader& header, const FileChecksums& computed,
+                                          uint32_t openLength) {
+    if (computed != checksumsOf(header)) return ReferenceVerdict::dataIncorrect;
+    if (openLength != header.fileLength) return ReferenceVerdict::lengthIncorrect;
+    return ReferenceVerdict::passed;
+}
+
+// What the directory search and the checksum pass found out about one listed file.
+struct EntryObservation {
+    bool found;         // the directory search found the name
+    uint32_t size;      // the directory's size, time and date (when found)
+    uint16_t dosTime;   //
+    uint16_t dosDate;   //
+    bool read;          // the file opened and its pass ran to the end without a read error
+    FileChecksums sums; // that pass (when read)
+};
+
+enum class EntryVerdict { passed, unreadable, dataIncorrect, lengthIncorrect, dateTimeIncorrect };
+
+// A difference wins over unreadability, and among the differences the first that applies is reported: the
+// content, then the length, then the time and date. A file that could not be found or read (not even to
+// its end) is only unreadable: nothing says it is damaged.
+constexpr EntryVerdict judgeEntry(const CheckEntry& entry, const EntryObservation& seen) {
+    if (seen.read && seen.sums != checksumsOf(entry)) return EntryVerdict::dataIncorrect;
+    if (seen.found && seen.size != entry.fileLength) return EntryVerdict::lengthIncorrect;
+    if (seen.found && (seen.dosTime != entry.fileTime || seen.dosDate != entry.fileDate))
+        return EntryVerdict::dateTimeIncorrect;
+    if (!seen.found || !seen.read) return EntryVerdict::unreadable;
+    return EntryVerdict::passed;
+}
+
+constexpr bool isFailure(EntryVerdict verdict) {
+    return verdict != EntryVerdict::passed && verdict != EntryVerdict::unreadable;
+}

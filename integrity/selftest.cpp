@@ -1,0 +1,176 @@
+// The first-run self-test against CHECK.DAT: the coloured console dialogue, the check of the reference
+// file itself and of every file it lists.
+#include "integrity/selftest.h"
+
+#include "core/frontend.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/run.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr int escapeKey = 27;
+
+// The coloured tail of both questions, "Y/N] ", then keys until Y or N (either case); every other key,
+// including keys without a character, is ignored. True for Y.
+bool askYesNo(const char* activity) {
+    printColoured(colourGreen, "Y");
+    printColoured(colourWhite, "/");
+    printColoured(colourRed, "N");
+    printColoured(colourWhite, "] ");
+    noteActivity(activity);
+    for (;;) {
+        int answer = std::toupper(biosReadKey() & 0xFF);
+        if (answer == 'Y') return true;
+        if (answer == 'N') return false;
+    }
+}
+
+// Checks CHECK.DAT's own table and length against its header; on a failure asks whether to go on. False
+// when the user declined.
+bool checkReference(std::FILE* stream, CheckHeader* header) {
+    printColoured(colourLightGrey, "Checking reference file ... ");
+    std::fseek(stream, checkTableOffset, SEEK_SET);
+    FileChecksums computed = computeChecksums(stream);
+    // A file shorter than its header reads as far as it goes; the rest stays 0 and fails the length test.
+    *header = CheckHeader{};
+    std::fseek(stream, 0, SEEK_SET);
+    std::fread(header, sizeof *header, 1, stream);
+    ReferenceVerdict verdict = judgeReference(*header, computed, dosFileLength(stream));
+    if (verdict == ReferenceVerdict::passed) {
+        printColoured(colourGreen, "Passed.\n\r\n\r");
+        return true;
+    }
+    printColoured(colourLightRed, "Failed test! ");
+    printColoured(colourYellow, verdict == ReferenceVerdict::dataIncorrect ? "File data incorrect."
+                                                                           : "File length incorrect.");
+    printColoured(colourRed, "\n\r\n\rWARNING: ");
+    printColoured(colourYellow, "The reference file used to check the integrity of the\n\r");
+    printColoured(colourYellow, "other files has been damaged.\n\r");
+    printColoured(colourYellow, "         The other files cannot be checked reliably.\n\r");
+    printColoured(colourWhite, "Continue anyway? [");
+    bool yes = askYesNo("self-test: damaged reference file");
+    char echo[8];
+    std::snprintf(echo, sizeof echo, "%c\n\r\n\r", yes ? 'Y' : 'N');
+    printColoured(yes ? colourLightGreen : colourLightRed, echo);
+    consoleTextColour(colourLightGrey);
+    return yes;
+}
+
+// Compares one listed file with its entry: the directory's size, time and date, then the checksums of its
+// content.
+EntryVerdict checkEntry(const CheckEntry& entry, const char* name) {
+    EntryObservation seen{};
+    FindRecord record;
+    if (dosFindFirst(name, faNormal, &record) == 0) {
+        seen.found = true;
+        seen.size = record.size;
+        seen.dosTime = record.dosTime;
+        seen.dosDate = record.dosDate;
+    }
+    if (std::FILE* file = dosOpen(name, "rb")) {
+        std::fseek(file, 0, SEEK_SET);
+        seen.sums = computeChecksums(file);
+        // A read error ends the pass early; what it computed says nothing about the content.
+        seen.read = !std::ferror(file);
+        dosClose(file);
+    }
+    return judgeEntry(entry, seen);
+}
+
+} // namespace
+
+void printColoured(int colour, const char* text) {
+    consoleTextColour(colour);
+    consolePrint(text);
+}
+
+bool checkFiles(std::FILE* stream) {
+    CheckHeader header;
+    if (!checkReference(stream, &header)) return true;
+
+    std::fseek(stream, checkTableOffset, SEEK_SET);
+    bool anyFailed = false;
+    for (unsigned i = 0; i < header.entryCount; ++i) {
+        // The count is covered neither by the checksums nor by the length test: a count larger than the
+        // entries present ends the list at the end of the file. The files the missing entries would have
+        // listed go unchecked, so this counts as a failure and the damage question follows.
+        CheckEntry entry;
+        if (std::fread(&entry, sizeof entry, 1, stream) != 1) {
+            printColoured(colourLightRed, "Reference file ends early.\n\r");
+            anyFailed = true;
+            break;
+        }
+        // The name field is read at most to its 13th byte, terminated or not.
+        char name[sizeof entry.fileName + 1];
+        copyField(name, sizeof name, entry.fileName, sizeof entry.fileName);
+        char column[32];
+        std::snprintf(column, sizeof column, "%13s ", name);
+        printColoured(colourLightGrey, "Checking ");
+        printColoured(colourWhite, column);
+        printColoured(colourLightGrey, "... ");
+
+        switch (checkEntry(entry, name)) {
+        case EntryVerdict::passed:
+            printColoured(colourGreen, "Passed.\n\r");
+            break;
+        case EntryVerdict::unreadable:
+            printColoured(colourLightBlue, "Unable to read.\n\r");
+            break;
+        case EntryVerdict::dataIncorrect:
+            printColoured(colourLightRed, "Failed! ");
+            printColoured(colourYellow, "File data incorrect.\n\r");
+            anyFailed = true;
+            break;
+        case EntryVerdict::lengthIncorrect:
+            printColoured(colourLightRed, "Failed! ");
+            printColoured(colourYellow, "File length incorrect.\n\r");
+            anyFailed = true;
+            break;
+        case EntryVerdict::dateTimeIncorrect:
+            printColoured(colourLightRed, "Failed! ");
+            printColoured(colourYellow, "File date/time incorrect.\n\r");
+            anyFailed = true;
+            break;
+        }
+    }
+    printColoured(anyFailed ? colourLightRed : colourLightGreen, "\n\rCheck complete.\n\r");
+    printColoured(colourLightGrey, " \n\r");
+    return anyFailed;
+}
+
+bool runSelfTest() {
+    consoleClear();
+    printColoured(colourWhite, "KORVANTHELM v2.0\n\r");
+    checkVga();
+
+    std::FILE* reference = dosOpen("CHECK.DAT", "rb");
+    if (reference == nullptr) {
+        printColoured(colourLightRed, "\n\rERROR: File CHECK.DAT not found.\n\r");
+        printColoured(colourLightGrey, "This file is necessary to ensure the program files\n\r");
+        printColoured(colourLightGrey, "have not been tampered with.\n\r");
+        printColoured(colourWhite, "\n\rDo you wish to continue anyway? [");
+        return !askYesNo("self-test: CHECK.DAT missing");
+    }
+
+    printColoured(colourLightGrey, "\n\rThe program will now test itself and its data\n\r");
+    printColoured(colourLightGrey, "files for damage.\n\r");
+    printColoured(colourWhite, "Press any key or ESC to abort.\n\r");
+    noteActivity("self-test: press any key");
+    if ((biosReadKey() & 0xFF) == escapeKey) fatalError("User abort");
+
+    printColoured(colourLightGrey, "\n\rTesting files...\n\r");
+    if (!checkFiles(reference)) {
+        dosClose(reference);
+        return false;
+    }
+    printColoured(colourYellow, "\n\rWARNING: Files necessary to the game have been damaged\n\r");
+    printColoured(colourYellow, "or tampered with. The game may not work correctly.\n\r");
+    printColoured(colourWhite, "Continue anyway? [");
+    bool yes = askYesNo("self-test: damaged files");
+    dosClose(reference);
+    return !yes;
+}

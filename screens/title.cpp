@@ -1,0 +1,108 @@
+// The title sequence.
+#include "screens/title.h"
+
+#include "core/frontend.h"
+#include "platform/bios.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/run.h"
+#include "video/rle.h"
+#include "video/vga.h"
+
+namespace {
+
+// The 320x400 title picture: 8000 paragraphs, two halves of one screen each.
+constexpr uint32_t titleParagraphs = 8000;
+constexpr uint16_t halfBytes = screenBytes;
+constexpr int scrollFrames = 100;
+constexpr int pauseWaits = 8;
+constexpr uint32_t pauseWaitMs = 500;
+
+// Releases the picture's memory block and empties its slot when the title ends in any way (an orderly
+// end included); fatalError empties the slot itself, so the guard then has nothing to do.
+struct PictureBufferGuard {
+    ~PictureBufferGuard() {
+        if (PictureBuffer != 0) {
+            dosFreeMem(PictureBuffer);
+            PictureBuffer = 0;
+        }
+    }
+};
+
+// Shows picture rows start..start+199 at the next retrace.
+void showView(const uint8_t* picture, int start) {
+    waitRetrace();
+    copyScreen(picture + screenWidth * start);
+}
+
+// One pause of 8 waits of 500 ms. A key is looked for after each wait, so it is noticed at the end of the
+// wait that is running; once one was seen the remaining waits are skipped. The key stays in the buffer.
+void pause(bool& keySeen) {
+    for (int i = 0; i < pauseWaits; ++i) {
+        if (keySeen) return;
+        dosDelay(pauseWaitMs);
+        if (biosPeekKey()) keySeen = true;
+    }
+}
+
+// 100 frames at 2 rows a frame from start row first; a waiting key stops it before the next frame.
+void scroll(const uint8_t* picture, int first, int step, bool& keySeen) {
+    if (keySeen) return;
+    for (int frame = 0, start = first; frame < scrollFrames; ++frame, start += step) {
+        if (biosPeekKey()) {
+            keySeen = true;
+            return;
+        }
+        showView(picture, start);
+    }
+}
+
+} // namespace
+
+void showTitle() {
+    noteActivity("title");
+    std::FILE* pictures = dosOpen("PICS.DAT", "rb");
+    if (pictures == nullptr) return;
+    std::fseek(pictures, static_cast<long>(titlePictureOffset), SEEK_SET);
+    uint16_t segment = 0;
+    if (dosAllocMem(titleParagraphs, &segment) != -1) {
+        dosClose(pictures);
+        return;
+    }
+    PictureBufferGuard guard;
+    PictureBuffer = segment;
+    uint8_t* picture = dosMemPointer(segment);
+
+    setcolor(15);
+    cleardevice();
+    outtextxy(84, 96, "Loading graphics...");
+    fadeIn();
+    // The whole picture is decoded before the first frame, so every frame is a plain copy.
+    decodeRle(picture, pictures, halfBytes);
+    decodeRle(picture + halfBytes, pictures, halfBytes);
+    fadeOut();
+    showView(picture, 0);
+    dosClose(pictures);
+    fadeIn();
+
+    // Down to start row 198, up to start row 1 (odd rows on the way up), down again; a pause before and
+    // after each scroll, the middle ones shared.
+    bool keySeen = false;
+    int passes = 0;
+    while (!keySeen && passes < 3) {
+        ++passes;
+        pause(keySeen);
+        scroll(picture, 0, 2, keySeen);
+        ++passes;
+        pause(keySeen);
+        if (passes >= 3) continue;
+        scroll(picture, 199, -2, keySeen);
+    }
+    // The key that ended the title is consumed so that it does not reach the main menu.
+    if (keySeen) biosReadKey();
+
+    dosFreeMem(PictureBuffer);
+    PictureBuffer = 0;
+    fadeOut();
+}

@@ -1,0 +1,150 @@
+// The demo data set: the generator draws the same pictures every time, and what it draws keeps to what the
+// screens rely on (the text colours, the dark table and name strip, the transparent panel, targets on land).
+#include "assets/generate/art.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace demoart;
+
+int brightness(const Palette& palette, int index) {
+    const size_t i = static_cast<size_t>(3 * index);
+    return std::max({palette[i], palette[i + 1], palette[i + 2]});
+}
+
+TEST(DemoArt, PaletteHoldsTheColoursTheScreensUse) {
+    const Palette palette = masterPalette();
+    const uint8_t text[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                 {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                 {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                 {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(palette[static_cast<size_t>(3 * i + c)], text[i][c]) << i;
+    // Stars brighten from 16 to 28; the text colours of the table are bright enough to read on black.
+    for (int i = 16; i < 28; ++i)
+        EXPECT_LT(brightness(palette, i), brightness(palette, i + 1)) << i;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_GE(brightness(palette, 96 + i), 160) << "name " << i;
+        EXPECT_GE(brightness(palette, 130 + i), 160) << "level " << i;
+        EXPECT_GE(brightness(palette, 224 + 4 * i), 160) << "score " << i;
+    }
+    EXPECT_EQ(brightness(palette, targetColour), 255);
+}
+
+TEST(DemoArt, DrawsTheSamePicturesEveryTime) {
+    const auto strongholds = parseStrongholds(
+        std::string(reinterpret_cast<const char*>(kortool::readWholeFile(KOR_DEMO_STRONGHOLDS).data()),
+                    kortool::readWholeFile(KOR_DEMO_STRONGHOLDS).size()));
+    EXPECT_EQ(titlePicture().pixels, titlePicture().pixels);
+    EXPECT_EQ(menuPicture().pixels, menuPicture().pixels);
+    EXPECT_EQ(mapPicture(strongholds).pixels, mapPicture(strongholds).pixels);
+}
+
+// The pictures, drawn once for the checks below.
+class DemoPictures : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const kortool::Bytes list = kortool::readWholeFile(KOR_DEMO_STRONGHOLDS);
+        strongholds = parseStrongholds(std::string(list.begin(), list.end()));
+        palette = masterPalette();
+        title = titlePicture();
+        menu = menuPicture();
+        scores = scoresPicture();
+        map = mapPicture(strongholds);
+        options = optionsPicture();
+    }
+    static inline std::vector<Stronghold> strongholds;
+    static inline Palette palette;
+    static inline Image title, menu, scores, map, options;
+};
+
+TEST_F(DemoPictures, SizesFitTheirLayouts) {
+    EXPECT_EQ(title.width, 320);
+    EXPECT_EQ(title.height, 400);
+    EXPECT_LE(menu.width, 320);
+    EXPECT_LE(menu.height, 200);
+    for (const Image* image : {&scores, &map, &options}) {
+        EXPECT_EQ(image->width, 320);
+        EXPECT_EQ(image->height, 200);
+    }
+}
+
+TEST_F(DemoPictures, MenuLetsStarsThroughButNotBehindTheCommands) {
+    int holes = 0;
+    for (uint8_t pixel : menu.pixels)
+        holes += pixel == 0;
+    EXPECT_GT(holes, 200);
+    // The command list itself is solid.
+    for (int y = 50; y < 155; ++y)
+        for (int x = 20; x < menu.width - 20; ++x)
+            ASSERT_NE(get(menu, x, y), 0) << x << "," << y;
+}
+
+TEST_F(DemoPictures, ScoreTableAreaIsDark) {
+    // Under the column heads (y 76) and the eight rows (y 88 + 12 i), from the scores to the names.
+    std::vector<int> lines = {76};
+    for (int i = 0; i < 8; ++i) lines.push_back(88 + 12 * i);
+    for (int top : lines)
+        for (int y = top; y < top + 8; ++y)
+            for (int x = 10; x <= 280; ++x)
+                ASSERT_LT(brightness(palette, get(scores, x, y)), 90) << x << "," << y;
+}
+
+TEST_F(DemoPictures, MapKeepsNameStripBlackAndTargetsOnLand) {
+    for (int y = 184; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(get(map, x, y), 0) << x << "," << y;
+    // Colour 255 blinks during the briefing: only the target cross may use it.
+    for (uint8_t pixel : map.pixels)
+        ASSERT_NE(pixel, targetColour);
+    for (const Stronghold& s : strongholds) {
+        const int here = get(map, s.x + 3, s.y + 3);
+        EXPECT_FALSE(here >= waterRamp.first && here < waterRamp.first + waterRamp.count)
+            << s.name << " in the sea";
+    }
+}
+
+TEST_F(DemoPictures, OptionsPanelStaysTransparent) {
+    for (int y = 105; y <= 188; ++y)
+        for (int x = 25; x <= 289; ++x)
+            ASSERT_EQ(get(options, x, y), 0) << x << "," << y;
+    // The legend sits above the panel.
+    int legend = 0;
+    for (int y = 40; y < 100; ++y)
+        for (int x = 0; x < 320; ++x)
+            legend += get(options, x, y) == 14;
+    EXPECT_GT(legend, 50);
+}
+
+TEST_F(DemoPictures, StrongholdsMakeValidLevelFiles) {
+    ASSERT_GE(strongholds.size(), 6u);
+    EXPECT_EQ(strongholds[0].file, "KOR00000.LVL");
+    std::set<std::string> files;
+    bool longName = false;
+    for (const Stronghold& s : strongholds) {
+        EXPECT_TRUE(files.insert(s.file).second) << s.file;
+        EXPECT_NO_THROW(kortool::makeLevel({s.name, static_cast<uint16_t>(s.x), static_cast<uint16_t>(s.y)}));
+        EXPECT_LE(s.y + 5, 183) << s.name << ": the cross would reach the name strip";
+        longName = longName || s.name.size() > 15;
+    }
+    EXPECT_TRUE(longName);
+}
+
+TEST(DemoArt, HelpPagesEndWithPromptsAndTheFileWithItsEndRecord) {
+    const kortool::Bytes source = kortool::readWholeFile(KOR_DEMO_HELP);
+    const auto records = kortool::parseHelpText(std::string(source.begin(), source.end()));
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records.back().colour, kortool::helpFileEnd);
+    // The last record before the end closes a page, so every line is shown.
+    EXPECT_EQ(records[records.size() - 2].colour, kortool::helpPageEnd);
+    int pages = 0;
+    for (const auto& record : records)
+        pages += record.colour == kortool::helpPageEnd;
+    EXPECT_GE(pages, 3);
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The data-file tool's CHECK.DAT module against the front-end: what the tool writes passes the self-test,
+// its verify gives the self-test's verdicts, and the DOS times it stamps are local times that the
+// directory search reads back the same in any time zone.
+#include "integrity/selftest.h"
+#include "platform/dos.h"
+#include "platform/sim/sim.h"
+#include "support/test_support.h"
+#include "tools/kortool/commands.h"
+#include "tools/kortool/kortool.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kortool::ToolError;
+
+void selfTestBody(int, char**) {
+    printOut("result=%d", runSelfTest() ? 1 : 0);
+}
+
+const std::vector<std::string> listed = {"START", "KOR.EXE", "PALETTE.VGA", "KOR00000.LVL", "EMPTY.DAT"};
+
+class CheckTool : public GameDirTest {
+  protected:
+    void SetUp() override {
+        GameDirTest::SetUp();
+        writeText("START", "the front-end");
+        writeText("KOR.EXE", std::string("the\0game", 8));
+        writeFile("PALETTE.VGA", testPaletteFile());
+        writeFile("KOR00000.LVL", Bytes(91, 3));
+        writeFile("EMPTY.DAT", {});
+    }
+    void makeCheck() { writeFile("CHECK.DAT", kortool::makeCheckFile(listed)); }
+    int kortool(std::vector<std::string> args) {
+        std::vector<char*> argv{const_cast<char*>("kortool")};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        return kortool::runKortool(static_cast<int>(argv.size()), argv.data());
+    }
+};
+
+TEST_F(CheckTool, WrittenFilePassesTheSelfTest) {
+    makeCheck();
+    EXPECT_EQ(readFile("CHECK.DAT").size(), 16u + 31u * listed.size());
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\n"), 0) << simEndReason();
+    EXPECT_EQ(simStdout(), "result=0");
+    const std::string& console = simConsole();
+    EXPECT_NE(console.find("Checking reference file ... {2}Passed."), std::string::npos) << console;
+    EXPECT_EQ(console.find("Failed"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Unable"), std::string::npos) << console;
+    EXPECT_NE(console.find("{10}\n\rCheck complete."), std::string::npos) << console;
+}
+
+TEST_F(CheckTool, NamesAreFoundCaseInsensitivelyAndStoredUpperCase) {
+    fs::rename("KOR.EXE", "kor.exe");
+    writeFile("CHECK.DAT", kortool::makeCheckFile({"START", "kor.exe"}));
+    EXPECT_NE(kortool::describeCheckFile(readFile("CHECK.DAT")).find("KOR.EXE"), std::string::npos);
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\n"), 0);
+    EXPECT_EQ(simStdout(), "result=0");
+    EXPECT_EQ(kortool::verifyCheckFile("CHECK.DAT").failed, 0);
+}
+
+TEST_F(CheckTool, VerifyGivesTheSelfTestsVerdicts) {
+    using namespace std::chrono_literals;
+    makeCheck();
+    writeText("START", "the front-END");                                        // same length, other data
+    fs::last_write_time("KOR.EXE", fs::last_write_time("KOR.EXE") - 72h);       // only the date
+    std::remove("EMPTY.DAT");                                                   // unreadable
+    kortool::CheckReport report = kortool::verifyCheckFile(dir + "/CHECK.DAT"); // from another folder
+    EXPECT_EQ(report.text, "Checking reference file ... Passed.\n"
+                           "Checking         START ... Failed! File data incorrect.\n"
+                           "Checking       KOR.EXE ... Failed! File date/time incorrect.\n"
+                           "Checking   PALETTE.VGA ... Passed.\n"
+                           "Checking  KOR00000.LVL ... Passed.\n"
+                           "Checking     EMPTY.DAT ... Unable to read.\n"
+                           "Check complete: 2 failed, 1 unable to read.\n");
+    EXPECT_FALSE(report.referenceFailed);
+
+    // the front-end agrees line by line
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\nkey y\n"), 0) << simEndReason();
+    const std::string& console = simConsole();
+    EXPECT_NE(console.find("        START {7}... {12}Failed! {14}File data incorrect."), std::string::npos);
+    EXPECT_NE(console.find("      KOR.EXE {7}... {12}Failed! {14}File date/time incorrect."),
+              std::string::npos);
+    EXPECT_NE(console.find("    EMPTY.DAT {7}... {9}Unable to read."), std::string::npos);
+}
+
+TEST_F(CheckTool, VerifyExitStatus) {
+    makeCheck();
+    EXPECT_EQ(kortool({"check", "verify", "CHECK.DAT"}), 0);
+    std::remove("EMPTY.DAT");
+    EXPECT_EQ(kortool({"check", "verify", "CHECK.DAT"}), 0) << "a missing file is no failure";
+    EXPECT_EQ(kortool({"check", "verify", "--strict", "CHECK.DAT"}), 1);
+    writeText("PALETTE.VGA", "short");
+    EXPECT_EQ(kortool({"check", "verify", "CHECK.DAT"}), 1);
+}
+
+TEST_F(CheckTool, VerifyRecognisesADamagedReference) {
+    makeCheck();
+    Bytes check = readFile("CHECK.DAT");
+    check[0] = static_cast<uint8_t>(listed.size() + 2); // more entries counted than present
+    writeFile("CHECK.DAT", check);
+    kortool::CheckReport report = kortool::verifyCheckFile("CHECK.DAT");
+    EXPECT_TRUE(report.referenceFailed);
+    EXPECT_NE(report.text.find("Reference file ends early: 5 of 7 entries present."), std::string::npos);
+    EXPECT_EQ(kortool({"check", "verify", "CHECK.DAT"}), 1);
+
+    check = readFile("CHECK.DAT");
+    check[0] = static_cast<uint8_t>(listed.size());
+    check[20] ^= 1; // a letter of the first name
+    writeFile("CHECK.DAT", check);
+    report = kortool::verifyCheckFile("CHECK.DAT");
+    EXPECT_EQ(report.text.substr(0, report.text.find('\n')),
+              "Checking reference file ... Failed test! File data incorrect.");
+}
+
+TEST_F(CheckTool, RefusesWhatTheFrontEndCouldNeverFind) {
+    writeText("LONGNAME1.DAT", "x");
+    writeText("two.dots.x", "x");
+    fs::create_directory("SUB");
+    writeText("SUB/START", "another");
+    EXPECT_THROW(kortool::makeCheckFile({"LONGNAME1.DAT"}), ToolError);
+    EXPECT_THROW(kortool::makeCheckFile({"two.dots.x"}), ToolError);
+    EXPECT_THROW(kortool::makeCheckFile({"START", "SUB/START"}), ToolError) << "the same name twice";
+    EXPECT_THROW(kortool::makeCheckFile({"MISSING.DAT"}), ToolError);
+    EXPECT_THROW(kortool::makeCheckFile({"SUB"}), ToolError);
+    makeCheck();
+    EXPECT_EQ(kortool({"check", "make", "-o", "CHECK.DAT", "START", "CHECK.DAT"}), 1);
+}
+
+TEST(CheckToolTime, ParsesOnlyLocalTimesInTheDosRange) {
+    EXPECT_NO_THROW(kortool::parseLocalTime("1994-06-01 12:00"));
+    EXPECT_NO_THROW(kortool::parseLocalTime("1994-06-01T12:00:30"));
+    for (const char* bad : {"1994-06-01", "1994-06-01 12:00 ", "1979-12-31 23:59", "2108-01-01 00:00",
+                            "1994-13-01 12:00", "1994-02-30 12:00", "1994-06-01 24:00", "1994-06-01_12:00"})
+        EXPECT_THROW(kortool::parseLocalTime(bad), ToolError) << bad;
+}
+
+// Sets TZ for the scope of the test and restores it afterwards.
+struct TimeZone {
+    std::string previous;
+    bool had;
+    explicit TimeZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        had = old != nullptr;
+        if (had) previous = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (had)
+            setenv("TZ", previous.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+};
+
+class CheckToolZones : public GameDirTest {};
+
+TEST_F(CheckToolZones, StampedTimeReadsBackAsTheSameDosTimeInEveryZone) {
+    const uint16_t noon = 12 * 2048;
+    const uint16_t firstOfJune1994 = (1994 - 1980) * 512 + 6 * 32 + 1;
+    for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30", "NZST-12NZDT,M9.5.0,M4.1.0/3"}) {
+        TimeZone scope(zone);
+        writeText("KOR.EXE", "game");
+        kortool::setModificationTime("KOR.EXE", kortool::parseLocalTime("1994-06-01 12:00"));
+        FindRecord record;
+        ASSERT_EQ(dosFindFirst("KOR.EXE", faNormal, &record), 0);
+        EXPECT_EQ(record.dosTime, noon) << zone;
+        EXPECT_EQ(record.dosDate, firstOfJune1994) << zone;
+        writeFile("CHECK.DAT", kortool::makeCheckFile({"KOR.EXE"}));
+        CheckEntry entry;
+        std::memcpy(&entry, readFile("CHECK.DAT").data() + 16, sizeof entry);
+        const uint16_t listedTime = entry.fileTime, listedDate = entry.fileDate; // packed: no references
+        EXPECT_EQ(listedTime, noon) << zone;
+        EXPECT_EQ(listedDate, firstOfJune1994) << zone;
+    }
+}
+
+TEST(CheckToolTime, StampsAreTheDirectorySearchs) {
+    // odd seconds are halved, years outside the DOS range clamped, as the front-end's search does
+    struct Case {
+        const char* zone;
+        std::time_t moment;
+        uint16_t time, date;
+    } cases[] = {
+        {"UTC0", 0, 0, 0 * 512 + 1 * 32 + 1},                                      // 1970 clamps to 1980
+        {"UTC0", 771'075'201, 11 * 2048 + 33 * 32 + 10, 14 * 512 + 6 * 32 + 8},    // 1994-06-08 11:33:21
+        {"IST-5:30", 771'075'201, 17 * 2048 + 3 * 32 + 10, 14 * 512 + 6 * 32 + 8}, // the same, 5:30 later
+    };
+    for (const Case& c : cases) {
+        TimeZone scope(c.zone);
+        kortool::DosStamp stamp = kortool::dosStampOf(c.moment);
+        EXPECT_EQ(stamp.time, c.time) << c.zone << " " << c.moment;
+        EXPECT_EQ(stamp.date, c.date) << c.zone << " " << c.moment;
+    }
+}
+
+} // namespace
+
+// The demo folder of the build tree: its CHECK.DAT lists the front-end, the stand-in and every data file,
+// and all of them pass, so a newcomer's first run asks nothing.
+TEST(DemoFolder, CheckDatListsEveryFileAndAllPass) {
+    const fs::path demo = KOR_DEMO_DIR;
+    if (!fs::exists(demo / "CHECK.DAT")) GTEST_SKIP() << "no demo folder with CHECK.DAT in this build";
+    kortool::CheckReport report = kortool::verifyCheckFile((demo / "CHECK.DAT").string());
+    EXPECT_FALSE(report.referenceFailed) << report.text;
+    EXPECT_EQ(report.failed, 0) << report.text;
+    EXPECT_EQ(report.unreadable, 0) << report.text;
+    for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        const bool wanted = name == "START" || name == "KOR.EXE" || extension == ".DAT" ||
+                            extension == ".VGA" || extension == ".LVL";
+        if (!wanted || name == "CHECK.DAT" || name == "CONFIG.DAT") continue;
+        EXPECT_NE(report.text.find(" " + name + " ... "), std::string::npos) << name << " is not listed";
+    }
+}

@@ -1,0 +1,338 @@
+// CHECK.DAT: the reference lengths, DOS times and dates and checksums of the game's files, which the
+// front-end tests on its first run. The records, the checksum pass and the verdicts are the front-end's own
+// (integrity/checksums.h), so what this module writes and reports is what the self-test computes.
+#include "integrity/checksums.h"
+#include "tools/kortool/commands.h"
+#include "tools/kortool/kortool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace kortool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int firstDosYear = 1980;
+constexpr int lastDosYear = 2107;
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// 1-8 characters, optionally a '.' and 1-3 more, of the characters DOS allows in a file name: the names
+// the front-end's directory search can list.
+bool isShortName(const std::string& name) {
+    static const char allowed[] = "!#$%&'()-@^_`{}~";
+    int base = 0, extension = -1;
+    for (char c : name) {
+        if (c == '.') {
+            if (extension >= 0 || base == 0) return false;
+            extension = 0;
+            continue;
+        }
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr(allowed, c) == nullptr) return false;
+        if (extension >= 0)
+            ++extension;
+        else
+            ++base;
+    }
+    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
+}
+
+struct StatInfo {
+    uint32_t size;
+    DosStamp stamp;
+};
+
+bool statRegular(const fs::path& path, StatInfo* info) {
+    struct stat host {};
+    if (stat(path.c_str(), &host) != 0 || !S_ISREG(host.st_mode)) return false;
+    info->size = static_cast<uint32_t>(host.st_size);
+    info->stamp = dosStampOf(host.st_mtime);
+    return true;
+}
+
+// The directory search of the front-end: among the regular files of folder with 8.3 names, the first in
+// the order of their upper-case names whose name equals name, case-insensitively.
+bool findListed(const fs::path& folder, const std::string& name, StatInfo* info) {
+    const std::string wanted = upperCase(name);
+    std::vector<std::string> matches;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string host = entry.path().filename().string();
+        if (isShortName(host) && upperCase(host) == wanted) matches.push_back(host);
+    }
+    std::sort(matches.begin(), matches.end());
+    for (const std::string& host : matches)
+        if (statRegular(folder / host, info)) return true;
+    return false;
+}
+
+// The file the front-end opens for name: the exact name if it is a regular file, else any regular file
+// whose name equals it case-insensitively.
+std::FILE* openListed(const fs::path& folder, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+        return nullptr;
+    StatInfo info;
+    if (statRegular(folder / name, &info)) return std::fopen((folder / name).c_str(), "rb");
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string host = entry.path().filename().string();
+        if (upperCase(host) == upperCase(name) && statRegular(entry.path(), &info))
+            return std::fopen(entry.path().c_str(), "rb");
+    }
+    return nullptr;
+}
+
+const char* verdictText(EntryVerdict verdict) {
+    switch (verdict) {
+    case EntryVerdict::passed:
+        return "Passed.";
+    case EntryVerdict::unreadable:
+        return "Unable to read.";
+    case EntryVerdict::dataIncorrect:
+        return "Failed! File data incorrect.";
+    case EntryVerdict::lengthIncorrect:
+        return "Failed! File length incorrect.";
+    case EntryVerdict::dateTimeIncorrect:
+        return "Failed! File date/time incorrect.";
+    }
+    return "";
+}
+
+std::string stampText(uint16_t time, uint16_t date) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", firstDosYear + (date >> 9),
+                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    return text;
+}
+
+std::string checksumText(const FileChecksums& sums) {
+    char text[64];
+    std::snprintf(text, sizeof text, "crc %04X  sum %08lX  product %08lX", sums.crc,
+                  static_cast<unsigned long>(sums.byteSum), static_cast<unsigned long>(sums.productHash));
+    return text;
+}
+
+} // namespace
+
+DosStamp dosStampOf(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    const int year = std::clamp(local.tm_year + 1900, firstDosYear, lastDosYear);
+    DosStamp stamp;
+    stamp.time = static_cast<uint16_t>(local.tm_hour * 2048 + local.tm_min * 32 + local.tm_sec / 2);
+    stamp.date = static_cast<uint16_t>((year - firstDosYear) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday);
+    return stamp;
+}
+
+std::time_t parseLocalTime(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char separator = 0;
+    int used = 0;
+    const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%n:%2d%n", &year, &month, &day,
+                                   &separator, &hour, &minute, &used, &second, &used);
+    if (fields < 6 || (separator != ' ' && separator != 'T') || static_cast<size_t>(used) != text.size() ||
+        year < firstDosYear || year > lastDosYear || month < 1 || month > 12 || day < 1 || day > 31 ||
+        hour > 23 || minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
+        throw ToolError{"\"" + text + "\" is no local time of the form YYYY-MM-DD HH:MM[:SS] in 1980-2107"};
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1; // whatever daylight saving the zone has on that day
+    const std::time_t moment = std::mktime(&local);
+    if (moment == static_cast<std::time_t>(-1) || local.tm_mday != day)
+        throw ToolError{"\"" + text + "\" is no day of the calendar"};
+    return moment;
+}
+
+void setModificationTime(const std::string& path, std::time_t moment) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {moment, 0}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw ToolError{"cannot set the time of " + path + ": " + std::strerror(errno)};
+}
+
+Bytes makeCheckFile(const std::vector<std::string>& paths) {
+    if (paths.size() > 0xFFFF) throw ToolError{"CHECK.DAT lists at most 65535 files"};
+    std::vector<CheckEntry> entries;
+    for (const std::string& path : paths) {
+        const std::string name = upperCase(fs::path(path).filename().string());
+        if (!isShortName(name))
+            throw ToolError{path + ": \"" + name + "\" is no 8.3 name, so the front-end could never find it"};
+        for (const CheckEntry& other : entries)
+            if (name == other.fileName) throw ToolError{path + ": " + name + " is listed twice"};
+        StatInfo info;
+        if (!statRegular(path, &info)) throw ToolError{path + " is no readable file"};
+        const Bytes content = readWholeFile(path);
+        if (content.size() != info.size) throw ToolError{path + " changed while it was read"};
+        const FileChecksums sums = checksumsOfContent(content.data(), content.size());
+        CheckEntry entry{};
+        std::memcpy(entry.fileName, name.c_str(), name.size() + 1);
+        entry.fileLength = info.size;
+        entry.fileTime = info.stamp.time;
+        entry.fileDate = info.stamp.date;
+        entry.byteSum = sums.byteSum;
+        entry.productHash = sums.productHash;
+        entry.crc = sums.crc;
+        entries.push_back(entry);
+    }
+    Bytes file(sizeof(CheckHeader) + entries.size() * sizeof(CheckEntry));
+    if (!entries.empty())
+        std::memcpy(file.data() + sizeof(CheckHeader), entries.data(), entries.size() * sizeof(CheckEntry));
+    const FileChecksums sums =
+        checksumsOfContent(file.data() + sizeof(CheckHeader), file.size() - sizeof(CheckHeader));
+    const CheckHeader header{static_cast<uint16_t>(entries.size()), static_cast<uint32_t>(file.size()),
+                             sums.byteSum, sums.productHash, sums.crc};
+    std::memcpy(file.data(), &header, sizeof header);
+    return file;
+}
+
+CheckReport verifyCheckFile(const std::string& path) {
+    const Bytes bytes = readWholeFile(path);
+    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    CheckReport report;
+
+    CheckHeader header{};
+    std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
+    const size_t tableSize = bytes.size() > sizeof header ? bytes.size() - sizeof header : 0;
+    const FileChecksums computed = checksumsOfContent(bytes.data() + bytes.size() - tableSize, tableSize);
+    report.text = "Checking reference file ... ";
+    switch (judgeReference(header, computed, static_cast<uint32_t>(bytes.size()))) {
+    case ReferenceVerdict::passed:
+        report.text += "Passed.\n";
+        break;
+    case ReferenceVerdict::dataIncorrect:
+        report.text += "Failed test! File data incorrect.\n";
+        report.referenceFailed = true;
+        break;
+    case ReferenceVerdict::lengthIncorrect:
+        report.text += "Failed test! File length incorrect.\n";
+        report.referenceFailed = true;
+        break;
+    }
+
+    for (unsigned i = 0; i < header.entryCount; ++i) {
+        const size_t offset = sizeof header + i * sizeof(CheckEntry);
+        if (offset + sizeof(CheckEntry) > bytes.size()) {
+            report.text += "Reference file ends early: " + std::to_string(i) + " of " +
+                           std::to_string(header.entryCount) + " entries present.\n";
+            report.referenceFailed = true;
+            break;
+        }
+        CheckEntry entry;
+        std::memcpy(&entry, bytes.data() + offset, sizeof entry);
+        const std::string name(entry.fileName, strnlen(entry.fileName, sizeof entry.fileName));
+
+        EntryObservation seen{};
+        StatInfo info;
+        if (findListed(folder, name, &info)) {
+            seen.found = true;
+            seen.size = info.size;
+            seen.dosTime = info.stamp.time;
+            seen.dosDate = info.stamp.date;
+        }
+        if (std::FILE* file = openListed(folder, name)) {
+            seen.sums = computeChecksums(file);
+            seen.read = !std::ferror(file);
+            std::fclose(file);
+        }
+        const EntryVerdict verdict = judgeEntry(entry, seen);
+        if (isFailure(verdict)) ++report.failed;
+        if (verdict == EntryVerdict::unreadable) ++report.unreadable;
+        char line[96];
+        std::snprintf(line, sizeof line, "Checking %13s ... %s\n", name.c_str(), verdictText(verdict));
+        report.text += line;
+    }
+    report.text += "Check complete: " + std::to_string(report.failed) + " failed, " +
+                   std::to_string(report.unreadable) + " unable to read" +
+                   (report.referenceFailed ? ", the reference file is damaged" : "") + ".\n";
+    return report;
+}
+
+std::string describeCheckFile(const Bytes& bytes) {
+    CheckHeader header{};
+    std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
+    std::string text = "entries     " + std::to_string(header.entryCount) + "\nlength      " +
+                       std::to_string(header.fileLength) + " (the file has " + std::to_string(bytes.size()) +
+                       ")\ntable       " + checksumText(checksumsOf(header)) + "\n";
+    for (unsigned i = 0; i < header.entryCount; ++i) {
+        const size_t offset = sizeof header + i * sizeof(CheckEntry);
+        if (offset + sizeof(CheckEntry) > bytes.size()) {
+            text += "(the file ends before entry " + std::to_string(i) + ")\n";
+            break;
+        }
+        CheckEntry entry;
+        std::memcpy(&entry, bytes.data() + offset, sizeof entry);
+        char line[160];
+        std::snprintf(line, sizeof line, "%-12.13s %10lu  %s  %s\n", entry.fileName,
+                      static_cast<unsigned long>(entry.fileLength),
+                      stampText(entry.fileTime, entry.fileDate).c_str(),
+                      checksumText(checksumsOf(entry)).c_str());
+        text += line;
+    }
+    return text;
+}
+
+void addCheckCommands(CLI::App& app) {
+    static std::string output, input, time;
+    static std::vector<std::string> files;
+    static bool strict = false;
+    output = input = time = "";
+    files.clear();
+    strict = false;
+    CLI::App* check = app.add_subcommand("check", "CHECK.DAT: reference lengths, times and checksums");
+    check->require_subcommand(1);
+
+    CLI::App* make =
+        check->add_subcommand("make", "write CHECK.DAT listing files as the directory shows them");
+    make->add_option("-o,--output", output, "CHECK.DAT to write")->required();
+    make->add_option("--time", time,
+                     "first give every listed file this modification time, local: \"YYYY-MM-DD HH:MM[:SS]\"");
+    make->add_option("files", files, "the files to list, in this order (8.3 names)")->required();
+    make->callback([] {
+        for (const std::string& file : files)
+            if (fs::exists(file) && fs::exists(output) && fs::equivalent(file, output))
+                throw ToolError{"CHECK.DAT cannot list itself"};
+        if (!time.empty()) {
+            // Names are refused before any time is changed.
+            for (const std::string& file : files)
+                if (!isShortName(upperCase(fs::path(file).filename().string())))
+                    throw ToolError{file + " has no 8.3 name, so the front-end could never find it"};
+            const std::time_t moment = parseLocalTime(time);
+            for (const std::string& file : files)
+                setModificationTime(file, moment);
+        }
+        writeWholeFile(output, makeCheckFile(files));
+    });
+
+    CLI::App* verify = check->add_subcommand(
+        "verify", "test the files a CHECK.DAT lists (in its folder) as the front-end's first run does");
+    verify->add_option("input", input, "CHECK.DAT")->required();
+    verify->add_flag("--strict", strict, "count files that cannot be found or read as failures too");
+    verify->callback([] {
+        const CheckReport report = verifyCheckFile(input);
+        std::fputs(report.text.c_str(), stdout);
+        const int failures = report.failed + (strict ? report.unreadable : 0);
+        if (report.referenceFailed) throw ToolError{input + " is damaged"};
+        if (failures > 0) throw ToolError{std::to_string(failures) + " listed file(s) failed the check"};
+    });
+
+    CLI::App* show = check->add_subcommand("show", "list the header and the entries of a CHECK.DAT");
+    show->add_option("input", input, "CHECK.DAT")->required();
+    show->callback([] { std::fputs(describeCheckFile(readWholeFile(input)).c_str(), stdout); });
+}
+
+} // namespace kortool
