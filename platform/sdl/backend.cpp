@@ -648,7 +648,7 @@ void backendStart(int, char**) {
     updateGamePort(true); // no stick until SDL reports one
 }
 
-void backendStop() {
+void backendStop(int /*status*/) {
     shutDownSdl();
     restoreTerminal();
     restoreSignalHandlers();

@@ -17,7 +17,7 @@ struct SdlGamePortTest : testing::Test {
     }
     void TearDown() override {
         backendCloseDisplay();
-        backendStop();
+        backendStop(0);
         unsetenv("SDL_VIDEODRIVER");
     }
     // Lets the backend take the events waiting (a peek never sleeps).
