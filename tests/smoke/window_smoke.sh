@@ -111,7 +111,12 @@ wait_activity() {
 
 # Grabs the window as raw RGB into $1; sets shot_width and shot_height.
 grab() {
-    import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot grab the window"
+    # import now and then stalls on a fresh server; a stalled grab is given up and taken again.
+    local tries
+    for tries in 1 2 3 4; do
+        timeout 5 import -window "$window" "$work/shot.png" 2>/dev/null && break
+        [ "$tries" -eq 4 ] && fail "cannot grab the window"
+    done
     read -r shot_width shot_height < <(convert "$work/shot.png" -format '%w %h\n' info:)
     convert "$work/shot.png" -depth 8 "rgb:$1"
 }
