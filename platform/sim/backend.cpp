@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/sim/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,9 @@ struct SimState {
 };
 
 SimState sim;
+
+// How long a scripted key press is held before its release.
+constexpr int64_t keyHoldUs = 50'000;
 
 void appendFile(const char* name, const std::string& text) {
     if (sim.outDir.empty()) return;
@@ -197,7 +201,18 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     if (sim.position < sim.items.size()) {
         const SimItem& next = sim.items[sim.position];
         if (next.followUp) {
-            deliver(next);
+            // The release of a key: the key stays down for keyHoldUs, as a finger would hold it, unless the
+            // script times its next command earlier; a key read takes it at once.
+            int64_t due = sim.lastDeliveryUs + keyHoldUs;
+            if (sim.position + 1 < sim.items.size() && sim.items[sim.position + 1].timed)
+                due = std::min(due, dueTime(sim.items[sim.position + 1]));
+            if (kind == WaitKind::keyRead || due <= (kind == WaitKind::peek ? sim.nowUs : deadlineUs)) {
+                if (kind != WaitKind::keyRead) sim.nowUs = std::max(sim.nowUs, due);
+                deliver(next);
+                return;
+            }
+            if (kind != WaitKind::peek) sim.nowUs = std::max(sim.nowUs, deadlineUs);
+            if (kind == WaitKind::frame) sim.frameWaits.push_back(displayFrameNumber());
             return;
         }
         if (next.timed) {

@@ -110,24 +110,61 @@ void recordKeyboardBytes() {
     biosHandler();
 }
 
-void pollThreeTimes(int, char**) {
+std::vector<int64_t> pollTimes;
+
+void pollForAWhile(int, char**) {
     biosHandler = getInterruptVector(keyboardInterrupt);
     setInterruptVector(keyboardInterrupt, recordKeyboardBytes);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 80; ++i) {
         bytesPerPoll.emplace_back();
         hardwarePoll();
+        pollTimes.push_back(simNowUs());
     }
     setInterruptVector(keyboardInterrupt, biosHandler);
 }
 
-TEST_F(SimTest, AKeyIsDownForOneLookOfTheProgramBeforeItIsReleased) {
+TEST_F(SimTest, AScriptedKeyIsHeldFiftyMillisecondsBeforeItIsReleased) {
     bytesPerPoll.clear();
-    ASSERT_EQ(runOnSim(pollThreeTimes, {}, "key LShift+a\n"), 0);
-    ASSERT_EQ(bytesPerPoll.size(), 3u);
-    EXPECT_EQ(bytesPerPoll[0], (std::vector<uint8_t>{0x2A, 0x1E}));
-    EXPECT_EQ(bytesPerPoll[1], (std::vector<uint8_t>{0x9E, 0xAA}));
-    EXPECT_TRUE(bytesPerPoll[2].empty());
+    pollTimes.clear();
+    ASSERT_EQ(runOnSim(pollForAWhile, {}, "key LShift+a\n"), 0);
+    EXPECT_EQ(bytesPerPoll[0], (std::vector<uint8_t>{0x2A, 0x1E})) << "pressed at the first poll";
+    size_t released = 1;
+    while (released < bytesPerPoll.size() && bytesPerPoll[released].empty())
+        ++released;
+    ASSERT_LT(released, bytesPerPoll.size());
+    EXPECT_EQ(bytesPerPoll[released], (std::vector<uint8_t>{0x9E, 0xAA}));
+    EXPECT_NEAR(static_cast<double>(pollTimes[released] - pollTimes[0]), 50000.0, 1100.0);
     EXPECT_EQ(simScriptPosition(), simScriptLength());
+}
+
+void readTwoKeysQuickly(int, char**) {
+    printOut("%04x ", biosReadKey());
+    printOut("%04x", biosReadKey());
+}
+
+std::vector<std::pair<int64_t, uint8_t>> timedBytes;
+
+void recordTimedBytes() {
+    timedBytes.emplace_back(simNowUs() / 1000, inportb(0x60));
+    biosHandler();
+}
+
+void delayAWhile(int, char**) {
+    biosHandler = getInterruptVector(keyboardInterrupt);
+    setInterruptVector(keyboardInterrupt, recordTimedBytes);
+    dosDelay(200);
+    setInterruptVector(keyboardInterrupt, biosHandler);
+}
+
+TEST_F(SimTest, AKeyReadTakesTheReleaseAtOnceAndATimedCommandCutsTheHoldShort) {
+    EXPECT_EQ(runOnSim(readTwoKeysQuickly, {}, "key LShift+a\nkey b\n"), 0);
+    EXPECT_EQ(simStdout(), "1e41 3062") << "Shift is up again before b";
+    EXPECT_LT(simNowUs(), 1000);
+    simReset();
+    timedBytes.clear();
+    EXPECT_EQ(runOnSim(delayAWhile, {}, "wait 10\nkey a\nwait 5\nkey b\n"), 0);
+    using Event = std::pair<int64_t, uint8_t>;
+    EXPECT_EQ(timedBytes, (std::vector<Event>{{10, 0x1E}, {15, 0x9E}, {15, 0x30}, {65, 0xB0}}));
 }
 
 } // namespace
