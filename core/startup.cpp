@@ -42,13 +42,8 @@ struct MenuCommand {
 };
 
 const MenuCommand MenuCommands[] = {
-    {'c', optionsScreen},
-    {'h', showHighScores},
-    {'i', showInstructions},
-    {'s', startGame},
-    {'l', loadGame},
-    {'p', practiceLevel},
-    {'q', nullptr},
+    {'c', optionsScreen}, {'h', showHighScores}, {'i', showInstructions}, {'s', startGame},
+    {'l', loadGame},      {'p', practiceLevel},  {'q', nullptr},
 };
 
 void runMainLoop() {

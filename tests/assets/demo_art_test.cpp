@@ -87,7 +87,8 @@ TEST_F(DemoPictures, MenuLetsStarsThroughButNotBehindTheCommands) {
 TEST_F(DemoPictures, ScoreTableAreaIsDark) {
     // Under the column heads (y 76) and the eight rows (y 88 + 12 i), from the scores to the names.
     std::vector<int> lines = {76};
-    for (int i = 0; i < 8; ++i) lines.push_back(88 + 12 * i);
+    for (int i = 0; i < 8; ++i)
+        lines.push_back(88 + 12 * i);
     for (int top : lines)
         for (int y = top; y < top + 8; ++y)
             for (int x = 10; x <= 280; ++x)

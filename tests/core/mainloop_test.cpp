@@ -7,7 +7,7 @@
 namespace {
 
 class MainLoopTest : public GameDirTest {
-protected:
+  protected:
     void SetUp() override {
         GameDirTest::SetUp();
         writeStandardData();

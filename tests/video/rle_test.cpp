@@ -50,7 +50,9 @@ struct DecodeCase {
 };
 
 // The case's name stands for it in test output.
-void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 
@@ -126,7 +128,9 @@ struct EncodeCase {
     Bytes stream;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EncodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class EncodeTable : public testing::TestWithParam<EncodeCase> {};
 
