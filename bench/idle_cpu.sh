@@ -38,15 +38,9 @@ fail() {
     exit 2
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# shellcheck source=../tests/smoke/private_xvfb.sh
+source "$(dirname "$0")/../tests/smoke/private_xvfb.sh"
+start_private_xvfb
 
 cp -r "$demo" "$work/game"
 if [ ! -e "$work/game/CONFIG.DAT" ]; then # straight to the menu, past the first-run dialogue

@@ -51,15 +51,9 @@ fail() {
 step() { echo "window_smoke: $*"; }
 
 # ---- A private X server on a free display ----------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# shellcheck source=private_xvfb.sh
+source "$here/private_xvfb.sh"
+start_private_xvfb
 step "Xvfb on $DISPLAY"
 
 # ---- Helpers ---------------------------------------------------------------------------------------------
