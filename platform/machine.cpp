@@ -95,43 +95,92 @@ bool isLetterScan(uint8_t scan) {
     return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
 }
 
-// The key word for a make code, or 0 when the key puts nothing into the buffer.
+// Ctrl with a key of the cursor block (Home to Del, keypad or gray): the scan codes the BIOS gives; 0 where
+// the combination exists only for the enhanced keyboard functions.
+constexpr uint8_t ctrlCursorScans[13] = {0x77, 0, 0x84, 0, 0x73, 0, 0x74, 0, 0x75, 0, 0x76, 0, 0};
+
+// The key word for a make code as the BIOS read (interrupt 16h, function 0) returns it, or 0 when the key
+// puts nothing there: either no character at all, or a keystroke only the enhanced functions report (F11,
+// F12, Alt with the cursor keys, ...).
 uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
     uint8_t flags = machine.biosData[bdaShiftFlags];
     bool shift = flags & (shiftLeft | shiftRight);
     bool ctrl = flags & shiftCtrl;
     bool alt = flags & shiftAlt;
-    auto word = [scan](int character) { return static_cast<uint16_t>((scan << 8) | (character & 0xFF)); };
+    auto word = [](int code, int character) {
+        return static_cast<uint16_t>((code << 8) | (character & 0xFF));
+    };
+    bool cursorKey = scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4C && scan != 0x4E;
+    auto cursor = [&]() -> uint16_t {
+        if (alt) return 0;
+        if (ctrl) {
+            uint8_t code = ctrlCursorScans[scan - 0x47];
+            return code != 0 ? word(code, 0) : 0;
+        }
+        return word(scan, 0);
+    };
 
     if (extended) {
-        if (scan == 0x1C) return word(ctrl ? 10 : 13);    // keypad Enter
-        if (scan == 0x35) return word('/');               // keypad '/'
-        if (scan >= 0x47 && scan <= 0x53) return word(0); // gray cursor block: no character
+        if (scan == 0x1C) return alt ? 0 : word(0x1C, ctrl ? 10 : 13); // keypad Enter
+        if (scan == 0x35) return alt || ctrl ? 0 : word(0x35, '/');    // keypad '/'
+        if (cursorKey) return cursor();                                // gray cursor block
         return 0;
     }
-    if (scan >= 0x3B && scan <= 0x44) return word(0); // F1-F10
-    if (scan == 0x57 || scan == 0x58) return word(0); // F11, F12
-    if (scan >= 0x47 && scan <= 0x53) {
+    if (scan >= 0x3B && scan <= 0x44) { // F1-F10
+        int offset = scan - 0x3B;
+        if (alt) return word(0x68 + offset, 0);
+        if (ctrl) return word(0x5E + offset, 0);
+        if (shift) return word(0x54 + offset, 0);
+        return word(scan, 0);
+    }
+    if (scan >= 0x47 && scan <= 0x53) { // keypad
+        if (alt) return 0;              // Alt with keypad digits composes a character code
+        if (scan == 0x4A || scan == 0x4E) return ctrl ? 0 : word(scan, keypadChars[scan - 0x47]);
         bool digits = ((flags & lockNum) != 0) != shift;
-        if (scan == 0x4A || scan == 0x4E) return word(keypadChars[scan - 0x47]);
-        if (digits && !alt && !ctrl) return word(keypadChars[scan - 0x47]);
-        return word(0);
+        if (digits && !ctrl) return word(scan, keypadChars[scan - 0x47]);
+        return scan == 0x4C ? word(scan, 0) : cursor();
     }
-    if (scan >= 0x3A) return 0;
-    if (alt) return word(0);
-    if (ctrl) {
-        if (isLetterScan(scan)) return word(normalChars[scan] - 'a' + 1);
-        if (scan == 0x01) return word(27);
-        if (scan == 0x0E) return word(127);
-        if (scan == 0x1C) return word(10);
+    if (scan >= 0x3A) return 0; // lock keys, F11, F12 and the rest
+    if (alt) {
+        if (isLetterScan(scan)) return word(scan, 0);
+        if (scan >= 0x02 && scan <= 0x0D) return word(scan + 0x76, 0); // Alt+1..0, -, =: 78h-83h
+        if (scan == 0x39) return word(scan, ' ');
         return 0;
     }
-    if (layoutCharacter != 0) return word(layoutCharacter);
+    if (ctrl) {
+        if (isLetterScan(scan)) return word(scan, normalChars[scan] - 'a' + 1);
+        switch (scan) {
+        case 0x01:
+            return word(scan, 27); // Esc
+        case 0x03:
+            return word(scan, 0); // Ctrl+2: NUL
+        case 0x07:
+            return word(scan, 0x1E); // Ctrl+6
+        case 0x0C:
+            return word(scan, 0x1F); // Ctrl+-
+        case 0x0E:
+            return word(scan, 127); // Backspace
+        case 0x1A:
+            return word(scan, 0x1B); // Ctrl+[
+        case 0x1B:
+            return word(scan, 0x1D); // Ctrl+]
+        case 0x1C:
+            return word(scan, 10); // Enter
+        case 0x2B:
+            return word(scan, 0x1C); // Ctrl+backslash
+        case 0x39:
+            return word(scan, ' ');
+        default:
+            return 0;
+        }
+    }
+    if (scan == 0x0F && shift) return word(scan, 0); // Shift+Tab
+    if (layoutCharacter != 0) return word(scan, layoutCharacter);
     bool upper = shift;
     if (isLetterScan(scan) && (flags & lockCaps)) upper = !upper;
     char character = upper ? shiftChars[scan] : normalChars[scan];
     if (character == 0) return 0;
-    return word(static_cast<unsigned char>(character));
+    return word(scan, static_cast<unsigned char>(character));
 }
 
 } // namespace

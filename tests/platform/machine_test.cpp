@@ -42,12 +42,29 @@ TEST_F(MachineTest, ScanCodesBecomeBiosKeyWords) {
         {"keypad 8 with Num Lock", {0x45, 0xC5, 0x48, 0xC8, 0x45, 0xC5}, 0x4838},
         {"keypad Enter", {0xE0, 0x1C, 0xE0, 0x9C}, 0x1C0D},
         {"gray '+'", {0x4E, 0xCE}, 0x4E2B},
+        {"Shift+Tab", {0x2A, 0x0F, 0x8F, 0xAA}, 0x0F00},
+        {"Ctrl+2", {0x1D, 0x03, 0x83, 0x9D}, 0x0300},
+        {"Ctrl+6", {0x1D, 0x07, 0x87, 0x9D}, 0x071E},
+        {"Ctrl+[", {0x1D, 0x1A, 0x9A, 0x9D}, 0x1A1B},
+        {"Alt+1", {0x38, 0x02, 0x82, 0xB8}, 0x7800},
+        {"Shift+F1", {0x2A, 0x3B, 0xBB, 0xAA}, 0x5400},
+        {"Ctrl+gray Left", {0x1D, 0xE0, 0x4B, 0xE0, 0xCB, 0x9D}, 0x7300},
+        // Keystrokes only the enhanced BIOS functions report put nothing into the buffer for this read.
+        {"F11", {0x57, 0xD7}, 0},
+        {"F12", {0x58, 0xD8}, 0},
+        {"Alt+gray Up", {0x38, 0xE0, 0x48, 0xE0, 0xC8, 0xB8}, 0},
+        {"Ctrl+1", {0x1D, 0x02, 0x82, 0x9D}, 0},
+        {"Caps Lock alone", {0x3A, 0xBA}, 0},
     };
     for (const KeyCase& c : cases) {
         simReset();
         for (uint8_t b : c.bytes)
             keyboardControllerPush(b);
         machineDeliverInterrupts();
+        if (c.word == 0) {
+            EXPECT_FALSE(biosPeekKey()) << c.what << ": no key word";
+            continue;
+        }
         ASSERT_TRUE(biosPeekKey()) << c.what;
         EXPECT_EQ(biosReadKey(), c.word) << c.what;
         EXPECT_FALSE(biosPeekKey()) << c.what << ": one key word only";
