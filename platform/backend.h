@@ -46,6 +46,8 @@ void backendStdout(const char* text);
 // the game port against the timer sees time pass; the real backend has nothing to do.
 void backendIoAccess();
 
+// An exec that could not start: the program is missing or not executable, or the command tail is too long.
+void backendExecRefused(const char* const* argv);
 // Replaces the process; returns only on failure.
 int backendExec(const char* path, const char* const* argv);
 uint32_t backendTime();

@@ -242,16 +242,19 @@ uint8_t* dosMemPointer(uint16_t segment) {
 
 int dosExec(const char* program, const char* const* args) {
     char hostName[256];
-    if (!dosResolveName(program, hostName, sizeof hostName) || access(hostName, X_OK) != 0) return -1;
-    std::string path = std::string("./") + hostName;
+    bool startable = dosResolveName(program, hostName, sizeof hostName) && access(hostName, X_OK) == 0;
+    std::string path = std::string("./") + (startable ? hostName : program);
     std::vector<const char*> argv{path.c_str()};
     size_t tail = 0;
     for (int i = 1; args[i] != nullptr && args[i][0] != '\0'; ++i) {
         tail += 1 + std::strlen(args[i]);
         argv.push_back(args[i]);
     }
-    if (tail > 126) return -1;
     argv.push_back(nullptr);
+    if (!startable || tail > 126) {
+        backendExecRefused(argv.data());
+        return -1;
+    }
     return backendExec(path.c_str(), argv.data());
 }
 

@@ -756,6 +756,8 @@ void backendStdout(const char* text) {
     std::fflush(stdout);
 }
 
+void backendExecRefused(const char* const* /*argv*/) {}
+
 int backendExec(const char* path, const char* const* argv) {
     std::fflush(stdout);
     std::fflush(stderr);

@@ -301,6 +301,13 @@ void backendStdout(const char* text) {
     appendFile("stdout.txt", text);
 }
 
+void backendExecRefused(const char* const* argv) {
+    std::string line;
+    for (int i = 0; argv[i] != nullptr; ++i)
+        line += std::string(i ? "\t" : "") + argv[i];
+    appendFile("exec-refused.txt", line + "\n");
+}
+
 int backendExec(const char* path, const char* const* argv) {
     std::vector<std::string> request;
     for (int i = 0; argv[i] != nullptr; ++i)
@@ -319,6 +326,7 @@ int backendExec(const char* path, const char* const* argv) {
     std::fflush(stdout);
     execv(path, const_cast<char* const*>(argv));
     unsetenv("KORSIM_RESUME");
+    backendExecRefused(argv);
     return -1;
 }
 

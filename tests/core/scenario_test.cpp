@@ -86,3 +86,19 @@ TEST_F(StartScenario, ScoreReportsSkipTheTitleEvenForAScoreOfZero) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartScenario, AnExecThatCannotStartIsRecordedAndFatal) {
+    writeStandardData();
+    createConfig();
+    dosCloseAll();
+    // Start without a level file launches at once; there is no KOR.EXE in the directory.
+    ProcessResult run = runSimProgram(KOR_START_SIM, {"skip"}, "key s\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "\nERROR: Unable to transfer to KOR.EXE.\n");
+    EXPECT_EQ(readRecord(run, "exec-refused.txt"), "./KOR.EXE\tKOR00000.LVL\n");
+    EXPECT_EQ(readRecord(run, "exec.txt"), "");
+}
+
+} // namespace
