@@ -10,9 +10,7 @@ class MainLoopTest : public GameDirTest {
   protected:
     void SetUp() override {
         GameDirTest::SetUp();
-        writeStandardData();
-        createConfig();
-        dosCloseAll();
+        writeStandardGame();
     }
 };
 
@@ -28,8 +26,7 @@ TEST_F(MainLoopTest, OptionsChangedAfterACancelledLoadOrPracticeAreWritten) {
     };
     for (const Case& c : cases) {
         simReset();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         std::string script = std::string(c.cancel) + "key c\nkey 1\nkey minus\nkey Esc\nkey q\n";
         ASSERT_EQ(runFrontEnd({"skip"}, script), 0) << c.what;
         Bytes config = readFile("CONFIG.DAT");

@@ -16,8 +16,7 @@ class MenuTest : public GameDirTest {
   protected:
     void SetUp() override {
         GameDirTest::SetUp();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
     }
 };
 

@@ -62,9 +62,7 @@ TEST_F(StartScenario, SnapSavesTheMenuIntoTheRecordings) {
 namespace {
 
 TEST_F(StartScenario, OnlySkipOrSKIPLeavesOutTheTitle) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     // Without the title the menu takes the q at once; with it the title takes the q (a key ends it) and the
     // menu then waits for a key the script no longer has.
     struct Case {
@@ -78,9 +76,7 @@ TEST_F(StartScenario, OnlySkipOrSKIPLeavesOutTheTitle) {
 }
 
 TEST_F(StartScenario, ScoreReportsSkipTheTitleEvenForAScoreOfZero) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     ProcessResult run = runSimProgram(KOR_START_SIM, {"~SC=0~0"}, "key q\n");
     EXPECT_EQ(run.status, 0);
 }
@@ -90,9 +86,7 @@ TEST_F(StartScenario, ScoreReportsSkipTheTitleEvenForAScoreOfZero) {
 namespace {
 
 TEST_F(StartScenario, AnExecThatCannotStartIsRecordedAndFatal) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     // Start without a level file launches at once; there is no KOR.EXE in the directory.
     ProcessResult run = runSimProgram(KOR_START_SIM, {"skip"}, "key s\n");
     EXPECT_EQ(run.status, 1);

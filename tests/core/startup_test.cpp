@@ -56,9 +56,7 @@ class StartupTest : public GameDirTest {};
 const char* const closingLines = "\nType START SKIP to skip scrolling title screen.\n";
 
 TEST_F(StartupTest, QuitFromTheMenuRunsTheExitSequence) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     int status = runFrontEnd({"skip"}, "key q\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(simStdout(), std::string(CreditNotice) + "\n" + closingLines);
@@ -71,9 +69,7 @@ TEST_F(StartupTest, QuitFromTheMenuRunsTheExitSequence) {
 }
 
 TEST_F(StartupTest, MasterPaletteIsTheFileShiftedToSixBits) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     runFrontEnd({"skip"}, "key q\n");
     EXPECT_EQ(Bytes(MasterPalette, MasterPalette + 768), testMasterPalette());
     // the first upload after start-up is all black
@@ -85,8 +81,7 @@ TEST_F(StartupTest, MasterPaletteIsTheFileShiftedToSixBits) {
 TEST_F(StartupTest, ShortPaletteLeavesTheRestBlack) {
     writeStandardData();
     writeFile("PALETTE.VGA", Bytes(300, 0xFF));
-    createConfig();
-    dosCloseAll();
+    writeDefaultConfig();
     runFrontEnd({"skip"}, "key q\n");
     EXPECT_EQ(MasterPalette[299], 63);
     EXPECT_EQ(MasterPalette[300], 0);
@@ -95,8 +90,7 @@ TEST_F(StartupTest, ShortPaletteLeavesTheRestBlack) {
 TEST_F(StartupTest, MissingPaletteStopsInTextModeWithConfigClosed) {
     writeStandardData();
     std::remove("PALETTE.VGA");
-    createConfig();
-    dosCloseAll();
+    writeDefaultConfig();
     EXPECT_EQ(runFrontEnd({"skip"}, ""), 1);
     EXPECT_EQ(simStdout(), "\nERROR: Unable to load palette.\n");
     EXPECT_EQ(dosOpenCount(), 0);
@@ -104,9 +98,7 @@ TEST_F(StartupTest, MissingPaletteStopsInTextModeWithConfigClosed) {
 }
 
 TEST_F(StartupTest, NoDisplayStopsWithTheGraphicsMessage) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     simSetDisplayAvailable(false);
     EXPECT_EQ(runFrontEnd({"skip"}, ""), 1);
     EXPECT_EQ(simStdout(), "\nERROR: Graphics hardware not detected.\n");
@@ -121,9 +113,7 @@ TEST_F(StartupTest, UncreatableConfigIsFatal) {
 }
 
 TEST_F(StartupTest, OrderlyEndAtTheMenuKeepsConfigWhole) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     Bytes before = readFile("CONFIG.DAT");
     EXPECT_EQ(runFrontEnd({"skip"}, "quit\n"), orderlyEndStatus);
     EXPECT_EQ(readFile("CONFIG.DAT"), before);
@@ -132,15 +122,12 @@ TEST_F(StartupTest, OrderlyEndAtTheMenuKeepsConfigWhole) {
 }
 
 TEST_F(StartupTest, RandomGeneratorIsSeededFromTheClock) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     simSetTime(1000);
     runFrontEnd({"skip"}, "snap a\nkey q\n");
     Bytes first = readFile("a.png");
     simReset();
-    createConfig();
-    dosCloseAll();
+    writeDefaultConfig();
     simSetTime(2000);
     runFrontEnd({"skip"}, "snap b\nkey q\n");
     EXPECT_NE(readFile("b.png"), first) << "other stars for another second";

@@ -24,8 +24,7 @@ class LaunchTest : public GameDirTest {
     void SetUp() override {
         GameDirTest::SetUp();
         writeStandardData(); // the briefing map is solid colour 70
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         writeProgram("KOR.EXE");
         writeFile("KOR00000.LVL", levelFileBytes("Iron Keep", 160, 100));
     }
@@ -259,8 +258,7 @@ TEST_F(LaunchTest, LoadListsTheUsedSlotsAndOneKeyDecides) {
     };
     for (const Case& c : cases) {
         simReset();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         useSlot(2, "");
         useSlot(5, "CASTLE-5");
         int status = runOnSim(loadOnce, {}, std::string("key ") + c.key + "\n");
@@ -329,8 +327,7 @@ TEST_F(LaunchTest, PracticeEntryAndItsLaunches) {
     };
     for (const Case& c : cases) {
         simReset();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         setLevelReached(c.reached);
         std::string script = "type \"";
         for (const char* p = c.typed; *p; ++p)

@@ -19,8 +19,7 @@ class StandinTest : public GameDirTest {
   protected:
     void SetUp() override {
         GameDirTest::SetUp();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         writeProgram("START");
         writeFile("KOR00000.LVL", levelFileBytes("Iron Keep", 160, 100));
     }
@@ -127,9 +126,7 @@ class RoundTrip : public GameDirTest {
   protected:
     void SetUp() override {
         GameDirTest::SetUp();
-        writeStandardData();
-        createConfig();
-        dosCloseAll();
+        writeStandardGame();
         writeFile("KOR00000.LVL", levelFileBytes("Iron Keep", 160, 100));
         std::filesystem::create_symlink(KOR_START_SIM, "START");
         std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");

@@ -38,9 +38,7 @@ class OptionsTest : public GameDirTest {
     void SetUp() override {
         GameDirTest::SetUp();
         keyboardModuleReset();
-        writeStandardData();
-        createConfig();
-        dosCloseAll();
+        writeStandardGame();
         // The game's own bytes and slot data, which the screen must write back untouched.
         original = readFile("CONFIG.DAT");
         for (int i = 34; i < 42; ++i)

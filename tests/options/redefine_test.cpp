@@ -34,9 +34,7 @@ class RedefineTest : public GameDirTest {
     void SetUp() override {
         GameDirTest::SetUp();
         keyboardModuleReset();
-        writeStandardData();
-        createConfig();
-        dosCloseAll();
+        writeStandardGame();
     }
     void TearDown() override {
         keyboardModuleReset();

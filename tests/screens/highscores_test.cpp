@@ -93,9 +93,7 @@ class HighScoreTest : public GameDirTest {
   protected:
     void SetUp() override {
         GameDirTest::SetUp();
-        writeStandardData();
-        createConfig();
-        dosCloseAll();
+        writeStandardGame();
     }
 };
 
@@ -106,8 +104,7 @@ TEST_F(HighScoreTest, NewScoreGoesAboveEveryRowItEqualsOrExceeds) {
     } cases[] = {{599, -1}, {600, 7}, {1400, 3}, {1401, 3}, {5000, 0}, {4294967295u, 0}};
     for (const Case& c : cases) {
         simReset();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         Bytes before = readFile("CONFIG.DAT");
         std::string report = "~SC=" + std::to_string(c.score) + "~42";
         ASSERT_EQ(runFrontEnd({report}, "type \"NEW\"\nkey Enter\nkey q\n"), 0) << c.score;
@@ -224,8 +221,7 @@ TEST_F(HighScoreTest, NameEntryKeys) {
     };
     for (const Case& c : cases) {
         simReset();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         ASSERT_EQ(runOnSim(entryOnly, {}, c.script), 0) << c.script;
         std::vector<ScoreEntry> table = fileTable();
         EXPECT_EQ(nameIn(table[entryRow]), c.name) << c.script;
@@ -250,8 +246,7 @@ TEST_F(HighScoreTest, CursorBlinksAndFollowsTheName) {
         if (write.timeUs < 3'000'000 && Bytes(write.rgb, write.rgb + 768) == master) shownAt = write.timeUs;
     ASSERT_GT(shownAt, 0);
     simReset();
-    createConfig();
-    dosCloseAll();
+    writeDefaultConfig();
     auto at = [&](int ms) { return "at " + std::to_string((shownAt + 999) / 1000 + ms) + "\n"; };
     std::string script = at(150) + "snap on1\n" + at(450) + "snap off1\n" + at(750) + "snap on2\n" + at(800) +
                          "key a\n" + at(1100) + "snap late\n" + "snap typed\n" + "type \"bcdefghijklmn\"\n" +
@@ -292,8 +287,7 @@ TEST_F(HighScoreTest, NewRowNeverCarriesTheNameOfTheRowItPushedDown) {
     } cases[] = {{"with the background", true}, {"PICS.DAT missing", false}};
     for (const Case& c : cases) {
         simReset();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         if (!c.pictures) std::remove("PICS.DAT");
         // the script ends while the cursor blinks: the row is in the file as written before the entry
         EXPECT_EQ(runOnSim(entryOnly, {}, "idle-limit 1000\nsnap entry\n"), simScriptEndedStatus) << c.what;
@@ -308,8 +302,7 @@ TEST_F(HighScoreTest, NewRowNeverCarriesTheNameOfTheRowItPushedDown) {
     EXPECT_EQ(textMismatch(frame, 146, entryY, std::string(16, ' '), entryColour, 0), "");
     EXPECT_EQ(textMismatch(frame, 146, entryY + 12, "    TALVERO    ", entryColour + 1, 0), "");
     simReset();
-    createConfig();
-    dosCloseAll();
+    writeDefaultConfig();
     ASSERT_EQ(runOnSim(entryOnly, {}, "type \"Al\"\nkey Enter\n"), 0);
     EXPECT_EQ(nameIn(fileTable()[entryRow]), "Al") << "the entry still takes the name";
 }
@@ -321,8 +314,7 @@ TEST_F(HighScoreTest, OrderlyEndDuringTheEntryStoresTheNameTypedSoFar) {
     } cases[] = {{"type \"Hal\"\nquit\n", "Hal"}, {"wait 2000\nquit\n", ""}};
     for (const Case& c : cases) {
         simReset();
-        createConfig();
-        dosCloseAll();
+        writeDefaultConfig();
         EXPECT_EQ(runFrontEnd({"~SC=1300~4"}, c.script), orderlyEndStatus) << c.script;
         std::vector<ScoreEntry> want = defaultTable();
         want.insert(want.begin() + entryRow, scoreRow(1300, 4, c.name));
@@ -341,9 +333,7 @@ class ScoreReportScenario : public GameDirTest {};
 // The real START-sim started the way the game starts it after a game: the entry, no title, the menu, and
 // the table shows the new name.
 TEST_F(ScoreReportScenario, ScoreFromTheCommandLineGoesIntoTheTable) {
-    writeStandardData();
-    createConfig();
-    dosCloseAll();
+    writeStandardGame();
     std::vector<ScoreEntry> table = defaultTable();
     for (int i = 0; i < scoreRows; ++i)
         table[static_cast<size_t>(i)].score = static_cast<uint32_t>(800 - 100 * i); // 800, 700, ..., 100

@@ -144,8 +144,7 @@ TEST_F(InstructionsTest, MissingOrDamagedFilesAreFatal) {
 }
 
 TEST_F(InstructionsTest, MainMenuOpensTheViewerWithI) {
-    createConfig();
-    dosCloseAll();
+    writeDefaultConfig();
     writeFile("HELP.DAT", helpFile({{0, 0, 12, "page"}, {0, 0, 0, ""}}));
     EXPECT_EQ(runFrontEnd({"skip"}, "key i\nkey Space\nkey q\n"), 0);
     EXPECT_EQ(pagesShown(), 3) << "menu, the page, menu again";

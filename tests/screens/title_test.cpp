@@ -180,8 +180,7 @@ TEST_F(TitleTest, KeyWhileLoadingShowsTheTopForOneWait) {
 }
 
 TEST_F(TitleTest, TheKeyThatEndsTheTitleDoesNotReachTheMenu) {
-    createConfig();
-    dosCloseAll();
+    writeDefaultConfig();
     // 'h' would open the high-score table, which would take the 'q' and leave the menu waiting
     EXPECT_EQ(runFrontEnd({}, "at 1500\nkey h\nat 30000\nkey q\n"), 0);
     EXPECT_NE(simStdout().find("Type START SKIP"), std::string::npos);

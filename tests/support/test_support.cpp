@@ -2,6 +2,7 @@
 
 #include "core/frontend.h"
 #include "platform/display.h"
+#include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/sim/sim.h"
 #include "video/rle.h"
@@ -144,6 +145,16 @@ void writeStandardData(const TestPictures& pictures) {
         for (int x = 25; x <= 289; ++x)
             options.pixels[static_cast<size_t>(y * 320 + x)] = 0;
     writeFile("MISC.DAT", buildMiscDat(options));
+}
+
+void writeDefaultConfig() {
+    createConfig();
+    dosCloseAll();
+}
+
+void writeStandardGame(const TestPictures& pictures) {
+    writeStandardData(pictures);
+    writeDefaultConfig();
 }
 
 int runOnSim(void (*body)(int, char**), const std::vector<std::string>& args, const std::string& script) {

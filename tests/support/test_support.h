@@ -53,6 +53,10 @@ Bytes buildMiscDat(const TestImage& optionsBackground);
 
 // Writes PALETTE.VGA, PICS.DAT and MISC.DAT into the current directory.
 void writeStandardData(const TestPictures& pictures = TestPictures{});
+// Writes a CONFIG.DAT with the defaults, as a first run leaves it, and closes it again.
+void writeDefaultConfig();
+// The standard data files and a default CONFIG.DAT: a game directory after its first run.
+void writeStandardGame(const TestPictures& pictures = TestPictures{});
 
 // Runs body on the simulator with the script (see docs/simulator.md); returns the exit status.
 int runOnSim(void (*body)(int, char**), const std::vector<std::string>& args, const std::string& script);
