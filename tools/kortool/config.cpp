@@ -20,9 +20,6 @@ static_assert(offsetof(ConfigFile, slots) == 236);
 
 namespace {
 
-constexpr const char* defaultNames[8] = {"  A great VGA  ", "game brought to", "    you by     ",
-                                         "               ", "    TALVERO    ", "   Software    ",
-                                         "  Enterprises  ", "               "};
 constexpr const char* skillNames[9] = {"",      "Piece'a cake", "Really easy",
                                        "Easy",  "Normal",       "A little tough",
                                        "Tough", "Really tough", "Impossible"};
@@ -53,20 +50,12 @@ std::string hexByte(unsigned value) {
 } // namespace
 
 ConfigFile defaultConfig() {
+    ConfigStore store{};
+    setConfigDefaults(store);
     ConfigFile config{};
-    std::memcpy(config.settings.levelFile, "KOR00000.LVL", 13);
-    config.settings.gameDelay = 1100;
-    config.settings.soundMode = 1;
-    config.settings.skillLevel = 3;
-    const uint16_t keys[6] = {72, 80, 75, 77, 127, 126};
-    std::memcpy(config.settings.controlKeys, keys, sizeof keys);
-    for (int i = 0; i < 8; ++i) {
-        config.scores[i].score = static_cast<uint32_t>(2000 - 200 * i);
-        config.scores[i].level = static_cast<uint32_t>(9 - i);
-        std::memcpy(config.scores[i].name, defaultNames[i], 16);
-    }
-    for (ConfigSlot& slot : config.slots)
-        slot.slotState = 0xFF;
+    config.settings = store.settings;
+    std::memcpy(config.scores, store.scores, sizeof config.scores);
+    std::memcpy(config.slots, store.slots, sizeof config.slots);
     return config;
 }
 
