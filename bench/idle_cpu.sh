@@ -24,22 +24,15 @@ start="$demo/START"
 kortool="$build/tools/kortool/kortool"
 
 work="$(mktemp -d /tmp/kor-idle-cpu-XXXXXX)"
-xvfb_pid=""
-start_pid=""
-cleanup() {
-    if [ -n "$start_pid" ] && kill -0 "$start_pid" 2>/dev/null; then kill "$start_pid" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../tests/smoke/private_xvfb.sh
+source "$(dirname "$0")/../tests/smoke/private_xvfb.sh"
+trap cleanup_private_run EXIT
 fail() {
     echo "idle_cpu: $*" >&2
     [ -s "$work/err" ] && cat "$work/err" >&2
     exit 2
 }
 
-# shellcheck source=../tests/smoke/private_xvfb.sh
-source "$(dirname "$0")/../tests/smoke/private_xvfb.sh"
 start_private_xvfb
 
 cp -r "$demo" "$work/game"

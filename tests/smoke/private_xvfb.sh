@@ -1,6 +1,17 @@
-# Sourced by the real-window scripts: starts a private Xvfb server on a free display.
-# The caller provides $work (a scratch folder) and a fail function; afterwards $xvfb_pid is the server's
-# process (the caller kills it on exit) and DISPLAY names it.
+# Sourced by the real-window scripts: a private Xvfb server on a free display, and the clean-up of a run.
+# The caller provides $work (a scratch folder), a fail function and, while START runs, $start_pid.
+
+xvfb_pid=""
+start_pid=""
+
+# Ends START and the server if they still run and removes the scratch folder (the scripts' EXIT trap).
+cleanup_private_run() {
+    if [ -n "$start_pid" ] && kill -0 "$start_pid" 2>/dev/null; then kill "$start_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+
+# Starts the server; afterwards $xvfb_pid is its process and DISPLAY names it.
 start_private_xvfb() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!

@@ -32,14 +32,9 @@ sim="$build/START-sim"
 kortool="$build/tools/kortool/kortool"
 
 work="$(mktemp -d /tmp/kor-window-smoke-XXXXXX)"
-xvfb_pid=""
-start_pid=""
-cleanup() {
-    if [ -n "$start_pid" ] && kill -0 "$start_pid" 2>/dev/null; then kill "$start_pid" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=private_xvfb.sh
+source "$here/private_xvfb.sh"
+trap cleanup_private_run EXIT
 
 fail() {
     echo "window_smoke: FAIL: $*" >&2
@@ -51,8 +46,6 @@ fail() {
 step() { echo "window_smoke: $*"; }
 
 # ---- A private X server on a free display ----------------------------------------------------------------
-# shellcheck source=private_xvfb.sh
-source "$here/private_xvfb.sh"
 start_private_xvfb
 step "Xvfb on $DISPLAY"
 
