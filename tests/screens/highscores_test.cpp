@@ -62,6 +62,13 @@ std::string describe(const ScoreEntry& entry) {
 constexpr int entryRow = 4;
 constexpr int entryY = 88 + 12 * entryRow;
 constexpr uint8_t entryColour = 96 + entryRow;
+// The table view alone, on the CONFIG.DAT of the directory.
+void tableOnly(int, char**) {
+    openConfig();
+    initGraphics();
+    showHighScores();
+}
+
 void entryOnly(int, char**) {
     openConfig();
     initGraphics();
@@ -153,14 +160,7 @@ TEST_F(HighScoreTest, TableShowsColumnsPositionsAndColours) {
         scoreRow(5, 0, "Hal"),
     };
     writeTable(table);
-    ASSERT_EQ(runOnSim(
-                  [](int, char**) {
-                      openConfig();
-                      initGraphics();
-                      showHighScores();
-                  },
-                  {}, "key Space\n"),
-              0);
+    ASSERT_EQ(runOnSim(tableOnly, {}, "key Space\n"), 0);
     Bytes frame = currentFrame();
     const uint8_t bg = scoresBackground;
     EXPECT_EQ(textMismatch(frame, 50, 76, "SCORE", 14, bg), "");
@@ -186,14 +186,7 @@ TEST_F(HighScoreTest, TableShowsColumnsPositionsAndColours) {
 
 TEST_F(HighScoreTest, WithoutPicsDatTheTableHasALargeTitleOnAClearedScreen) {
     std::remove("PICS.DAT");
-    ASSERT_EQ(runOnSim(
-                  [](int, char**) {
-                      openConfig();
-                      initGraphics();
-                      showHighScores();
-                  },
-                  {}, "key Space\n"),
-              0);
+    ASSERT_EQ(runOnSim(tableOnly, {}, "key Space\n"), 0);
     Bytes frame = currentFrame();
     EXPECT_EQ(textMismatch(frame, 72, 10, "HIGH SCORES", 15, 0, 2), "");
     EXPECT_EQ(textMismatch(frame, 50, 76, "SCORE", 14, 0), "");
