@@ -58,10 +58,6 @@ std::string describe(const ScoreEntry& entry) {
     return ::testing::AssertionSuccess();
 }
 
-// Runs the entry alone: CONFIG.DAT opened, graphics set up, enterHighScore(1300, 4), which goes into row 4.
-constexpr int entryRow = 4;
-constexpr int entryY = 88 + 12 * entryRow;
-constexpr uint8_t entryColour = 96 + entryRow;
 // The table view alone, on the CONFIG.DAT of the directory.
 void tableOnly(int, char**) {
     openConfig();
@@ -69,6 +65,10 @@ void tableOnly(int, char**) {
     showHighScores();
 }
 
+// Runs the entry alone: CONFIG.DAT opened, graphics set up, enterHighScore(1300, 4), which goes into row 4.
+constexpr int entryRow = 4;
+constexpr int entryY = 88 + 12 * entryRow;
+constexpr uint8_t entryColour = 96 + entryRow;
 void entryOnly(int, char**) {
     openConfig();
     initGraphics();
