@@ -5,12 +5,13 @@
 // program's own thread: input is only taken in backendWait, which sleeps in SDL_WaitEventTimeout or
 // poll() until input arrives or the next thing is due (a deadline or a frame to show).
 #include "platform/backend.h"
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/run.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/textscreen.h"
+#include "platform/textscreen.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,8 @@
 // Key translations of the SDL backend (see keymap.h).
 #include "platform/sdl/keymap.h"
 
+#include "platform/cp437.h"
+
 #include <array>
 
 namespace {
@@ -77,20 +79,6 @@ constexpr std::array<uint16_t, SDL_NUM_SCANCODES> makeScancodeTable() {
 }
 
 constexpr auto ScancodeTable = makeScancodeTable();
-
-// Unicode code points of the code page 437 bytes 80h-FFh.
-constexpr uint16_t Cp437HighHalf[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
 
 // US-layout make codes of the ASCII characters 20h-7Eh.
 constexpr uint8_t AsciiScanCodes[95] = {
@@ -238,20 +226,13 @@ int decodeEscape(const uint8_t* bytes, int count, bool complete, TerminalKey* ke
     return count;
 }
 
-// A UTF-8 sequence at bytes[0] >= 80h.
+// A UTF-8 sequence at bytes[0] >= 80h: the key of its character.
 int decodeUtf8(const uint8_t* bytes, int count, bool complete, TerminalKey* key) {
-    uint8_t lead = bytes[0];
-    int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    uint32_t codePoint = 0;
+    int used = utf8Decode(bytes, count, complete, &codePoint);
     *key = noKey();
-    if (length == 0 || lead > 0xF4) return 1;
-    uint32_t codePoint = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if (i >= count) return complete ? count : 0;
-        if ((bytes[i] & 0xC0) != 0x80) return i;
-        codePoint = codePoint << 6 | (bytes[i] & 0x3F);
-    }
     key->character = cp437FromUnicode(codePoint);
-    return length;
+    return used;
 }
 
 } // namespace
@@ -325,32 +306,4 @@ int decodeTerminalKey(const uint8_t* bytes, int count, bool complete, TerminalKe
 
 uint8_t asciiScanCode(uint8_t character) {
     return character >= 0x20 && character <= 0x7E ? AsciiScanCodes[character - 0x20] : 0;
-}
-
-uint8_t cp437FromUnicode(uint32_t codePoint) {
-    if (codePoint >= 0x20 && codePoint <= 0x7E) return static_cast<uint8_t>(codePoint);
-    if (codePoint == 0x2302) return 0x7F;
-    if (codePoint == 0x03BC) return 0xE6; // Greek mu, drawn like the micro sign
-    for (int i = 0; i < 128; ++i)
-        if (Cp437HighHalf[i] == codePoint) return static_cast<uint8_t>(0x80 + i);
-    return 0;
-}
-
-uint32_t unicodeFromCp437(uint8_t character) {
-    if (character < 0x20) return 0;
-    if (character < 0x7F) return character;
-    if (character == 0x7F) return 0x2302;
-    return Cp437HighHalf[character - 0x80];
-}
-
-uint8_t cp437FromUtf8(const char* text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    int count = 0;
-    while (count < 4 && bytes[count] != 0)
-        ++count;
-    if (count == 0) return 0;
-    if (bytes[0] < 0x80) return cp437FromUnicode(bytes[0]);
-    TerminalKey key{};
-    decodeUtf8(bytes, count, true, &key);
-    return key.character;
 }

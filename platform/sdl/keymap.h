@@ -1,6 +1,5 @@
 // Pure key translations of the SDL backend: SDL scancodes (physical key positions) to the bytes a PC
-// keyboard sends in scan-code set 1, terminal input bytes to keys, and the code page 437 conversions of
-// characters between the host (Unicode) and the PC.
+// keyboard sends in scan-code set 1, and terminal input bytes to keys.
 #pragma once
 
 #include <SDL_scancode.h>
@@ -32,10 +31,3 @@ int decodeTerminalKey(const uint8_t* bytes, int count, bool complete, TerminalKe
 
 // The set-1 make code of the US-layout key that types an ASCII character (0x20-0x7E), 0 for others.
 uint8_t asciiScanCode(uint8_t character);
-
-// The code page 437 byte of a Unicode code point, 0 when the PC character set has none (controls too).
-uint8_t cp437FromUnicode(uint32_t codePoint);
-// The Unicode code point of a code page 437 byte 20h-FFh (the printable range); 0 below 20h.
-uint32_t unicodeFromCp437(uint8_t character);
-// The first character of a UTF-8 text as a code page 437 byte, 0 if it has none or the text is empty.
-uint8_t cp437FromUtf8(const char* text);

@@ -1,6 +1,8 @@
 // Key translations of the SDL backend: SDL scancodes to set-1 bytes, terminal bytes to keys, code page 437.
 #include "platform/sdl/keymap.h"
 
+#include "platform/cp437.h"
+
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 

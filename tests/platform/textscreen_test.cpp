@@ -1,5 +1,5 @@
-// The text console of the SDL backend: the 80x25 window screen and the terminal translation.
-#include "platform/sdl/textscreen.h"
+// The text console: the 80x25 window screen and the terminal translation.
+#include "platform/textscreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The PC text console as the SDL backend shows it: an 80x25 screen of coloured characters for the window,
+// The PC text console as a window shows it: an 80x25 screen of coloured characters to draw,
 // and the same output turned into ANSI terminal text.
 #pragma once
 

@@ -1,8 +1,8 @@
-// The text console of the SDL backend (see textscreen.h).
-#include "platform/sdl/textscreen.h"
+// The PC text console as a screen of cells (see textscreen.h).
+#include "platform/textscreen.h"
 
+#include "platform/cp437.h"
 #include "platform/graphics.h"
-#include "platform/sdl/keymap.h"
 
 #include <cstring>
 
