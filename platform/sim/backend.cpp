@@ -13,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/sim/script.h"
+#include "platform/textscreen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +42,7 @@ struct SimState {
     std::vector<SimDacWrite> dacWrites;
     std::vector<uint64_t> frameWaits;
     std::string console;
+    TextScreen textScreen; // the console as the window would show it
     std::string standardOutput;
     std::vector<std::vector<std::string>> execRequests;
     std::string endReason;
@@ -115,6 +117,11 @@ void deliver(const SimItem& item) {
     case SimItemKind::snap: {
         std::string path = (sim.outDir.empty() ? std::string(".") : sim.outDir) + "/" + item.name + ".png";
         simSaveFramePng(path.c_str());
+        break;
+    }
+    case SimItemKind::textSnap: {
+        std::string path = (sim.outDir.empty() ? std::string(".") : sim.outDir) + "/" + item.name + ".png";
+        simSaveTextScreenPng(path.c_str());
         break;
     }
     case SimItemKind::quit:
@@ -260,7 +267,9 @@ bool backendOpenDisplay() {
     return true;
 }
 void backendCloseDisplay() {
+    // Back to the text mode, which starts blank (as the window's console does).
     sim.displayOpen = false;
+    textScreenClear(&sim.textScreen);
 }
 
 void backendDacWritten(int first, int count) {
@@ -285,12 +294,14 @@ void backendDacWritten(int first, int count) {
 
 void backendConsoleClear() {
     sim.console += "{clear}";
+    textScreenClear(&sim.textScreen);
     appendFile("console.txt", "{clear}");
 }
 
 void backendConsoleWrite(int colour, const char* text) {
     std::string tagged = "{" + std::to_string(colour) + "}" + text;
     sim.console += tagged;
+    textScreenWrite(&sim.textScreen, colour, text);
     appendFile("console.txt", tagged);
 }
 
@@ -342,6 +353,7 @@ void backendNoteActivity(const char* label) {
 
 void simReset() {
     sim = SimState{};
+    textScreenClear(&sim.textScreen);
     machineReset();
     graphicsReset();
     consoleReset();
@@ -404,6 +416,9 @@ const std::vector<uint64_t>& simFrameWaits() {
 const std::string& simConsole() {
     return sim.console;
 }
+const TextScreen& simTextScreen() {
+    return sim.textScreen;
+}
 const std::string& simStdout() {
     return sim.standardOutput;
 }
@@ -420,7 +435,11 @@ int simScriptLength() {
     return static_cast<int>(sim.items.size());
 }
 
-bool simSaveFramePng(const char* path) {
+namespace {
+
+// Writes rows of palette indices as an 8-bit indexed PNG with the given palette.
+bool writeIndexedPng(const char* path, int width, int height, const png_color* palette, int entries,
+                     const uint8_t* indices) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -431,21 +450,45 @@ bool simSaveFramePng(const char* path) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, entries);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png,
+                      const_cast<png_bytep>(indices + static_cast<size_t>(y) * static_cast<size_t>(width)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+bool simSaveFramePng(const char* path) {
     png_color palette[256];
     const uint8_t* dac = displayDac();
     for (int i = 0; i < 256; ++i) {
         auto widen = [](uint8_t c) { return static_cast<png_byte>((c << 2) | (c >> 4)); };
         palette[i] = {widen(dac[i * 3]), widen(dac[i * 3 + 1]), widen(dac[i * 3 + 2])};
     }
-    png_set_PLTE(png, info, palette, 256);
-    png_write_info(png, info);
-    const uint8_t* memory = videoMemory();
-    for (int y = 0; y < screenHeight; ++y)
-        png_write_row(png, const_cast<png_bytep>(memory + y * screenWidth));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
+    return writeIndexedPng(path, screenWidth, screenHeight, palette, 256, videoMemory());
+}
+
+bool simSaveTextScreenPng(const char* path) {
+    // Drawn by the window's own renderer, then each pixel turned back into its text colour's number.
+    std::vector<uint32_t> pixels(static_cast<size_t>(textPixelWidth) * textPixelHeight);
+    textScreenRender(sim.textScreen, pixels.data(), textPixelWidth, true);
+    std::vector<uint8_t> indices(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t* colour = std::find(TextColourRgb, TextColourRgb + 16, pixels[i] & 0xFFFFFF);
+        if (colour == TextColourRgb + 16) return false;
+        indices[i] = static_cast<uint8_t>(colour - TextColourRgb);
+    }
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i)
+        palette[i] = {static_cast<png_byte>(TextColourRgb[i] >> 16),
+                      static_cast<png_byte>(TextColourRgb[i] >> 8), static_cast<png_byte>(TextColourRgb[i])};
+    return writeIndexedPng(path, textPixelWidth, textPixelHeight, palette, 16, indices.data());
 }

@@ -417,10 +417,10 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
                 item.bytes.push_back({static_cast<uint8_t>(value), 0});
             }
             made.push_back(item);
-        } else if (command == "snap") {
+        } else if (command == "snap" || command == "textsnap") {
             if (!arguments(1)) return fail("expected a name");
             SimItem item;
-            item.kind = SimItemKind::snap;
+            item.kind = command == "snap" ? SimItemKind::snap : SimItemKind::textSnap;
             item.name = words[1];
             if (item.name.find('/') != std::string::npos || item.name[0] == '.') return fail("bad name");
             made.push_back(item);

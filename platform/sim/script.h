@@ -6,9 +6,10 @@
 #include <vector>
 
 enum class SimItemKind {
-    input, // keyboard bytes, each with the layout character (0 = the BIOS's own)
-    snap,  // save the frame as <name>.png
-    quit,  // request an orderly end, as closing the window does
+    input,    // keyboard bytes, each with the layout character (0 = the BIOS's own)
+    snap,     // save the frame as <name>.png
+    textSnap, // save the text screen as <name>.png
+    quit,     // request an orderly end, as closing the window does
 };
 
 struct SimInputByte {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/run.h"
+#include "platform/textscreen.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,9 @@ const std::vector<SimDacWrite>& simDacWrites();
 const std::vector<uint64_t>& simFrameWaits();
 // Console transcript: each print as "{colour}text", a clear as "{clear}".
 const std::string& simConsole();
+// The text console as the window would show it now (cleared by a console clear and when the display
+// closes).
+const TextScreen& simTextScreen();
 const std::string& simStdout();
 const std::vector<std::vector<std::string>>& simExecRequests();
 // Text of the last input wait that ended the run ("waiting for a key at main menu, t=...").
@@ -54,3 +58,6 @@ int simScriptLength();
 
 // Saves the frame buffer as an indexed PNG whose palette is the DAC (6-bit components scaled to 8 bits).
 bool simSaveFramePng(const char* path);
+// Saves the text screen, drawn as the window shows it (with its cursor), as an indexed PNG whose 16-entry
+// palette is the PC text colours; textPixelWidth x textPixelHeight pixels.
+bool simSaveTextScreenPng(const char* path);

@@ -1,19 +1,25 @@
 // The simulator: script parsing, when items are delivered, and how a run ends.
 #include "platform/bios.h"
+#include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/graphics.h"
 #include "platform/hardware.h"
 #include "platform/run.h"
 #include "platform/sim/script.h"
 #include "platform/sim/sim.h"
+#include "platform/textscreen.h"
 #include "support/test_support.h"
+#include "tools/kortool/kortool.h"
+
+#include <set>
 
 namespace {
 
 class SimTest : public GameDirTest {};
 
 TEST_F(SimTest, BadLinesAreReportedWithTheirNumber) {
-    const char* bad[] = {"key Nokey", "wait soon",  "type unquoted",
-                         "bytes 1FF", "frobnicate", "joystick 3 1 1"};
+    const char* bad[] = {"key Nokey",  "wait soon",      "type unquoted", "bytes 1FF",
+                         "frobnicate", "joystick 3 1 1", "textsnap"};
     for (const char* line : bad) {
         std::vector<SimItem> items;
         SimSettings settings;
@@ -96,6 +102,54 @@ TEST_F(SimTest, SnapSavesTheFrameAsAnIndexedPng) {
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png[1], 'P');
     EXPECT_EQ(png[25], 3) << "colour type: palette";
+}
+
+// Coloured text on the console, looked at twice by the script: as printed, then after graphics mode came
+// and went (the text mode starts blank again).
+void printColouredLines(int, char**) {
+    consoleClear();
+    consoleTextColour(colourYellow);
+    consolePrint("A\n\r");
+    consoleTextColour(colourLightRed);
+    consolePrint(" B");
+    biosReadKey();
+    int driver = detectDriver, mode = 0;
+    initgraph(&driver, &mode, "");
+    closegraph();
+    biosReadKey();
+}
+
+TEST_F(SimTest, TextSnapSavesTheTextScreenWithTheSixteenTextColours) {
+    EXPECT_EQ(runOnSim(printColouredLines, {}, "textsnap printed\nkey a\ntextsnap blank\n"),
+              simScriptEndedStatus);
+    const int cellWidth = textPixelWidth / textColumns;
+    const int cellHeight = textPixelHeight / textRows;
+    // The colours found in the cell at (column, row) of a picture.
+    auto coloursInCell = [&](const kortool::Image& image, int column, int row) {
+        std::set<int> colours;
+        for (int y = row * cellHeight; y < (row + 1) * cellHeight; ++y)
+            for (int x = column * cellWidth; x < (column + 1) * cellWidth; ++x)
+                colours.insert(image.pixels[static_cast<size_t>(y * image.width + x)]);
+        return colours;
+    };
+    const kortool::Palette palette = kortool::readPngPalette("printed.png");
+    for (int i = 0; i < 16; ++i) {
+        uint32_t rgb =
+            static_cast<uint32_t>(palette[3 * i] << 16 | palette[3 * i + 1] << 8 | palette[3 * i + 2]);
+        EXPECT_EQ(rgb, TextColourRgb[i]) << "entry " << i;
+    }
+    const kortool::Image printed = kortool::readPicturePng("printed.png", nullptr);
+    ASSERT_EQ(printed.width, textPixelWidth);
+    ASSERT_EQ(printed.height, textPixelHeight);
+    EXPECT_EQ(coloursInCell(printed, 0, 0), (std::set<int>{0, colourYellow}));
+    EXPECT_EQ(coloursInCell(printed, 1, 1), (std::set<int>{0, colourLightRed}));
+    EXPECT_EQ(coloursInCell(printed, 0, 1), std::set<int>{0}) << "a blank is not drawn";
+    EXPECT_EQ(coloursInCell(printed, 2, 1), (std::set<int>{0, colourLightGrey})) << "the cursor after B";
+    EXPECT_EQ(coloursInCell(printed, 79, 24), std::set<int>{0});
+
+    const kortool::Image blank = kortool::readPicturePng("blank.png", nullptr);
+    EXPECT_EQ(coloursInCell(blank, 0, 0), (std::set<int>{0, colourLightGrey})) << "only the cursor, top left";
+    EXPECT_EQ(coloursInCell(blank, 1, 1), std::set<int>{0});
 }
 
 } // namespace
