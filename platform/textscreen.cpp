@@ -2,7 +2,6 @@
 #include "platform/textscreen.h"
 
 #include "platform/cp437.h"
-#include "platform/graphics.h"
 
 #include <cstring>
 
@@ -84,12 +83,15 @@ void textScreenRender(const TextScreen& screen, uint32_t* pixels, int pitch, boo
             const TextCell& cell = screen.cells[row][column];
             uint32_t ink = opaque | TextColourRgb[cell.colour & 15];
             bool cursorHere = showCursor && row == screen.row && column == screen.column;
-            for (int y = 0; y < textCellSize; ++y) {
-                uint8_t bits = FontGlyphs[cell.character][y];
-                if (cursorHere && y >= 6) bits = 0xFF;
-                uint32_t* out = pixels + (row * textCellSize + y) * pitch + column * textCellSize;
-                for (int x = 0; x < textCellSize; ++x)
-                    out[x] = bits & (0x80 >> x) ? ink : opaque;
+            const bool lineDrawing = cell.character >= 0xC0 && cell.character <= 0xDF;
+            for (int y = 0; y < textCellHeight; ++y) {
+                // Bit 8 is the ninth column.
+                unsigned bits = static_cast<unsigned>(TextFontGlyphs[cell.character][y]) << 1;
+                if (lineDrawing) bits |= bits >> 1 & 1;
+                if (cursorHere && y >= textCursorFirstRow) bits = 0x1FF;
+                uint32_t* out = pixels + (row * textCellHeight + y) * pitch + column * textCellWidth;
+                for (int x = 0; x < textCellWidth; ++x)
+                    out[x] = bits & (0x100 >> x) ? ink : opaque;
             }
         }
     }

@@ -7,9 +7,17 @@
 
 constexpr int textColumns = 80;
 constexpr int textRows = 25;
-constexpr int textCellSize = 8;
-constexpr int textPixelWidth = textColumns * textCellSize; // 640
-constexpr int textPixelHeight = textRows * textCellSize;   // 200
+// A cell is drawn as the VGA drew its text mode: 9x16 pixels, the 8 columns of a 16-line glyph and a ninth
+// that is blank, or for the line-drawing codes C0h-DFh a copy of the eighth so lines run on into the next
+// cell. The screen is 720x400 pixels, shown at 4:3 like the VGA's.
+constexpr int textCellWidth = 9;
+constexpr int textCellHeight = 16;
+constexpr int textPixelWidth = textColumns * textCellWidth; // 720
+constexpr int textPixelHeight = textRows * textCellHeight;  // 400
+constexpr int textCursorFirstRow = 14;                      // the underline cursor: rows 14-15 of the cell
+
+// The 8x16 glyphs of code page 437, one byte a row, bit 7 the leftmost column (font_cp437_text.cpp).
+extern const uint8_t TextFontGlyphs[256][textCellHeight];
 
 struct TextCell {
     uint8_t character; // code page 437
@@ -31,8 +39,8 @@ void textScreenClear(TextScreen* screen);
 // column left, "\t" to the next multiple of 8; any other byte is a character. Writing past the last column
 // wraps, moving down from the last row scrolls the screen up.
 void textScreenWrite(TextScreen* screen, int colour, const char* text);
-// Draws the screen with the 8x8 glyphs into 640x200 pixels of 0xAARRGGBB (pitch in pixels), with an
-// underline cursor at the cursor cell when showCursor is set.
+// Draws the screen with the 9x16 cells into textPixelWidth x textPixelHeight pixels of 0xAARRGGBB (pitch in
+// pixels), with an underline cursor in the cell's colour at the cursor cell when showCursor is set.
 void textScreenRender(const TextScreen& screen, uint32_t* pixels, int pitch, bool showCursor);
 
 // Terminal output of console text: appends to out the bytes that show text on an ANSI terminal in the PC

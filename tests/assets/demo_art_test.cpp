@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -17,13 +20,6 @@ int brightness(const Palette& palette, int index) {
 
 TEST(DemoArt, PaletteHoldsTheColoursTheScreensUse) {
     const Palette palette = masterPalette();
-    const uint8_t text[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                                 {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                                 {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                                 {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-    for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(palette[static_cast<size_t>(3 * i + c)], text[i][c]) << i;
     // Stars brighten from 16 to 28; the text colours of the table are bright enough to read on black.
     for (int i = 16; i < 28; ++i)
         EXPECT_LT(brightness(palette, i), brightness(palette, i + 1)) << i;
@@ -119,6 +115,78 @@ TEST_F(DemoPictures, OptionsPanelStaysTransparent) {
         for (int x = 0; x < 320; ++x)
             legend += get(options, x, y) == 14;
     EXPECT_GT(legend, 50);
+}
+
+// WCAG 2's relative luminance of an entry as the screen shows it: the DAC's six bits widened to eight.
+double luminance(const Palette& palette, int index) {
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (size_t c = 0; c < 3; ++c) {
+        const int sixBits = palette[static_cast<size_t>(3 * index) + c] >> 2;
+        const double v = ((sixBits << 2) | (sixBits >> 4)) / 255.0;
+        sum += weights[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+double contrast(const Palette& palette, int a, int b) {
+    const double la = luminance(palette, a), lb = luminance(palette, b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every text the screens draw, in its colour, with what is under it: a plain background colour, or the
+// pixels of the picture it is drawn over (the rectangle of its characters, 8x8 each).
+struct DrawnText {
+    const char* where;
+    int colour;
+    int background; // used when picture is null
+    const Image* picture = nullptr;
+    int x = 0, y = 0, characters = 0;
+};
+
+TEST_F(DemoPictures, EveryTextReadsOnWhatIsUnderIt) {
+    std::vector<DrawnText> texts = {
+        {"Load/Practice dialog", 12, 2},
+        {"Load/Practice dialog", 14, 2},
+        {"title: loading", 15, 0},
+        {"briefing: TARGET:", 12, -1, &map, 0, 184, 7},
+        {"briefing: stronghold name", 4, -1, &map, 0, 192, 39},
+        {"high scores: column heads", 14, -1, &scores, 50, 76, 5},
+        {"high scores: column heads", 14, -1, &scores, 96, 76, 5},
+        {"high scores: column heads", 14, -1, &scores, 188, 76, 4},
+        {"high scores without PICS.DAT: title", 15, 0},
+        {"high scores without PICS.DAT: column heads", 14, 0},
+    };
+    // The options screen, the control redefinition and the stronghold picker write on the black panel.
+    // The picker's "M- More files" in colour 2 is left out: colour 2 is also the dialogs' fill, and no
+    // colour is both dark enough under the dialogs' red text and bright enough on black.
+    for (const int colour : {4, 7, 10, 12, 13, 14, 15, 96})
+        texts.push_back({"options panel", colour, 0});
+    for (int row = 0; row < 8; ++row) {
+        const int y = 88 + 12 * row;
+        for (const auto& [colour, x, characters] :
+             {std::tuple{224 + 4 * row, 10, 10}, {130 + row, 96, 5}, {96 + row, 146, 16}}) {
+            texts.push_back({"high scores: row", colour, -1, &scores, x, y, characters});
+            texts.push_back({"high scores without PICS.DAT: row", colour, 0});
+        }
+    }
+    const kortool::Bytes help = kortool::readWholeFile(KOR_DEMO_HELP);
+    std::set<int> helpColours;
+    for (const auto& record : kortool::parseHelpText(std::string(help.begin(), help.end())))
+        if (record.colour != kortool::helpFileEnd) helpColours.insert(record.colour);
+    for (const int colour : helpColours)
+        texts.push_back({"instructions", colour, 0});
+
+    for (const DrawnText& text : texts) {
+        std::set<int> under;
+        if (text.picture == nullptr) under.insert(text.background);
+        for (int y = text.y; text.picture && y < text.y + 8; ++y)
+            for (int x = text.x; x < std::min(320, text.x + 8 * text.characters); ++x)
+                under.insert(get(*text.picture, x, y));
+        for (const int background : under)
+            EXPECT_GE(contrast(palette, text.colour, background), 4.5)
+                << text.where << ": colour " << text.colour << " on " << background;
+    }
 }
 
 TEST_F(DemoPictures, StrongholdsMakeValidLevelFiles) {

@@ -69,6 +69,39 @@ TEST_F(StandinTest, PracticeWithoutTheTokenIsRefused) {
     }
 }
 
+// Lines longer than the 40 columns of the screen wrap at a space, the rest under the value, so nothing is
+// lost at the right edge.
+TEST_F(StandinTest, LongLinesWrapInsideTheScreen) {
+    writeFile("KOR00000.LVL", levelFileBytes("The Long Watch of the Northern Marches", 160, 100));
+    const std::string token = LaunchToken;
+    struct Case {
+        Args args;
+        const char* script;
+        std::vector<std::pair<std::string, uint8_t>> lines; // each shown whole, in its colour
+    } cases[] = {
+        {{"PRACTICE=07", token, "KOR00000.LVL"},
+         "key Esc\n",
+         {{"Stronghold: The Long Watch of the", 11},
+          {"Northern Marches", 11},
+          {"Arguments: PRACTICE=07 " + token, 7},
+          {"KOR00000.LVL", 7},
+          {"Level reached: 0", 10},
+          {"Esc    leave without a score", 7}}},
+        {{"PRACTICE=03", "A-TOKEN-FAR-TOO-LONG-FOR-ONE-LINE-OF-THE-SCREEN"},
+         "type \"+\"\n",
+         {{"\"A-TOKEN-FAR-TOO-LONG-FOR-ONE-LINE-OF-TH", 11},
+          {"E-SCREEN\"", 11},
+          {"Practise from the front-end's menu.", 15}}},
+    };
+    for (const Case& c : cases) {
+        simReset();
+        runOnSim(standinMain, c.args, c.script);
+        const Bytes frame = currentFrame();
+        for (const auto& [line, colour] : c.lines)
+            EXPECT_TRUE(screenShows(frame, line, colour)) << c.args[0] << ": " << line;
+    }
+}
+
 TEST_F(StandinTest, KeysChangeOnlyTheirOwnBytesOfConfigDat) {
     // The game's own bytes around the fields must survive: fill them with a pattern.
     Bytes config = readFile("CONFIG.DAT");

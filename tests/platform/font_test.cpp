@@ -1,7 +1,9 @@
-// Checks on the 8x8 code page 437 glyph table: blank cells, the block and shade characters, the letters,
-// the mirrored pairs and that every box-drawing piece joins its neighbours.
+// Checks on the code page 437 glyph tables: for both the 8x8 graphics font and the 8x16 text-screen font,
+// blank cells, a glyph of its own for every other code, and every box-drawing piece joining its
+// neighbours; for the 8x8 one also the block and shade characters, the letters and the mirrored pairs.
 
 #include "platform/graphics.h"
+#include "platform/textscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +22,6 @@ Rows glyph(unsigned code) {
     Rows rows{};
     std::memcpy(rows.data(), FontGlyphs[code], rows.size());
     return rows;
-}
-
-bool isBlank(unsigned code) {
-    return glyph(code) == Rows{};
 }
 
 int ink(unsigned code) {
@@ -47,20 +45,6 @@ uint8_t column(unsigned code, uint8_t bit) {
     for (int row = 0; row < 8; ++row)
         if ((g[row] & bit) != 0) rows |= static_cast<uint8_t>(1 << row);
     return rows;
-}
-
-TEST(FontGlyphs, BlankCellsAreEmpty) {
-    for (const unsigned code : {0x00u, 0x20u, 0xFFu})
-        EXPECT_TRUE(isBlank(code)) << std::hex << code;
-}
-
-TEST(FontGlyphs, EveryOtherCodeHasAGlyphOfItsOwn) {
-    for (unsigned code = 1; code < 0xFF; ++code) {
-        if (code == 0x20) continue;
-        EXPECT_FALSE(isBlank(code)) << std::hex << code;
-        for (unsigned other = code + 1; other < 0xFF; ++other)
-            EXPECT_NE(glyph(code), glyph(other)) << std::hex << code << " and " << other;
-    }
 }
 
 TEST(FontGlyphs, BlockElements) {
@@ -126,9 +110,55 @@ TEST(FontGlyphs, UpperAndLowerHalfBlocksAreFlipped) {
         EXPECT_EQ(glyph(0xDC)[row], glyph(0xDF)[7 - row]);
 }
 
+// One glyph table of either height, rows as 16-bit masks of the rows with ink.
+struct GlyphTable {
+    const char* name;
+    const uint8_t* data;
+    int height;
+    std::vector<uint8_t> glyph(unsigned code) const {
+        const uint8_t* first = data + static_cast<size_t>(code) * static_cast<size_t>(height);
+        return {first, first + height};
+    }
+    bool isBlank(unsigned code) const {
+        const std::vector<uint8_t> rows = glyph(code);
+        return std::all_of(rows.begin(), rows.end(), [](uint8_t row) { return row == 0; });
+    }
+    // The rows in which a glyph has ink in the column given as a bit (bit 7 the leftmost), as a mask.
+    unsigned column(unsigned code, uint8_t bit) const {
+        unsigned rows = 0;
+        const std::vector<uint8_t> g = glyph(code);
+        for (int row = 0; row < height; ++row)
+            if ((g[static_cast<size_t>(row)] & bit) != 0) rows |= 1u << row;
+        return rows;
+    }
+};
+
+struct BothFonts : testing::TestWithParam<GlyphTable> {};
+
+INSTANTIATE_TEST_SUITE_P(FontGlyphs, BothFonts,
+                         testing::Values(GlyphTable{"graphics8x8", &FontGlyphs[0][0], 8},
+                                         GlyphTable{"text8x16", &TextFontGlyphs[0][0], 16}),
+                         [](const testing::TestParamInfo<GlyphTable>& info) { return info.param.name; });
+
+TEST_P(BothFonts, BlankCellsAreEmpty) {
+    for (const unsigned code : {0x00u, 0x20u, 0xFFu})
+        EXPECT_TRUE(GetParam().isBlank(code)) << std::hex << code;
+}
+
+TEST_P(BothFonts, EveryOtherCodeHasAGlyphOfItsOwn) {
+    const GlyphTable& font = GetParam();
+    for (unsigned code = 1; code < 0xFF; ++code) {
+        if (code == 0x20) continue;
+        EXPECT_FALSE(font.isBlank(code)) << std::hex << code;
+        for (unsigned other = code + 1; other < 0xFF; ++other)
+            EXPECT_NE(font.glyph(code), font.glyph(other)) << std::hex << code << " and " << other;
+    }
+}
+
 // Each box piece must meet its neighbours: its top and bottom rows carry the columns of the single or
 // double vertical line, its left and right columns the rows of the single or double horizontal line.
-TEST(FontGlyphs, BoxPiecesJoinTheirNeighbours) {
+TEST_P(BothFonts, BoxPiecesJoinTheirNeighbours) {
+    const GlyphTable& font = GetParam();
     constexpr unsigned singleVertical = 0xB3, doubleVertical = 0xBA, singleHorizontal = 0xC4,
                        doubleHorizontal = 0xCD;
     struct Case {
@@ -145,21 +175,22 @@ TEST(FontGlyphs, BoxPiecesJoinTheirNeighbours) {
         {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1}, {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2},
         {0xD6, 0, 2, 0, 1}, {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
     };
-    const uint8_t verticalColumns[] = {0, glyph(singleVertical)[0], glyph(doubleVertical)[0]};
-    const uint8_t horizontalRows[] = {0, column(singleHorizontal, 0x80), column(doubleHorizontal, 0x80)};
+    const uint8_t verticalColumns[] = {0, font.glyph(singleVertical)[0], font.glyph(doubleVertical)[0]};
+    const unsigned horizontalRows[] = {0, font.column(singleHorizontal, 0x80),
+                                       font.column(doubleHorizontal, 0x80)};
     // The plain lines themselves: straight through, one or two strokes.
     ASSERT_NE(verticalColumns[1], 0);
-    ASSERT_EQ(std::popcount(static_cast<unsigned>(horizontalRows[1])), 1);
-    ASSERT_EQ(std::popcount(static_cast<unsigned>(horizontalRows[2])), 2);
+    ASSERT_EQ(std::popcount(horizontalRows[1]), 1);
+    ASSERT_EQ(std::popcount(horizontalRows[2]), 2);
     for (const Case& c : cases) {
-        const Rows g = glyph(c.code);
-        EXPECT_EQ(g[0], verticalColumns[c.up]) << std::hex << c.code << " top";
-        EXPECT_EQ(g[7], verticalColumns[c.down]) << std::hex << c.code << " bottom";
-        EXPECT_EQ(column(c.code, 0x80), horizontalRows[c.left]) << std::hex << c.code << " left";
-        EXPECT_EQ(column(c.code, 0x01), horizontalRows[c.right]) << std::hex << c.code << " right";
+        const std::vector<uint8_t> g = font.glyph(c.code);
+        EXPECT_EQ(g.front(), verticalColumns[c.up]) << std::hex << c.code << " top";
+        EXPECT_EQ(g.back(), verticalColumns[c.down]) << std::hex << c.code << " bottom";
+        EXPECT_EQ(font.column(c.code, 0x80), horizontalRows[c.left]) << std::hex << c.code << " left";
+        EXPECT_EQ(font.column(c.code, 0x01), horizontalRows[c.right]) << std::hex << c.code << " right";
     }
     // The cross puts its horizontal stroke in the row of the plain horizontal line.
-    EXPECT_EQ(glyph(0xC5)[std::countr_zero(static_cast<unsigned>(horizontalRows[1]))], 0xFF);
+    EXPECT_EQ(font.glyph(0xC5)[static_cast<size_t>(std::countr_zero(horizontalRows[1]))], 0xFF);
 }
 
 } // namespace

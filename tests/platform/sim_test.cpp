@@ -138,7 +138,7 @@ TEST_F(SimTest, TextSnapSavesTheTextScreenWithTheSixteenTextColours) {
             static_cast<uint32_t>(palette[3 * i] << 16 | palette[3 * i + 1] << 8 | palette[3 * i + 2]);
         EXPECT_EQ(rgb, TextColourRgb[i]) << "entry " << i;
     }
-    const kortool::Image printed = kortool::readPicturePng("printed.png", nullptr);
+    const kortool::Image printed = kortool::readPicturePng("printed.png", nullptr, true).image;
     ASSERT_EQ(printed.width, textPixelWidth);
     ASSERT_EQ(printed.height, textPixelHeight);
     EXPECT_EQ(coloursInCell(printed, 0, 0), (std::set<int>{0, colourYellow}));
@@ -147,7 +147,7 @@ TEST_F(SimTest, TextSnapSavesTheTextScreenWithTheSixteenTextColours) {
     EXPECT_EQ(coloursInCell(printed, 2, 1), (std::set<int>{0, colourLightGrey})) << "the cursor after B";
     EXPECT_EQ(coloursInCell(printed, 79, 24), std::set<int>{0});
 
-    const kortool::Image blank = kortool::readPicturePng("blank.png", nullptr);
+    const kortool::Image blank = kortool::readPicturePng("blank.png", nullptr, true).image;
     EXPECT_EQ(coloursInCell(blank, 0, 0), (std::set<int>{0, colourLightGrey})) << "only the cursor, top left";
     EXPECT_EQ(coloursInCell(blank, 1, 1), std::set<int>{0});
 }

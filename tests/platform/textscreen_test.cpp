@@ -52,17 +52,53 @@ TEST_F(TextScreenTest, WritingPastTheLastColumnWrapsAndTheBottomScrolls) {
     EXPECT_EQ(screen.row, textRows - 1);
 }
 
-TEST_F(TextScreenTest, RenderPaintsGlyphPixelsInTheCellColour) {
-    textScreenWrite(&screen, 12, "\xdb"); // full block
+TEST_F(TextScreenTest, RenderDrawsNineBySixteenCellsInTheCellColour) {
+    static_assert(textPixelWidth == 720 && textPixelHeight == 400);
+    textScreenWrite(&screen, 12, "\n\r \xdb"); // full block in row 1, column 1
     std::vector<uint32_t> pixels(textPixelWidth * textPixelHeight, 0);
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * textPixelWidth + x)]; };
     textScreenRender(screen, pixels.data(), textPixelWidth, false);
-    EXPECT_EQ(pixels[0], 0xFFFF5555u);
-    EXPECT_EQ(pixels[7 * textPixelWidth + 7], 0xFFFF5555u);
-    EXPECT_EQ(pixels[8], 0xFF000000u);                      // the next, blank cell
-    EXPECT_EQ(pixels[7 * textPixelWidth + 9], 0xFF000000u); // no cursor drawn
+    for (int y = 16; y < 32; ++y) {
+        EXPECT_EQ(at(9, y), 0xFFFF5555u) << y;
+        EXPECT_EQ(at(17, y), 0xFFFF5555u) << y; // the ninth column of a line-drawing code
+        EXPECT_EQ(at(18, y), 0xFF000000u) << y; // the next, blank cell
+    }
+    EXPECT_EQ(at(9, 15), 0xFF000000u);
+    EXPECT_EQ(at(9, 32), 0xFF000000u);
+    EXPECT_EQ(at(18, 31), 0xFF000000u); // no cursor drawn
     textScreenRender(screen, pixels.data(), textPixelWidth, true);
-    EXPECT_EQ(pixels[7 * textPixelWidth + 9], 0xFFAAAAAAu); // cursor under the second cell
-    EXPECT_EQ(pixels[5 * textPixelWidth + 9], 0xFF000000u);
+    for (int x = 18; x < 27; ++x) {
+        EXPECT_EQ(at(x, 16 + 13), 0xFF000000u) << x;
+        EXPECT_EQ(at(x, 16 + 14), 0xFFAAAAAAu) << x; // the underline cursor, rows 14-15
+        EXPECT_EQ(at(x, 16 + 15), 0xFFAAAAAAu) << x;
+    }
+}
+
+// The ninth column repeats the eighth for the line-drawing codes C0h-DFh only, so boxes join up while the
+// shades (and the letters) keep their gap.
+TEST_F(TextScreenTest, OnlyLineDrawingCodesFillTheNinthColumn) {
+    const struct {
+        uint8_t code;
+        bool ninthLikeEighth;
+    } cases[] = {{0xC0, true},  {0xC4, true},  {0xCD, true}, {0xDF, true},
+                 {0xB0, false}, {0xB1, false}, {0xB2, false}};
+    std::vector<uint32_t> pixels(textPixelWidth * textPixelHeight, 0);
+    for (const auto& c : cases) {
+        textScreenClear(&screen);
+        const char text[2] = {static_cast<char>(c.code), 0};
+        textScreenWrite(&screen, 15, text);
+        textScreenRender(screen, pixels.data(), textPixelWidth, false);
+        bool eighthSomewhere = false;
+        for (int y = 0; y < textCellHeight; ++y) {
+            const bool eighth = (TextFontGlyphs[c.code][y] & 1) != 0;
+            eighthSomewhere = eighthSomewhere || eighth;
+            EXPECT_EQ(pixels[static_cast<size_t>(y * textPixelWidth + 7)] == 0xFFFFFFFFu, eighth);
+            EXPECT_EQ(pixels[static_cast<size_t>(y * textPixelWidth + 8)] == 0xFFFFFFFFu,
+                      c.ninthLikeEighth && eighth)
+                << std::hex << int{c.code} << " row " << y;
+        }
+        EXPECT_TRUE(eighthSomewhere) << std::hex << int{c.code}; // each case has an eighth column to copy
+    }
 }
 
 struct TerminalTextCase {

@@ -91,7 +91,7 @@ TEST_F(GoldenToolTest, CompareCountsPixelsAndPaletteEntriesAndDrawsTheDifference
             continue;
         }
         ASSERT_TRUE(fileExists("diff.png")) << c.what;
-        Bytes marks = kortool::readPicturePng("diff.png", nullptr).pixels;
+        Bytes marks = kortool::readPicturePng("diff.png", nullptr, true).image.pixels;
         for (uint8_t& mark : marks)
             if (mark < 254) mark = 0; // the golden frame in dim greys
         EXPECT_EQ(marks, c.difference) << c.what;
@@ -104,7 +104,7 @@ TEST_F(GoldenToolTest, ScaleMakesBlocksAndCheckTellsAStaleCopy) {
     EXPECT_EQ(runTool("scale frame.png copy.png 6 6 --check").status, 1) << "no copy yet";
     EXPECT_FALSE(fileExists("copy.png"));
     ASSERT_EQ(runTool("scale frame.png copy.png 6 6").status, 0);
-    const Image copy = kortool::readPicturePng("copy.png", nullptr);
+    const Image copy = kortool::readPicturePng("copy.png", nullptr, true).image;
     EXPECT_EQ(copy.width, 6);
     EXPECT_EQ(copy.height, 6);
     const Bytes row0 = {1, 1, 2, 2, 3, 3}, row1 = {3, 3, 2, 2, 1, 1};

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -182,9 +184,13 @@ TEST(Kortool, UnpackingAndRepackingPicsGivesSameBytes) {
     writePicturePng(folder.file("scores.png"), read.scores, palette);
     writePicturePng(folder.file("menu.png"), read.menu, palette);
     writePicturePng(folder.file("map.png"), read.map, palette);
-    const PicsContents again{
-        readPicturePng(folder.file("title.png"), nullptr), readPicturePng(folder.file("scores.png"), nullptr),
-        readPicturePng(folder.file("menu.png"), nullptr), readPicturePng(folder.file("map.png"), nullptr)};
+    auto repack = [&](const char* name) {
+        const PictureImport import = readPicturePng(folder.file(name), &palette, false);
+        EXPECT_FALSE(import.mapped) << name; // the PNG carries the game's palette: its indices are kept
+        return import.image;
+    };
+    const PicsContents again{repack("title.png"), repack("scores.png"), repack("menu.png"),
+                             repack("map.png")};
     TempStream second;
     writePics(second.file, again);
     EXPECT_EQ(second.contents(), original);
@@ -221,14 +227,107 @@ TEST(Kortool, MiscStoresBackgroundOffsetAtTwelve) {
     EXPECT_EQ(readMisc(stream.file).pixels, options.pixels);
 }
 
-TEST(Kortool, PngIndexedKeptAndRgbMappedToNearestEntry) {
+// Writes an indexed PNG through libpng with the given colour map (red, green, blue, alpha per entry).
+void writeIndexedPng(const std::string& path, const Image& image, const std::vector<uint8_t>& rgbaEntries) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA_COLORMAP;
+    png.colormap_entries = static_cast<png_uint_32>(rgbaEntries.size() / 4);
+    ASSERT_TRUE(
+        png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), image.width, rgbaEntries.data()))
+        << png.message;
+}
+
+TEST(Kortool, PngWithTheGamePaletteKeepsItsIndices) {
+    TempFolder folder;
+    Palette palette = testPalette();
+    // Entries 0 and 7 both black: a pixel of entry 7 must stay 7, not become the transparent 0.
+    palette[21] = palette[22] = palette[23] = 0;
+    palette[0] = palette[1] = palette[2] = 0;
+    Image image = testImage(33, 17, 77);
+    image.pixels[3] = 7;
+    writePicturePng(folder.file("indexed.png"), image, palette);
+    const PictureImport import = readPicturePng(folder.file("indexed.png"), &palette, false);
+    EXPECT_FALSE(import.mapped);
+    EXPECT_EQ(import.image.pixels, image.pixels);
+    EXPECT_EQ(readPngPalette(folder.file("indexed.png")), palette);
+    EXPECT_EQ(describeImport("indexed.png", import, menuColourZero), "");
+}
+
+// An indexed PNG written with a palette of its own, in another order: mapped by colour, unless asked to
+// keep its indices; without the game's palette it is refused rather than read as noise.
+TEST(Kortool, PngWithAShuffledPaletteIsMappedByColour) {
     TempFolder folder;
     const Palette palette = testPalette();
-    const Image image = testImage(33, 17, 77);
-    writePicturePng(folder.file("indexed.png"), image, palette);
-    EXPECT_EQ(readPicturePng(folder.file("indexed.png"), nullptr).pixels, image.pixels);
-    EXPECT_EQ(readPngPalette(folder.file("indexed.png")), palette);
+    Image game = testImage(33, 17, 78);
+    for (uint8_t& pixel : game.pixels)
+        pixel = static_cast<uint8_t>(1 + pixel % 200); // entries 1-200; the PNG's entries past 200 are free
+    std::vector<uint8_t> order(256);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint8_t>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<uint8_t> entries(256 * 4, 0);
+    Image written = game;
+    for (size_t g = 1; g <= 200; ++g) {
+        std::copy_n(&palette[3 * g], 3, &entries[4 * order[g]]);
+        entries[4 * order[g] + 3] = 255;
+    }
+    for (size_t i = 0; i < written.pixels.size(); ++i)
+        written.pixels[i] = order[game.pixels[i]];
+    // Two more entries: a colour near entry 40 but not in the game's palette, and a transparent one.
+    const uint8_t nearForty[4] = {static_cast<uint8_t>(palette[120] + 2), palette[121],
+                                  static_cast<uint8_t>(palette[122] + 1), 255};
+    std::copy_n(nearForty, 4, &entries[4 * order[230]]);
+    entries[4 * order[231] + 3] = 0;
+    written.pixels[0] = order[230];
+    written.pixels[1] = order[231];
+    game.pixels[0] = 40;
+    game.pixels[1] = 0;
+    writeIndexedPng(folder.file("shuffled.png"), written, entries);
 
+    const PictureImport import = readPicturePng(folder.file("shuffled.png"), &palette, false);
+    EXPECT_TRUE(import.mapped);
+    EXPECT_EQ(import.image.pixels, game.pixels);
+    EXPECT_EQ(import.inexact, 1);
+    EXPECT_EQ(import.colourZero, 1);
+    EXPECT_EQ(readPicturePng(folder.file("shuffled.png"), &palette, true).image.pixels, written.pixels);
+    EXPECT_EQ(readPicturePng(folder.file("shuffled.png"), nullptr, true).image.pixels, written.pixels);
+    try {
+        readPicturePng(folder.file("shuffled.png"), nullptr, false);
+        ADD_FAILURE() << "an indexed PNG with its own palette was read without the game's palette";
+    } catch (const ToolError& error) {
+        EXPECT_NE(error.message.find("--palette"), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find("--keep-indices"), std::string::npos) << error.message;
+    }
+}
+
+// What an ordinary editor does: ImageMagick rewrites the picture with a palette of its own choosing.
+TEST(Kortool, PngRewrittenByImageMagickKeepsItsColours) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick convert";
+    TempFolder folder;
+    const Palette palette = testPalette();
+    const Image image = testImage(33, 17, 79);
+    writePicturePng(folder.file("before.png"), image, palette);
+    const std::string command = "convert " + folder.file("before.png") + " -fill 'rgb(" +
+                                std::to_string(palette[15]) + "," + std::to_string(palette[16]) + "," +
+                                std::to_string(palette[17]) +
+                                ")' -draw 'point 2,1' PNG8:" + folder.file("after.png");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_NE(readPngPalette(folder.file("after.png")), palette)
+        << "convert kept the palette: nothing to map";
+    Image expected = image;
+    expected.pixels[33 + 2] = 5;
+    const PictureImport import = readPicturePng(folder.file("after.png"), &palette, false);
+    EXPECT_TRUE(import.mapped);
+    EXPECT_EQ(import.image.pixels, expected.pixels);
+    EXPECT_EQ(import.inexact, 0);
+}
+
+TEST(Kortool, PngInRgbMappedToNearestEntry) {
+    TempFolder folder;
+    const Palette palette = testPalette();
     // An RGBA picture: exact palette colours, a colour near entry 40, and a transparent pixel.
     auto entry = [&](int i) { return &palette[static_cast<size_t>(3 * i)]; };
     const uint8_t rgba[4][4] = {
@@ -242,8 +341,20 @@ TEST(Kortool, PngIndexedKeptAndRgbMappedToNearestEntry) {
     png.height = 1;
     png.format = PNG_FORMAT_RGBA;
     ASSERT_TRUE(png_image_write_to_file(&png, folder.file("rgb.png").c_str(), 0, rgba, 16, nullptr));
-    EXPECT_THROW(readPicturePng(folder.file("rgb.png"), nullptr), ToolError);
-    EXPECT_EQ(readPicturePng(folder.file("rgb.png"), &palette).pixels, (Bytes{5, 200, 40, 0}));
+    EXPECT_THROW(readPicturePng(folder.file("rgb.png"), nullptr, false), ToolError);
+    EXPECT_THROW(readPicturePng(folder.file("rgb.png"), nullptr, true), ToolError); // no indices to keep
+    const PictureImport import = readPicturePng(folder.file("rgb.png"), &palette, true);
+    EXPECT_EQ(import.image.pixels, (Bytes{5, 200, 40, 0}));
+    EXPECT_EQ(import.inexact, 1);
+    EXPECT_EQ(import.colourZero, 1);
+    // The note says what was not exact, and what colour 0 means where it has a meaning.
+    EXPECT_EQ(
+        describeImport("rgb.png", import, menuColourZero),
+        "rgb.png: colours mapped to the nearest entries of the game's palette, 1 of 4 pixels not exact; "
+        "1 pixels are colour 0, where the stars show through the menu\n");
+    EXPECT_EQ(
+        describeImport("rgb.png", import, nullptr),
+        "rgb.png: colours mapped to the nearest entries of the game's palette, 1 of 4 pixels not exact\n");
 }
 
 TEST(Kortool, PaletteTextRoundTripAndRefusals) {

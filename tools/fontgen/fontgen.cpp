@@ -1,8 +1,11 @@
-// fontgen: builds platform/font_cp437.cpp, the 8x8 glyph table of code page 437, from Linux console fonts.
+// fontgen: builds the glyph tables of code page 437 from Linux console fonts: platform/font_cp437.cpp (8x8,
+// the graphics font) from 8-line fonts, platform/font_cp437_text.cpp (8x16, the text screen) from 16-line
+// fonts.
 //
 // Usage: fontgen OUTPUT.cpp FONT.psf.gz [FONT.psf.gz ...]
 //
-// Each font is a PSF1 or PSF2 file (gzip-compressed or plain) with 8x8 glyphs and a Unicode table. Every
+// Each font is a PSF1 or PSF2 file (gzip-compressed or plain) with glyphs 8 pixels wide and a Unicode table;
+// all fonts of one run have the same height, 8 or 16 rows, and that height chooses the table written. Every
 // code 01h-FEh of code page 437 stands for one Unicode character (the table below); the glyph for a code is
 // taken from the first font, in command-line order, whose Unicode table lists that character. Console fonts
 // also list stand-ins (the arrow glyph for the black triangle, for instance) after a glyph's own character,
@@ -28,7 +31,12 @@
 
 namespace {
 
-using Glyph = std::array<uint8_t, 8>;
+// Up to 16 rows of 8 pixels, bit 7 the leftmost; an 8-line glyph leaves rows 8-15 blank.
+constexpr size_t MaxRows = 16;
+using Glyph = std::array<uint8_t, MaxRows>;
+
+// The height of the fonts of this run, 8 or 16.
+size_t glyphRows = 8;
 
 // Code page 437 to Unicode: 01h-1Fh and 7Fh are the graphic pictures the PC shows for those codes, 00h and
 // FFh (no-break space) are blank cells and listed as 0.
@@ -111,13 +119,13 @@ constexpr unsigned DoubleHorizontalCode = 0xCD;
 constexpr char32_t ReversedNotSign = 0x2310;
 constexpr char32_t NotSign = 0x00AC;
 
-// Glyphs of our own, used in place of the fonts: characters that none of the 8-pixel console fonts has,
-// and the Greek letters that those fonts map to wrong glyphs.
+// Glyphs of our own, used in place of the 8-line fonts: characters that none of the 8-pixel console fonts
+// has, and the Greek letters that those fonts map to wrong glyphs. The 16-line fonts need none of them.
 struct DrawnGlyph {
     char32_t character;
     Glyph glyph;
 };
-constexpr std::array<DrawnGlyph, 16> DrawnGlyphs = {{
+constexpr std::array<DrawnGlyph, 16> DrawnGlyphs8 = {{
     {0x20A7, {0xE0, 0x90, 0x94, 0xEE, 0x84, 0x85, 0x82, 0x00}}, // peseta sign "Pts"
     {0x03B1, {0x00, 0x00, 0x76, 0xDC, 0xC8, 0xDC, 0x76, 0x00}}, // alpha
     {0x0393, {0xFE, 0x66, 0x60, 0x60, 0x60, 0x60, 0xF0, 0x00}}, // capital gamma
@@ -146,6 +154,7 @@ struct FontGlyph {
 // One console font reduced to what the table needs: its glyphs by Unicode character.
 struct ConsoleFont {
     std::string name;
+    size_t rows = 0; // 8 or 16
     std::map<char32_t, FontGlyph> glyphs;
 };
 
@@ -200,9 +209,9 @@ std::optional<char32_t> decodeUtf8(const std::vector<uint8_t>& data, size_t& pos
     return value;
 }
 
-Glyph glyphAt(const std::vector<uint8_t>& data, size_t offset) {
+Glyph glyphAt(const std::vector<uint8_t>& data, size_t offset, size_t rows) {
     Glyph glyph{};
-    for (size_t row = 0; row < glyph.size(); ++row)
+    for (size_t row = 0; row < rows; ++row)
         glyph[row] = data[offset + row];
     return glyph;
 }
@@ -220,13 +229,14 @@ void parsePsf1(const std::vector<uint8_t>& data, ConsoleFont& font) {
     const uint8_t mode = data[2];
     const unsigned height = data[3];
     const size_t count = (mode & 0x01) != 0 ? 512 : 256;
-    if (height != 8)
+    if (height != 8 && height != 16)
         throw std::runtime_error(font.name + ": glyphs are " + std::to_string(height) + " rows high");
+    font.rows = height;
     if ((mode & 0x02) == 0) throw std::runtime_error(font.name + ": no Unicode table");
     size_t pos = 4 + count * height;
     if (pos > data.size()) throw std::runtime_error(font.name + ": truncated glyph data");
     for (size_t index = 0; index < count; ++index) {
-        const Glyph glyph = glyphAt(data, 4 + index * height);
+        const Glyph glyph = glyphAt(data, 4 + index * height, height);
         bool inSequence = false;
         bool first = true;
         for (;;) {
@@ -254,13 +264,14 @@ void parsePsf2(const std::vector<uint8_t>& data, ConsoleFont& font) {
     const uint32_t glyphSize = readLe32(data, 20);
     const uint32_t height = readLe32(data, 24);
     const uint32_t width = readLe32(data, 28);
-    if (width != 8 || height != 8 || glyphSize != 8)
-        throw std::runtime_error(font.name + ": glyphs are not 8x8");
+    if (width != 8 || (height != 8 && height != 16) || glyphSize != height)
+        throw std::runtime_error(font.name + ": glyphs are not 8x8 or 8x16");
+    font.rows = height;
     if ((flags & 0x01) == 0) throw std::runtime_error(font.name + ": no Unicode table");
     size_t pos = headerSize + static_cast<size_t>(count) * glyphSize;
     if (pos > data.size()) throw std::runtime_error(font.name + ": truncated glyph data");
     for (size_t index = 0; index < count; ++index) {
-        const Glyph glyph = glyphAt(data, headerSize + index * glyphSize);
+        const Glyph glyph = glyphAt(data, headerSize + index * glyphSize, height);
         bool inSequence = false;
         bool first = true;
         for (;;) {
@@ -327,8 +338,10 @@ Glyph mirrored(const Glyph& glyph) {
 
 Choice choose(const std::vector<ConsoleFont>& fonts, char32_t character) {
     if (character == 0) return Choice{};
-    for (const DrawnGlyph& drawn : DrawnGlyphs)
-        if (drawn.character == character) return Choice{drawn.glyph, Source::drawn, 0};
+    // The 16-line fonts have all of these, and with the right glyphs.
+    if (glyphRows == 8)
+        for (const DrawnGlyph& drawn : DrawnGlyphs8)
+            if (drawn.character == character) return Choice{drawn.glyph, Source::drawn, 0};
     if (const std::optional<Choice> found = findInFonts(fonts, character)) return *found;
     for (const Alternate& alternate : Alternates) {
         if (alternate.character != character) continue;
@@ -361,7 +374,7 @@ std::vector<uint8_t> verticalLines(const Glyph& glyph) {
 
 std::vector<int> horizontalLines(const Glyph& glyph) {
     std::vector<int> rows;
-    for (int row = 0; row < 8; ++row)
+    for (int row = 0; row < static_cast<int>(glyphRows); ++row)
         if (glyph[row] == 0xFF) rows.push_back(row);
     return rows;
 }
@@ -391,7 +404,7 @@ Glyph composeBox(const MixedBox& box, const Glyph& singleVertical, const Glyph& 
     const bool across = box.left != 0 && box.right != 0;
     const bool through = box.up != 0 && box.down != 0;
     int top = 0;
-    int bottom = 7;
+    int bottom = static_cast<int>(glyphRows) - 1;
     if (!box.up) top = across ? rows.back() : rows.front();
     if (!box.down) bottom = across ? rows.front() : rows.back();
     uint8_t span = 0xFF;
@@ -481,8 +494,12 @@ void writeTable(const std::string& path, const std::array<Choice, 256>& choices,
                 const std::vector<ConsoleFont>& fonts) {
     std::ofstream out(path, std::ios::binary);
     if (!out) throw std::runtime_error("cannot write " + path);
-    out << "// The 8x8 glyphs of code page 437. Generated by tools/fontgen; do not edit by hand.\n"
-           "//\n"
+    const bool text = glyphRows == 16;
+    out << (text ? "// The 8x16 glyphs of code page 437 for the text screen. Generated by tools/fontgen; do "
+                   "not "
+                   "edit\n// by hand.\n"
+                 : "// The 8x8 glyphs of code page 437. Generated by tools/fontgen; do not edit by hand.\n")
+        << "//\n"
            "// The glyphs come from these Linux console fonts of Debian's console-setup-linux package, "
            "which\n"
            "// are public domain; each code takes the glyph of the first font that has its Unicode "
@@ -494,12 +511,19 @@ void writeTable(const std::string& path, const std::array<Choice, 256>& choices,
                  "Put together from the single and double lines: ", listCodes(choices, Source::composed));
     writeWrapped(out, "Drawn in tools/fontgen (missing from the fonts, or mapped to wrong glyphs there): ",
                  listCodes(choices, Source::drawn));
-    out << "\n#include \"platform/graphics.h\"\n\nconst uint8_t FontGlyphs[256][8] = {\n";
+    if (text)
+        out << "\n#include \"platform/textscreen.h\"\n\nconst uint8_t TextFontGlyphs[256][16] = {\n";
+    else
+        out << "\n#include \"platform/graphics.h\"\n\nconst uint8_t FontGlyphs[256][8] = {\n";
     for (unsigned code = 0; code < 256; ++code) {
+        // Sixteen rows and the name do not fit one line: the name goes above its glyph.
+        if (text) out << "    // " << describe(code, Cp437ToUnicode[code]) << "\n";
         out << "    {";
-        for (size_t row = 0; row < 8; ++row)
+        for (size_t row = 0; row < glyphRows; ++row)
             out << (row == 0 ? "" : ", ") << hexByte(choices[code].glyph[row]);
-        out << "}, // " << describe(code, Cp437ToUnicode[code]) << "\n";
+        out << "},";
+        if (!text) out << " // " << describe(code, Cp437ToUnicode[code]);
+        out << "\n";
     }
     out << "};\n";
     if (!out) throw std::runtime_error("cannot write " + path);
@@ -513,6 +537,11 @@ int run(int argc, char** argv) {
     std::vector<ConsoleFont> fonts;
     for (int i = 2; i < argc; ++i)
         fonts.push_back(loadFont(argv[i]));
+    glyphRows = fonts.front().rows;
+    for (const ConsoleFont& font : fonts)
+        if (font.rows != glyphRows)
+            throw std::runtime_error(font.name + ": " + std::to_string(font.rows) + " rows high, " +
+                                     fonts.front().name + " " + std::to_string(glyphRows));
 
     std::array<Choice, 256> choices{};
     for (unsigned code = 0; code < 256; ++code)

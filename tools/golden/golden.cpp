@@ -27,7 +27,7 @@ struct Picture {
 };
 
 Picture load(const std::string& path) {
-    return {kortool::readPicturePng(path, nullptr), kortool::readPngPalette(path)};
+    return {kortool::readPicturePng(path, nullptr, true).image, kortool::readPngPalette(path)};
 }
 
 bool loadIfThere(const std::string& path, Picture& picture) {

@@ -1,5 +1,6 @@
-// PNG images and palettes: indexed PNGs are read as palette indices, other PNGs are mapped to the nearest
-// entry of the master palette; pictures are written as indexed PNGs.
+// PNG images and palettes: a picture's colours are mapped to the nearest entry of the master palette, except
+// that an indexed PNG carrying the master palette (or one read with keepIndices) gives its indices as they
+// are; pictures are written as indexed PNGs with the master palette.
 #include "tools/kortool/kortool.h"
 
 #include <png.h>
@@ -19,6 +20,8 @@ struct PngPixels {
     bool indexed = false;
     Bytes data; // one byte a pixel when indexed, four otherwise
     Palette palette{};
+    int paletteEntries = 0;           // how many entries the PNG's palette has
+    std::array<uint8_t, 256> alpha{}; // the indexed PNG's alpha for each entry (255 without tRNS)
 };
 
 // libpng reports errors by longjmp; everything with a destructor lives outside the jump's reach.
@@ -48,12 +51,19 @@ bool decodePng(std::FILE* file, PngPixels& out, std::string& error) {
         png_colorp entries = nullptr;
         int count = 0;
         if (png_get_PLTE(png, info, &entries, &count)) {
-            for (int i = 0; i < count && i < 256; ++i) {
+            out.paletteEntries = std::min(count, 256);
+            for (int i = 0; i < out.paletteEntries; ++i) {
                 out.palette[static_cast<size_t>(3 * i)] = entries[i].red;
                 out.palette[static_cast<size_t>(3 * i + 1)] = entries[i].green;
                 out.palette[static_cast<size_t>(3 * i + 2)] = entries[i].blue;
             }
         }
+        out.alpha.fill(0xFF);
+        png_bytep transparency = nullptr;
+        int transparent = 0;
+        if (png_get_tRNS(png, info, &transparency, &transparent, nullptr))
+            for (int i = 0; i < transparent && i < 256; ++i)
+                out.alpha[static_cast<size_t>(i)] = transparency[i];
     } else {
         png_set_expand(png);
         png_set_strip_16(png);
@@ -156,30 +166,104 @@ uint8_t nearestColour(const Palette& palette, uint8_t red, uint8_t green, uint8_
     return static_cast<uint8_t>(best);
 }
 
-Image readPicturePng(const std::string& path, const Palette* master) {
-    const PngPixels pixels = loadPng(path);
-    Image image{pixels.width, pixels.height, {}};
-    if (pixels.indexed) {
-        image.pixels = pixels.data;
-        return image;
+namespace {
+
+// Whether an indexed PNG's indices are the master palette's: every entry it has is the master's entry of
+// that number, and none is transparent. Such a PNG was unpacked by kortool (or edited keeping its palette).
+bool carriesMasterPalette(const PngPixels& pixels, const Palette& master) {
+    for (int i = 0; i < pixels.paletteEntries; ++i) {
+        const size_t at = static_cast<size_t>(3 * i);
+        if (pixels.alpha[static_cast<size_t>(i)] != 0xFF ||
+            !std::equal(&pixels.palette[at], &pixels.palette[at] + 3, &master[at]))
+            return false;
     }
-    if (!master) throw ToolError{path + ": not an indexed PNG; give the master palette to map its colours"};
-    image.pixels.resize(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height));
-    std::unordered_map<uint32_t, uint8_t> mapped;
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
+    return true;
+}
+
+// One colour mapped to the master palette: its entry and whether that entry has exactly this colour.
+struct MappedColour {
+    uint8_t entry;
+    bool exact;
+};
+
+MappedColour mapColour(const Palette& master, const uint8_t* rgb) {
+    const uint8_t entry = nearestColour(master, rgb[0], rgb[1], rgb[2]);
+    return {entry, std::equal(rgb, rgb + 3, &master[3 * static_cast<size_t>(entry)])};
+}
+
+// Sets pixel i of the picture and counts it.
+void place(PictureImport& result, size_t i, MappedColour colour) {
+    result.image.pixels[i] = colour.entry;
+    result.inexact += colour.exact ? 0 : 1;
+    result.colourZero += colour.entry == 0 ? 1 : 0;
+}
+
+} // namespace
+
+PictureImport readPicturePng(const std::string& path, const Palette* master, bool keepIndices) {
+    const PngPixels pixels = loadPng(path);
+    PictureImport result;
+    result.image = Image{pixels.width, pixels.height, {}};
+    const size_t count = static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height);
+    if (pixels.indexed && (keepIndices || (master && carriesMasterPalette(pixels, *master)))) {
+        result.image.pixels = pixels.data;
+        return result;
+    }
+    if (!master && pixels.indexed)
+        throw ToolError{path + ": give the game's palette (--palette PALETTE.VGA) to map the colours of this "
+                               "indexed PNG (its indices are kept when its palette is the game's), or "
+                               "--keep-indices to take its pixel values as palette indices"};
+    if (!master)
+        throw ToolError{path + ": not an indexed PNG; give the game's palette (--palette PALETTE.VGA) to map "
+                               "its colours"};
+    result.mapped = true;
+    if (pixels.indexed) {
+        // Each entry of the PNG's palette maps to the master entry of the same number when that one has the
+        // same colour (so entries the master palette holds twice stay apart), else to the nearest entry.
+        std::array<MappedColour, 256> entries{};
+        for (size_t e = 0; e < 256; ++e) {
+            const uint8_t* rgb = &pixels.palette[3 * e];
+            if (pixels.alpha[e] < 128)
+                entries[e] = {0, true};
+            else if (std::equal(rgb, rgb + 3, &(*master)[3 * e]))
+                entries[e] = {static_cast<uint8_t>(e), true};
+            else
+                entries[e] = mapColour(*master, rgb);
+        }
+        result.image.pixels.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            place(result, i, entries[pixels.data[i]]);
+        return result;
+    }
+    // Any other PNG, expanded to RGBA: pixels with alpha below 128 become colour 0.
+    result.image.pixels.resize(count);
+    std::unordered_map<uint32_t, MappedColour> mapped;
+    for (size_t i = 0; i < count; ++i) {
         const uint8_t* rgba = &pixels.data[4 * i];
         if (rgba[3] < 128) {
-            image.pixels[i] = 0;
+            place(result, i, {0, true});
             continue;
         }
         const uint32_t key =
             static_cast<uint32_t>(rgba[0]) << 16 | static_cast<uint32_t>(rgba[1]) << 8 | rgba[2];
         auto found = mapped.find(key);
-        if (found == mapped.end())
-            found = mapped.emplace(key, nearestColour(*master, rgba[0], rgba[1], rgba[2])).first;
-        image.pixels[i] = found->second;
+        if (found == mapped.end()) found = mapped.emplace(key, mapColour(*master, rgba)).first;
+        place(result, i, found->second);
     }
-    return image;
+    return result;
+}
+
+std::string describeImport(const std::string& path, const PictureImport& import,
+                           const char* colourZeroMeaning) {
+    if (!import.mapped) return "";
+    const size_t total = import.image.pixels.size();
+    std::string note = path + ": colours mapped to the nearest entries of the game's palette, ";
+    note += import.inexact == 0
+                ? std::string("every pixel exact")
+                : std::to_string(import.inexact) + " of " + std::to_string(total) + " pixels not exact";
+    if (colourZeroMeaning && import.colourZero > 0)
+        note += "; " + std::to_string(import.colourZero) + " pixels are colour 0, " + colourZeroMeaning;
+    return note + "\n";
 }
 
 void writePicturePng(const std::string& path, const Image& image, const Palette& palette) {

@@ -54,10 +54,30 @@ Palette readPngPalette(const std::string& path);
 // 256 lines "r g b" (0-255); blank lines and lines starting with '#' are skipped.
 Palette parsePaletteText(const std::string& text);
 std::string formatPaletteText(const Palette& palette);
-// An indexed PNG is taken as is (its pixel values are the palette indices). Any other PNG is mapped pixel by
-// pixel to the nearest entry of master (ties to the lower index); pixels with alpha below 128 become
-// colour 0. master may be null only for indexed PNGs.
-Image readPicturePng(const std::string& path, const Palette* master);
+// A picture read from a PNG, and what mapping its colours did.
+struct PictureImport {
+    Image image;
+    bool mapped = false; // the colours were mapped to master (not taken as indices)
+    long inexact = 0;    // pixels whose colour is no entry of master, given the nearest one
+    long colourZero = 0; // pixels that became colour 0 (transparent ones included)
+};
+// The pixel values of an indexed PNG are taken as palette indices when keepIndices is set or when its
+// palette is master's (each entry it has equal to master's entry of that number, none transparent). Any
+// other PNG is mapped by colour to the nearest entry of master (ties to the lower index; an indexed PNG's
+// entry that equals master's entry of the same number keeps that number); pixels with alpha below 128
+// become colour 0. Without master only keepIndices reads a PNG; otherwise it is refused.
+PictureImport readPicturePng(const std::string& path, const Palette* master, bool keepIndices);
+// What colour 0 does where a picture is drawn over the stars (copied with colour 0 left out), for the notes
+// of the pack commands: the menu picture, the options background, and a picture of any use.
+inline constexpr const char* menuColourZero = "where the stars show through the menu";
+inline constexpr const char* optionsColourZero =
+    "where the stars show through (black inside the options panel)";
+inline constexpr const char* anyColourZero = "which lets the stars through on the menu and options pictures";
+// The line a pack command prints after mapping a picture's colours: how many pixels were not exact and,
+// when colourZeroMeaning is given (what colour 0 does in this picture), how many became colour 0.
+// Empty when the indices were kept.
+std::string describeImport(const std::string& path, const PictureImport& import,
+                           const char* colourZeroMeaning);
 // Writes an 8-bit indexed PNG with all 256 entries of palette.
 void writePicturePng(const std::string& path, const Image& image, const Palette& palette);
 uint8_t nearestColour(const Palette& palette, uint8_t red, uint8_t green, uint8_t blue);

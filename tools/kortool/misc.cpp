@@ -48,7 +48,9 @@ std::string listMisc(std::FILE* file) {
 
 void addMiscCommands(CLI::App& app) {
     static std::string options, palette, output, input;
+    static bool keepIndices = false;
     options = palette = output = input = "";
+    keepIndices = false;
     CLI::App* misc = app.add_subcommand("misc", "MISC.DAT: the options-screen background");
     misc->require_subcommand(1);
 
@@ -56,13 +58,16 @@ void addMiscCommands(CLI::App& app) {
     pack->add_option("--options", options,
                      "options background, 320x200 (colour 0 shows stars / the black panel)")
         ->required();
-    pack->add_option("--palette", palette, "PALETTE.VGA to map RGB images to");
+    pack->add_option("--palette", palette, "PALETTE.VGA, the game's palette the colours are mapped to");
+    pack->add_flag("--keep-indices", keepIndices, "take an indexed PNG's pixel values as palette indices");
     pack->add_option("-o,--output", output, "MISC.DAT to write")->required();
     pack->callback([] {
         const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
-        const Image image = readPicturePng(options, palette.empty() ? nullptr : &master);
+        const PictureImport import =
+            readPicturePng(options, palette.empty() ? nullptr : &master, keepIndices);
         OpenFile out(output, "wb");
-        writeMisc(out.file, image);
+        writeMisc(out.file, import.image);
+        std::fputs(describeImport(options, import, optionsColourZero).c_str(), stdout);
     });
 
     CLI::App* unpack = misc->add_subcommand("unpack", "write the options background as a PNG");

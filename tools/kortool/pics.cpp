@@ -111,7 +111,9 @@ std::string listPics(std::FILE* file) {
 
 void addPicsCommands(CLI::App& app) {
     static std::string title, scores, menu, map, palette, output, input, directory;
+    static bool keepIndices = false;
     title = scores = menu = map = palette = output = input = directory = "";
+    keepIndices = false;
     CLI::App* pics = app.add_subcommand("pics", "PICS.DAT: title, high-score background, menu picture, map");
     pics->require_subcommand(1);
 
@@ -121,15 +123,23 @@ void addPicsCommands(CLI::App& app) {
     pack->add_option("--menu", menu, "main-menu picture, up to 320x200 (colour 0 shows the stars)")
         ->required();
     pack->add_option("--map", map, "briefing map, 320x200")->required();
-    pack->add_option("--palette", palette, "PALETTE.VGA to map RGB images to");
+    pack->add_option("--palette", palette, "PALETTE.VGA, the game's palette the colours are mapped to");
+    pack->add_flag("--keep-indices", keepIndices, "take indexed PNGs' pixel values as palette indices");
     pack->add_option("-o,--output", output, "PICS.DAT to write")->required();
     pack->callback([] {
         const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
         const Palette* mapping = palette.empty() ? nullptr : &master;
-        const PicsContents contents{readPicturePng(title, mapping), readPicturePng(scores, mapping),
-                                    readPicturePng(menu, mapping), readPicturePng(map, mapping)};
+        std::string notes;
+        auto read = [&](const std::string& path, const char* colourZeroMeaning) {
+            PictureImport import = readPicturePng(path, mapping, keepIndices);
+            notes += describeImport(path, import, colourZeroMeaning);
+            return std::move(import.image);
+        };
+        const PicsContents contents{read(title, nullptr), read(scores, nullptr), read(menu, menuColourZero),
+                                    read(map, nullptr)};
         OpenFile out(output, "wb");
         writePics(out.file, contents);
+        std::fputs(notes.c_str(), stdout);
     });
 
     CLI::App* unpack = pics->add_subcommand("unpack", "write the four pictures of PICS.DAT as PNG images");

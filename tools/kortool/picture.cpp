@@ -172,8 +172,10 @@ StreamCheck checkPicture(std::FILE* file, Layout layout, int* width, int* height
 void addPictureCommands(CLI::App& app) {
     static std::string layout = "full", input, output, palette;
     static long offset = 0;
+    static bool keepIndices = false;
     layout = input = output = palette = "";
     offset = 0;
+    keepIndices = false;
     CLI::App* picture = app.add_subcommand("picture", "one picture in one of the four layouts");
     picture->require_subcommand(1);
 
@@ -181,17 +183,18 @@ void addPictureCommands(CLI::App& app) {
     pack->add_option("--layout", layout,
                      "full (320x200), tall (320x400), sized (up to 320x200) or rows (320x200)")
         ->required();
-    pack->add_option("input", input, "PNG image (indexed: used as is; RGB: mapped to the palette)")
-        ->required();
+    pack->add_option("input", input, "PNG image (its colours mapped to the palette)")->required();
     pack->add_option("output", output, "picture file to write")->required();
-    pack->add_option("--palette", palette, "PALETTE.VGA to map RGB images to");
+    pack->add_option("--palette", palette, "PALETTE.VGA, the game's palette the colours are mapped to");
+    pack->add_flag("--keep-indices", keepIndices, "take an indexed PNG's pixel values as palette indices");
     pack->callback([] {
         const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
-        const Image image = readPicturePng(input, palette.empty() ? nullptr : &master);
+        const PictureImport import = readPicturePng(input, palette.empty() ? nullptr : &master, keepIndices);
         const Layout chosen = parseLayout(layout);
-        checkLayoutSize(image, chosen);
+        checkLayoutSize(import.image, chosen);
         OpenFile out(output, "wb");
-        writePicture(out.file, image, chosen);
+        writePicture(out.file, import.image, chosen);
+        std::fputs(describeImport(input, import, anyColourZero).c_str(), stdout);
     });
 
     CLI::App* unpack =

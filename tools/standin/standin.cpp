@@ -46,8 +46,7 @@ struct StandinState {
 StandinState state;
 
 // Colours of the stand-in's own palette.
-constexpr uint8_t black = 0, grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12, yellow = 14,
-                  white = 15;
+constexpr uint8_t grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12, yellow = 14, white = 15;
 
 // Sixteen colours in the order of the PC's text colours; the other entries stay black.
 void uploadOwnPalette() {
@@ -173,6 +172,26 @@ void text(int x, int y, uint8_t colour, const std::string& line) {
     outtextxy(x, y, line.substr(0, static_cast<size_t>((320 - x) / 8)).c_str());
 }
 
+// Writes line from (x, y) within the 320-pixel width: broken at the last space that fits, continuation
+// lines indent characters further right (under the value after a label); a word longer than a whole line
+// is broken where the line ends. Returns the y below the last line.
+int wrappedText(int x, int y, uint8_t colour, std::string line, int indent) {
+    int left = x;
+    for (;;) {
+        const size_t columns = static_cast<size_t>((320 - left) / 8);
+        if (line.size() <= columns) {
+            text(left, y, colour, line);
+            return y + 8;
+        }
+        size_t cut = line.rfind(' ', columns);
+        if (cut == std::string::npos || cut == 0) cut = columns;
+        text(left, y, colour, line.substr(0, cut));
+        line.erase(0, line.find_first_not_of(' ', cut));
+        left = x + 8 * indent;
+        y += 8;
+    }
+}
+
 // The stronghold name of a level file, read no further than its field.
 std::string strongholdName(const std::string& levelFile) {
     std::FILE* file = levelFile.empty() ? nullptr : dosOpen(levelFile.c_str(), "rb");
@@ -184,46 +203,51 @@ std::string strongholdName(const std::string& levelFile) {
     return std::string(name, strnlen(name, sizeof name));
 }
 
-void drawLaunch() {
+// The launch received, from y = 16 on; returns the y below it. Values that do not fit (a long stronghold
+// name or slot text, the arguments) wrap under themselves.
+int drawLaunch() {
     const Launch& launch = state.launch;
+    int y = 16;
     switch (launch.kind) {
     case LaunchKind::start:
-        text(0, 16, white, "Launch: START");
-        text(0, 24, lightCyan, "Level file: " + launch.levelFile);
-        text(0, 32, lightCyan, "Stronghold: " + strongholdName(launch.levelFile));
-        break;
+        text(0, y, white, "Launch: START");
+        y = wrappedText(0, y + 8, lightCyan, "Level file: " + launch.levelFile, 12);
+        return wrappedText(0, y, lightCyan, "Stronghold: " + strongholdName(launch.levelFile), 12);
     case LaunchKind::load:
-        text(0, 16, white, "Launch: LOAD");
-        text(0, 24, lightCyan, "Slot: " + std::to_string(launch.slot));
-        text(0, 32, lightCyan, "Text: \"" + launch.slotText + "\"");
-        break;
+        text(0, y, white, "Launch: LOAD");
+        text(0, y + 8, lightCyan, "Slot: " + std::to_string(launch.slot));
+        return wrappedText(0, y + 16, lightCyan, "Text: \"" + launch.slotText + "\"", 6);
     case LaunchKind::practice:
-        text(0, 16, white, "Launch: PRACTICE");
-        text(0, 24, lightCyan, "Level: " + launch.level);
-        text(0, 32, lightGreen, "Token: accepted");
-        text(0, 40, lightCyan, "Level file: " + launch.levelFile);
-        text(0, 48, lightCyan, "Stronghold: " + strongholdName(launch.levelFile));
-        break;
+        text(0, y, white, "Launch: PRACTICE");
+        y = wrappedText(0, y + 8, lightCyan, "Level: " + launch.level, 7);
+        text(0, y, lightGreen, "Token: accepted");
+        y = wrappedText(0, y + 8, lightCyan, "Level file: " + launch.levelFile, 12);
+        return wrappedText(0, y, lightCyan, "Stronghold: " + strongholdName(launch.levelFile), 12);
     case LaunchKind::none:
-        text(0, 16, white, "Launch: none (no arguments)");
-        break;
+        text(0, y, white, "Launch: none (no arguments)");
+        return y + 8;
     }
+    return y;
 }
 
+// Each part keeps its usual row and moves down only when what is above it took more lines.
 void drawScreen() {
     cleardevice();
     text(0, 0, yellow, "KOR.EXE stand-in game");
-    drawLaunch();
-    text(0, 64, grey, "Arguments:" + state.launch.commandLine);
-    text(0, 80, lightGreen, "Level reached: " + levelReachedText());
-    if (state.config == nullptr) text(0, 88, lightRed, "CONFIG.DAT not found");
-    text(0, 104, grey, "+      raise the level reached");
-    text(0, 112, grey, "S n    save in slot n as SAVEn");
-    text(0, 120, grey, "T n    save in slot n, type the text");
-    text(0, 128, grey, "E      end the game with a score");
-    text(0, 136, grey, "Esc    leave without a score");
-    text(0, 160, state.messageColour, state.message);
-    text(0, 176, yellow, state.prompt);
+    int y = drawLaunch();
+    y = wrappedText(0, std::max(64, y + 8), grey, "Arguments:" + state.launch.commandLine, 11);
+    y = std::max(80, y + 8);
+    text(0, y, lightGreen, "Level reached: " + levelReachedText());
+    if (state.config == nullptr) text(0, y + 8, lightRed, "CONFIG.DAT not found");
+    y = std::max(104, y + 24);
+    for (const char* key : {"+      raise the level reached", "S n    save in slot n as SAVEn",
+                            "T n    save in slot n, type the text", "E      end the game with a score",
+                            "Esc    leave without a score"}) {
+        text(0, y, grey, key);
+        y += 8;
+    }
+    y = wrappedText(0, std::max(160, y + 16), state.messageColour, state.message, 0);
+    wrappedText(0, std::max(176, y + 8), yellow, state.prompt, 0);
 }
 
 void drawRefusal() {
@@ -232,9 +256,9 @@ void drawRefusal() {
     text(0, 16, lightRed, "PRACTICE REFUSED");
     text(0, 32, white, "A practice launch needs the launch");
     text(0, 40, white, "token of the front-end. Given:");
-    text(0, 48, lightCyan, "\"" + state.launch.token + "\"");
-    text(0, 64, white, "Practise from the front-end's menu.");
-    text(0, 80, grey, "Press a key.");
+    const int y = wrappedText(0, 48, lightCyan, "\"" + state.launch.token + "\"", 1);
+    text(0, std::max(64, y + 8), white, "Practise from the front-end's menu.");
+    text(0, std::max(80, y + 24), grey, "Press a key.");
 }
 
 // ---- Entries
