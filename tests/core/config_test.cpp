@@ -5,10 +5,8 @@
 #include "support/test_support.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace {
 
@@ -104,27 +102,6 @@ TEST_F(ConfigTest, AWholeFileIsReadWithoutANotice) {
     dosCloseAll();
     EXPECT_EQ(readFile("CONFIG.DAT"), file);
 }
-
-// Limits the size of the files the test process may write, as a full disk would: a write past the limit
-// is cut short and then fails.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-  private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 TEST_F(ConfigTest, CreationIsWholeOrNothing) {
     {

@@ -75,6 +75,20 @@ ProcessResult runSimProgram(const std::string& program, const std::vector<std::s
                             const std::string& script);
 std::string readRecord(const ProcessResult& result, const std::string& name);
 
+// Limits the size of the files the test process may write while it lives, as a full disk would: a write
+// past the limit is cut short and then fails (with SIGXFSZ ignored).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    uint64_t previousLimit;
+    void (*previousHandler)(int);
+};
+
 // The frame buffer as it is now.
 Bytes currentFrame();
 // DAC uploads (whole-palette writes) recorded so far.
