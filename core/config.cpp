@@ -42,7 +42,8 @@ void loadImage(ConfigStore& store, const ConfigImage& image) {
     dosCurrentDirectory(where, sizeof where);
     char message[1024];
     if (error != 0)
-        std::snprintf(message, sizeof message, "%s in %s %s (%s)", configName, where, problem, std::strerror(error));
+        std::snprintf(message, sizeof message, "%s in %s %s (%s)", configName, where, problem,
+                      std::strerror(error));
     else
         std::snprintf(message, sizeof message, "%s in %s %s", configName, where, problem);
     fatalError(message);

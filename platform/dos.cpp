@@ -274,7 +274,8 @@ bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
 
 void dosCurrentDirectory(char* path, int pathSize) {
     if (pathSize <= 0) return;
-    if (getcwd(path, static_cast<size_t>(pathSize)) == nullptr) std::snprintf(path, static_cast<size_t>(pathSize), ".");
+    if (getcwd(path, static_cast<size_t>(pathSize)) == nullptr)
+        std::snprintf(path, static_cast<size_t>(pathSize), ".");
 }
 
 void dosClose(std::FILE* stream) {

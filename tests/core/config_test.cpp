@@ -60,7 +60,8 @@ TEST_F(ConfigTest, OpeningReadsTheBlocksAndCompletesAShortFileWithTheDefaults) {
     const Bytes defaults = readFile("CONFIG.DAT");
     std::filesystem::remove("CONFIG.DAT");
     // Lengths a full disk or a kill could leave: empty, inside each block, at each block's end.
-    for (size_t length : {size_t{0}, size_t{1}, size_t{44}, size_t{100}, size_t{236}, size_t{327}, size_t{435}}) {
+    for (size_t length :
+         {size_t{0}, size_t{1}, size_t{44}, size_t{100}, size_t{236}, size_t{327}, size_t{435}}) {
         SCOPED_TRACE(length);
         Bytes file(length, 0x5A);
         if (length >= 13) std::memcpy(file.data(), "LEVEL7.LVL", 11);

@@ -140,7 +140,8 @@ TEST_F(MenuTest, AHugeHeaderCostsOnlyTheFilesBytes) {
     writeFile("PICS.DAT", pics);
     ASSERT_EQ(runOnSim(menuOnce, {}, "key q\n"), 0);
     const Bytes frame = currentFrame();
-    EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 320, pictures.menu.pixels.begin())) << "row 0 intact";
+    EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 320, pictures.menu.pixels.begin()))
+        << "row 0 intact";
     EXPECT_EQ(Bytes(frame.end() - 320, frame.end()), Bytes(320, 255)) << "the last row past the cut";
 }
 

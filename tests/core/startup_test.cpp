@@ -110,8 +110,9 @@ TEST_F(StartupTest, UncreatableConfigIsFatalAndNamesTheReportedScore) {
     // Something in the way of the temporary file: creation fails after the self-test.
     std::filesystem::create_directory(".CONFIG.DAT.new");
     EXPECT_EQ(runFrontEnd({"~SC=5000~7"}, "key y\nkey y\n"), 1);
-    EXPECT_NE(simStdout().find("\nERROR: Unable to create CONFIG.DAT.\nThe score of the last game, 5000 at level 7, "
-                               "could not be saved in the high-score table.\n"),
+    EXPECT_NE(simStdout().find(
+                  "\nERROR: Unable to create CONFIG.DAT.\nThe score of the last game, 5000 at level 7, "
+                  "could not be saved in the high-score table.\n"),
               std::string::npos)
         << simStdout();
     EXPECT_FALSE(fileExists("CONFIG.DAT"));
@@ -145,8 +146,9 @@ TEST_F(StartupTest, AConfigThatIsThereButUnusableIsNamedNotTakenForAFirstRun) {
         std::filesystem::perms mode; // of a whole CONFIG.DAT; none: a directory of that name
         const char* problem;
     } cases[] = {
-        {"read-only", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                          std::filesystem::perms::others_read,
+        {"read-only",
+         std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+             std::filesystem::perms::others_read,
          "can be read but not written (Permission denied)"},
         {"unreadable", std::filesystem::perms::none, "cannot be read (Permission denied)"},
         {"a directory", std::filesystem::perms::unknown, "is not a file"},
@@ -170,9 +172,10 @@ TEST_F(StartupTest, AConfigThatIsThereButUnusableIsNamedNotTakenForAFirstRun) {
         }
         EXPECT_EQ(status, 1);
         EXPECT_EQ(simConsole(), "") << "no first-run self-test";
-        EXPECT_EQ(simStdout(), "\nERROR: CONFIG.DAT in " + std::string(where) + " " + c.problem +
-                                   ".\nThe score of the last game, 5000 at level 7, could not be saved in the "
-                                   "high-score table.\n");
+        EXPECT_EQ(simStdout(),
+                  "\nERROR: CONFIG.DAT in " + std::string(where) + " " + c.problem +
+                      ".\nThe score of the last game, 5000 at level 7, could not be saved in the "
+                      "high-score table.\n");
         std::filesystem::permissions(".", std::filesystem::perms::owner_all);
         if (c.mode == std::filesystem::perms::unknown) {
             std::filesystem::remove("CONFIG.DAT");

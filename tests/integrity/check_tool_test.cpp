@@ -102,7 +102,8 @@ TEST_F(CheckTool, WildcardNamesAreUnreadableForTheToolAndTheSelfTest) {
         std::memcpy(name, patterns[i], std::strlen(patterns[i]));
         writeText(patterns[i], "a file of that very name");
     }
-    const FileChecksums table = checksumsOfContent(check.data() + sizeof(CheckHeader), check.size() - sizeof(CheckHeader));
+    const FileChecksums table =
+        checksumsOfContent(check.data() + sizeof(CheckHeader), check.size() - sizeof(CheckHeader));
     CheckHeader header;
     std::memcpy(&header, check.data(), sizeof header);
     header.byteSum = table.byteSum;
@@ -119,7 +120,8 @@ TEST_F(CheckTool, WildcardNamesAreUnreadableForTheToolAndTheSelfTest) {
         std::snprintf(column, sizeof column, "%13s", pattern);
         EXPECT_NE(report.find(std::string("Checking ") + column + " ... Unable to read."), std::string::npos)
             << report;
-        EXPECT_NE(console.find(std::string(column) + " {7}... {9}Unable to read."), std::string::npos) << console;
+        EXPECT_NE(console.find(std::string(column) + " {7}... {9}Unable to read."), std::string::npos)
+            << console;
     }
     EXPECT_EQ(console.find("Failed"), std::string::npos) << console;
 }

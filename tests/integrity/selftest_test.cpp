@@ -286,8 +286,8 @@ TEST_F(SelfTest, RepeatedEntriesCostTheFileOnce) {
 // at the disk, even where a pattern would match a listed file. The data-file tool judges them the same.
 TEST_F(SelfTest, NamesThatCannotNameAFileAreUnreadable) {
     writeGameFiles();
-    const char* const names[] = {"*", "?TART", "KOR*.*", "KOR00000.LV?", "../START", ".", "..", "TOOLONGNAME",
-                                 "A.LONG", ".HIDDEN"};
+    const char* const names[] = {"*", "?TART", "KOR*.*",      "KOR00000.LV?", "../START",
+                                 ".", "..",    "TOOLONGNAME", "A.LONG",       ".HIDDEN"};
     std::vector<CheckEntry> entries;
     std::string expected;
     for (const char* name : names) {

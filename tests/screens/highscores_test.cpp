@@ -329,10 +329,11 @@ TEST_F(HighScoreTest, AFailedTableWriteSaysTheScoreWasNotSaved) {
         status = runFrontEnd({"~SC=1300~4"}, "type \"Hal\"\nkey Enter\nkey q\n");
     }
     EXPECT_EQ(status, 1);
-    EXPECT_NE(simStdout().find("could not be written: the new score was not saved (File too large).\n"
-                               "The score of the last game, 1300 at level 4, could not be saved in the high-score "
-                               "table.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        simStdout().find("could not be written: the new score was not saved (File too large).\n"
+                         "The score of the last game, 1300 at level 4, could not be saved in the high-score "
+                         "table.\n"),
+        std::string::npos)
         << simStdout();
     EXPECT_EQ(readFile("CONFIG.DAT"), before);
 }

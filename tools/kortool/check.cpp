@@ -238,7 +238,8 @@ CheckReport verifyCheckFile(const std::string& path) {
 
         EntryObservation seen{};
         StatInfo info;
-        // A name that cannot name a file (a wildcard, a path, a long name) is unreadable, as in the self-test.
+        // A name that cannot name a file (a wildcard, a path, a long name) is unreadable, as in the
+        // self-test.
         const bool checkable = isCheckableName(name.c_str());
         if (checkable && findListed(folder, name, &info)) {
             seen.found = true;
