@@ -159,6 +159,8 @@ class Session:
             command = ["strace", "-o", strace[0], "-yy"] + strace[1:] + command
         env = dict(os.environ, KORSIM_SCRIPT=script)
         env.pop("KORSIM_OUT", None)
+        # A sanitizer build's leak checker needs to trace the process itself, which strace already does.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         done = subprocess.run(command, cwd=game_dir, env=env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, timeout=60)
         config = os.path.join(game_dir, CONFIG)
