@@ -89,7 +89,15 @@ bool openConfig() {
     if (std::ferror(configStore.stream)) configTrouble("cannot be read", errno);
     loadImage(configStore, image);
     if (length < sizeof image.bytes) {
-        if (!replaceWhole()) configTrouble("is too short and cannot be completed", errno);
+        if (!replaceWhole()) {
+            // The folder takes no new file (it is read-only), but the file itself may still be written: the
+            // missing part is appended in place with one write. A kill before it leaves the short file,
+            // which the next start completes.
+            configStore.stream = dosOpen(configName, "rb+");
+            if (configStore.stream == nullptr) configTrouble("is too short and cannot be completed", errno);
+            writeConfigBlock(static_cast<long>(length), image.bytes + length, sizeof image.bytes - length,
+                             "the missing part was");
+        }
         printNotice("%s was %zu bytes long; the missing %zu bytes now hold the defaults.", configName, length,
                     sizeof image.bytes - length);
     }

@@ -91,6 +91,29 @@ TEST_F(ConfigTest, OpeningReadsTheBlocksAndCompletesAShortFileWithTheDefaults) {
     }
 }
 
+// In a folder that takes no new file, a writable short CONFIG.DAT is completed in place.
+TEST_F(ConfigTest, AShortFileInAReadOnlyFolderIsCompletedInPlace) {
+    createConfig();
+    dosCloseAll();
+    Bytes expected = readFile("CONFIG.DAT");
+    expected[19] = 2; // a setting the short file holds
+    writeFile("CONFIG.DAT", Bytes(expected.begin(), expected.begin() + 150));
+    std::filesystem::permissions("CONFIG.DAT", std::filesystem::perms::all);
+    bool opened;
+    {
+        namespace fs = std::filesystem;
+        AsOrdinaryUser user(fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        if (!user.ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
+        testing::internal::CaptureStderr();
+        opened = openConfig();
+        testing::internal::GetCapturedStderr();
+        dosCloseAll();
+    }
+    std::filesystem::permissions(".", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(readFile("CONFIG.DAT"), expected);
+}
+
 TEST_F(ConfigTest, AWholeFileIsReadWithoutANotice) {
     createConfig();
     dosCloseAll();

@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -117,25 +116,6 @@ TEST_F(StartupTest, UncreatableConfigIsFatalAndNamesTheReportedScore) {
         << simStdout();
     EXPECT_FALSE(fileExists("CONFIG.DAT"));
 }
-
-// Makes the test process act as an ordinary user while it lives, so that file modes apply (a root
-// process may write any file).
-class AsOrdinaryUser {
-  public:
-    AsOrdinaryUser() {
-        if (geteuid() != 0) return;
-        std::filesystem::permissions(".", std::filesystem::perms::all);
-        switched = setegid(65534) == 0 && seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser() {
-        if (!switched) return;
-        if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
-    }
-    bool ok() const { return geteuid() != 0; }
-
-  private:
-    bool switched = false;
-};
 
 TEST_F(StartupTest, AConfigThatIsThereButUnusableIsNamedNotTakenForAFirstRun) {
     writeStandardData();

@@ -280,3 +280,18 @@ FileSizeLimit::~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler);
 }
+
+AsOrdinaryUser::AsOrdinaryUser(std::filesystem::perms folderModes) {
+    if (geteuid() != 0) return;
+    std::filesystem::permissions(".", folderModes);
+    switched = setegid(65534) == 0 && seteuid(65534) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser() {
+    if (!switched) return;
+    if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+}
+
+bool AsOrdinaryUser::ok() const {
+    return geteuid() != 0;
+}
