@@ -12,8 +12,8 @@ strace, once to record every system call, and again and again with a signal inje
 * SIGKILL on entering each write() and at seeded random system calls of any kind: CONFIG.DAT must be absent (only
   before a first run created it) or exactly 436 bytes, must be one of the confirmed states, and must be the
   state the uninterrupted run had on the disk at that very call (nothing confirmed is lost);
-* SIGTERM on entering each write(): the run must end in order (status 0) with CONFIG.DAT in one of the
-  states an orderly end ("quit" in the script) after some prefix leaves.
+* SIGTERM, SIGINT and SIGHUP on entering each write(): the run must end in order (status 0) with
+  CONFIG.DAT in one of the states an orderly end ("quit" in the script) after some prefix leaves.
 
 The simulator runs on a virtual clock, so every run takes the same path and the same system calls: the
 test is deterministic. Exit status 77 (skipped) when strace is missing or cannot trace here.
@@ -230,13 +230,13 @@ def check_scenario(session, pool, scenario):
             raise Failure("%s: SIGKILL at %s %d left CONFIG.DAT %s, not the %s confirmed by then" %
                           (name, kind, when, describe(state), describe(states[len(completed)])))
 
-    def terminate(when):
+    def terminate(signal_name, when):
         status, state = session.run(session.game_dir(with_config), args, lines,
-                                    [os.devnull, "-e", "inject=write:signal=SIGTERM:when=%d" % when])
+                                    [os.devnull, "-e", "inject=write:signal=%s:when=%d" % (signal_name, when)])
         if status != 0 or state not in ended_states or (state is not None and len(state) != CONFIG_SIZE
                                                         and state != initial):
-            raise Failure("%s: SIGTERM at write %d: status %d, CONFIG.DAT %s" % (name, when, status,
-                                                                                 describe(state)))
+            raise Failure("%s: %s at write %d: status %d, CONFIG.DAT %s" % (name, signal_name, when, status,
+                                                                            describe(state)))
 
     chooser = random.Random(name)
     jobs = [pool.submit(kill, "write", k) for k in range(1, writes + 1)]
@@ -245,7 +245,8 @@ def check_scenario(session, pool, scenario):
         j = chooser.randrange(1, len(calls))
         call = calls[j][0]
         jobs.append(pool.submit(kill, call, sum(1 for c in calls[:j + 1] if c[0] == call)))
-    jobs += [pool.submit(terminate, k) for k in range(1, writes + 1)]
+    jobs += [pool.submit(terminate, signal_name, k) for k in range(1, writes + 1)
+             for signal_name in ("SIGTERM", "SIGINT", "SIGHUP")]
     for job in jobs:
         job.result()
     return writes, len(calls), len(jobs) + len(prefixes) + len(orderly) + 1
