@@ -61,10 +61,16 @@ struct ConfigStore {
 
 extern ConfigStore configStore;
 
-// Opens CONFIG.DAT for update and reads its three blocks; false when there is no such file.
+// Opens CONFIG.DAT for update and reads its three blocks; false when there is no such file. A file that
+// is there but cannot be opened for update (read-only, unreadable, a directory) is a fatal error that says
+// so: it is never taken for a first run. A file shorter than 436 bytes keeps what it holds, takes the
+// defaults for the rest, is written back whole at once, and a line on standard error says so.
 bool openConfig();
-// Creates CONFIG.DAT with the defaults (fatal error when it cannot be created).
+// Creates CONFIG.DAT with the defaults, whole or not at all (fatal error when it cannot be created).
 void createConfig();
+// Writes one block in place with a single write and syncs it. A failed or short write is a fatal error
+// naming what was not saved ("the settings were"); never a silent success.
+void writeConfigBlock(long offset, const void* block, size_t size, const char* what);
 // Writes the settings block at offset 0.
 void saveSettings();
 // Reads the score table at offset 44 into memory again.
@@ -77,8 +83,15 @@ void setConfigDefaults(ConfigStore& store);
 void copyField(char* out, size_t outSize, const char* field, size_t fieldSize);
 
 // Stops the program: graphics off, every file closed, PictureBuffer released, "ERROR: <message>." on
-// standard output, exit status 1.
+// standard output, exit status 1. A reported score not yet in the table is named on standard output too.
 [[noreturn]] void fatalError(const char* message);
+
+// The score reported on the command line while it is not yet safely in the table (0: none). Whatever ends
+// the program before that says so on standard output, with the score and the level, rather than dropping
+// it in silence.
+void holdReportedScore(uint32_t score, uint16_t level);
+void releaseReportedScore();
+void reportUnsavedScore();
 
 // The DOS memory block that holds the title picture while it plays; 0 when not held. fatalError releases it.
 extern uint16_t PictureBuffer;

@@ -17,8 +17,11 @@
 namespace {
 
 // Decodes the menu picture row by row and copies each row over the stars, colour 0 transparent. A picture
-// larger than the screen is centred and cut at the screen's edges (every row is still decoded in full so
-// the rows stay in step); one with a width or height of 0 draws nothing.
+// larger than the screen is centred and cut at the screen's edges: rows above the screen are decoded (so
+// the rows stay in step) but not drawn, and decoding stops at the screen's bottom. Once the file has ended
+// every further row would decode as colour 255, so the visible rows left are filled with it without
+// reading on: the cost is bounded by the file's own bytes, whatever size the header claims. A width or
+// height of 0 draws nothing.
 void drawMenuPicture(std::FILE* pictures) {
     PictureIndex index{};
     std::fseek(pictures, 0, SEEK_SET);
@@ -34,12 +37,15 @@ void drawMenuPicture(std::FILE* pictures) {
     int left = std::max(x0, 0);
     int skip = left - x0;
     int count = std::min(header.width - skip, screenWidth - left);
-    for (int r = 0; r < header.height; ++r) {
-        int y = y0 + r;
-        if (y >= screenHeight) break;
+    int end = std::min(y0 + header.height, screenHeight);
+    for (int y = y0; y < end; ++y) {
+        if (std::feof(pictures)) {
+            for (int rest = std::max(y, 0); rest < end; ++rest)
+                std::memset(screenRow(rest) + left, 255, static_cast<size_t>(count));
+            break;
+        }
         decodeRle(row, pictures, header.width);
-        if (y < 0) continue;
-        copyRowTransparent(row + skip, screenRow(y) + left, static_cast<uint16_t>(count));
+        if (y >= 0) copyRowTransparent(row + skip, screenRow(y) + left, static_cast<uint16_t>(count));
     }
     std::free(row);
 }

@@ -31,6 +31,9 @@ template <typename T> T scanDigits(const char* from, const char* to) {
     return value;
 }
 
+uint32_t unsavedScore = 0;
+uint16_t unsavedLevel = 0;
+
 int detectVga256() {
     return 0;
 }
@@ -84,6 +87,22 @@ StartupOptions parseCommandLine(int argc, char** argv) {
     return options;
 }
 
+void holdReportedScore(uint32_t score, uint16_t level) {
+    unsavedScore = score;
+    unsavedLevel = level;
+}
+
+void releaseReportedScore() {
+    unsavedScore = 0;
+}
+
+void reportUnsavedScore() {
+    if (unsavedScore == 0) return;
+    printOut("The score of the last game, %lu at level %u, could not be saved in the high-score table.\n",
+             static_cast<unsigned long>(unsavedScore), static_cast<unsigned>(unsavedLevel));
+    unsavedScore = 0;
+}
+
 void fatalError(const char* message) {
     closegraph();
     dosCloseAll();
@@ -92,6 +111,7 @@ void fatalError(const char* message) {
         PictureBuffer = 0;
     }
     printOut("\nERROR: %s.\n", message);
+    reportUnsavedScore();
     dosExit(1);
 }
 
@@ -128,13 +148,15 @@ void checkVga() {
     fatalError("VGA not detected. Game cannot run without VGA card");
 }
 
-void frontEndMain(int argc, char** argv) {
-    StartupOptions options = parseCommandLine(argc, argv);
+namespace {
+
+void startUp(const StartupOptions& options) {
     noteActivity("start-up");
     if (!openConfig()) {
         // First run: the self-test decides whether CONFIG.DAT is created. Declining ends quietly, so the
         // next start runs the test again.
         if (runSelfTest()) {
+            reportUnsavedScore();
             dosCloseAll();
             return;
         }
@@ -148,7 +170,21 @@ void frontEndMain(int argc, char** argv) {
         enterHighScore(options.reportedScore, options.reportedLevel);
         reloadScores();
     }
+    releaseReportedScore();
     if (!options.noTitle) showTitle();
     runMainLoop();
     exitSequence();
+}
+
+} // namespace
+
+void frontEndMain(int argc, char** argv) {
+    StartupOptions options = parseCommandLine(argc, argv);
+    holdReportedScore(options.reportedScore, options.reportedLevel);
+    try {
+        startUp(options);
+    } catch (const OrderlyEnd&) {
+        reportUnsavedScore();
+        throw;
+    }
 }

@@ -71,13 +71,21 @@ constexpr void addChecksumByte(FileChecksums& sums, uint8_t byte) {
     sums.crc = crc;
 }
 
-// One pass from the stream's position to its end. The loop reads until a read finds no byte left and
-// takes that read's -1 as a byte 0xFF too, so every pass covers the content and one trailing 0xFF (the
-// values in CHECK.DAT include it). A read error ends the pass as well; the caller sees it in ferror.
+// One pass from the stream's position to its end, read in blocks. The pass takes the end of the file as
+// one more byte 0xFF (the C library's -1 of the read that found nothing left), so every pass covers the
+// content and one trailing 0xFF (the values in CHECK.DAT include it). A read error ends the pass as well;
+// the caller sees it in ferror. A stream already at its end or in error yields the initial values.
 inline FileChecksums computeChecksums(std::FILE* stream) {
     FileChecksums sums = initialChecksums();
-    while (!std::feof(stream) && !std::ferror(stream))
-        addChecksumByte(sums, static_cast<uint8_t>(std::fgetc(stream) & 0xFF));
+    if (std::feof(stream) || std::ferror(stream)) return sums;
+    uint8_t block[16384];
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, stream);
+        for (size_t i = 0; i < got; ++i)
+            addChecksumByte(sums, block[i]);
+        if (got < sizeof block) break;
+    }
+    addChecksumByte(sums, 0xFF);
     return sums;
 }
 
@@ -95,6 +103,34 @@ constexpr FileChecksums checksumsOf(const CheckHeader& header) {
 }
 constexpr FileChecksums checksumsOf(const CheckEntry& entry) {
     return {entry.crc, entry.byteSum, entry.productHash};
+}
+
+// ---- Names
+// -------------------------------------------------------------------------------------------------
+
+// Whether a CHECK.DAT entry's name can name a listed file at all: an 8.3 name (1-8 characters, optionally a
+// '.' and 1-3 more) of the characters DOS allows, looked up as that exact name, case-insensitively. Any
+// other name, a wildcard ("*", "?ICS.DAT"), a path, "." or "..", a long name, is "Unable to read." without
+// a look at the disk: the self-test and the data-file tool both judge names by this one rule.
+constexpr bool isCheckableName(const char* name) {
+    constexpr char allowed[] = "!#$%&'()-@^_`{}~";
+    int base = 0, extension = -1;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == '.') {
+            if (extension >= 0 || base == 0) return false;
+            extension = 0;
+            continue;
+        }
+        bool ok = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9');
+        for (const char* a = allowed; !ok && *a != '\0'; ++a)
+            ok = *c == *a;
+        if (!ok) return false;
+        if (extension >= 0)
+            ++extension;
+        else
+            ++base;
+    }
+    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
 }
 
 // ---- Verdicts

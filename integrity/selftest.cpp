@@ -9,6 +9,9 @@
 #include "platform/run.h"
 
 #include <cctype>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -60,25 +63,48 @@ bool checkReference(std::FILE* stream, CheckHeader* header) {
     return yes;
 }
 
-// Compares one listed file with its entry: the directory's size, time and date, then the checksums of its
-// content.
-EntryVerdict checkEntry(const CheckEntry& entry, const char* name) {
+std::string upperCase(const char* name) {
+    std::string upper = name;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// What the disk says about the files CHECK.DAT lists. The directory is listed once for the whole test and
+// each distinct file is looked at and checksummed once, however often it is listed, so the test costs what
+// the files themselves cost to read, whatever the entry count.
+struct FileSurvey {
+    std::vector<FindRecord> directory;
+    std::map<std::string, EntryObservation> seen; // by upper-case name
+};
+
+const EntryObservation& observe(FileSurvey& survey, const char* name) {
+    const std::string key = upperCase(name);
+    auto known = survey.seen.find(key);
+    if (known != survey.seen.end()) return known->second;
     EntryObservation seen{};
-    FindRecord record;
-    if (dosFindFirst(name, faNormal, &record) == 0) {
+    for (const FindRecord& record : survey.directory) {
+        if (key != record.name) continue;
         seen.found = true;
         seen.size = record.size;
         seen.dosTime = record.dosTime;
         seen.dosDate = record.dosDate;
+        if (std::FILE* file = dosOpen(record.name, "rb")) {
+            seen.sums = computeChecksums(file);
+            // A read error ends the pass early; what it computed says nothing about the content.
+            seen.read = !std::ferror(file);
+            dosClose(file);
+        }
+        break;
     }
-    if (std::FILE* file = dosOpen(name, "rb")) {
-        std::fseek(file, 0, SEEK_SET);
-        seen.sums = computeChecksums(file);
-        // A read error ends the pass early; what it computed says nothing about the content.
-        seen.read = !std::ferror(file);
-        dosClose(file);
-    }
-    return judgeEntry(entry, seen);
+    return survey.seen.emplace(key, seen).first->second;
+}
+
+// Compares one listed file with its entry: the directory's size, time and date, then the checksums of its
+// content. A name that cannot name a file is unreadable without a look at the disk.
+EntryVerdict checkEntry(FileSurvey& survey, const CheckEntry& entry, const char* name) {
+    if (!isCheckableName(name)) return judgeEntry(entry, EntryObservation{});
+    return judgeEntry(entry, observe(survey, name));
 }
 
 } // namespace
@@ -93,6 +119,8 @@ bool checkFiles(std::FILE* stream) {
     if (!checkReference(stream, &header)) return true;
 
     std::fseek(stream, checkTableOffset, SEEK_SET);
+    FileSurvey survey;
+    if (header.entryCount > 0) survey.directory = dosListFiles();
     bool anyFailed = false;
     for (unsigned i = 0; i < header.entryCount; ++i) {
         // The count is covered neither by the checksums nor by the length test: a count larger than the
@@ -113,7 +141,7 @@ bool checkFiles(std::FILE* stream) {
         printColoured(colourWhite, column);
         printColoured(colourLightGrey, "... ");
 
-        switch (checkEntry(entry, name)) {
+        switch (checkEntry(survey, entry, name)) {
         case EntryVerdict::passed:
             printColoured(colourGreen, "Passed.\n\r");
             break;

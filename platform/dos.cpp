@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@ std::vector<std::FILE*> openStreams;
 std::map<uint16_t, std::vector<uint8_t>> memoryBlocks;
 uint16_t nextSegment = 0x1000;
 uint32_t randomState = 1;
+DosWorkCounts workCounts{};
 
 bool isPlainName(const char* name) {
     if (name == nullptr || name[0] == '\0') return false;
@@ -51,6 +54,7 @@ struct DirectoryEntry {
 // The regular, non-hidden files of the current directory whose names fit 8.3, in name order.
 std::vector<DirectoryEntry> shortNameFiles() {
     std::vector<DirectoryEntry> entries;
+    ++workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return entries;
     while (dirent* entry = readdir(directory)) {
@@ -141,6 +145,7 @@ bool dosResolveName(const char* name, char* found, int foundSize) {
         std::snprintf(found, static_cast<size_t>(foundSize), "%s", name);
         return true;
     }
+    ++workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return false;
     bool ok = false;
@@ -156,18 +161,121 @@ bool dosResolveName(const char* name, char* found, int foundSize) {
 }
 
 std::FILE* dosOpen(const char* name, const char* mode) {
-    if (!isPlainName(name)) return nullptr;
+    ++workCounts.opens;
+    if (!isPlainName(name)) {
+        errno = ENOENT;
+        return nullptr;
+    }
     char hostName[256];
     bool exists = dosResolveName(name, hostName, sizeof hostName);
     if (!exists) {
-        if (mode[0] != 'w') return nullptr;
+        if (mode[0] != 'w') {
+            errno = dosExists(name) ? EISDIR : ENOENT; // only a non-regular entry can be there
+            return nullptr;
+        }
         struct stat info;
-        if (stat(name, &info) == 0) return nullptr; // a directory or device of that name
+        if (stat(name, &info) == 0) { // a directory or device of that name
+            errno = EISDIR;
+            return nullptr;
+        }
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
     std::FILE* stream = std::fopen(hostName, mode);
     if (stream != nullptr) openStreams.push_back(stream);
     return stream;
+}
+
+bool dosExists(const char* name) {
+    if (!isPlainName(name)) return false;
+    struct stat info;
+    if (lstat(name, &info) == 0) return true;
+    ++workCounts.directoryPasses;
+    DIR* directory = opendir(".");
+    if (directory == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(directory))
+        if (equalsIgnoringCase(entry->d_name, name)) {
+            found = true;
+            break;
+        }
+    closedir(directory);
+    return found;
+}
+
+bool dosCommit(std::FILE* stream) {
+    if (stream == nullptr || std::fflush(stream) != 0 || std::ferror(stream)) return false;
+    return fsync(fileno(stream)) == 0;
+}
+
+namespace {
+
+// Writes all of size bytes to descriptor, going on after a partial write; false on an error or when
+// the disk takes no more.
+bool writeWhole(int descriptor, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool syncDirectory() {
+    int directory = open(".", O_RDONLY | O_DIRECTORY);
+    if (directory < 0) return false;
+    bool ok = fsync(directory) == 0;
+    close(directory);
+    return ok;
+}
+
+} // namespace
+
+bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
+    if (!isPlainName(name)) {
+        errno = EINVAL;
+        return false;
+    }
+    // An existing file keeps its spelling; a new one takes the name as given.
+    char hostName[256];
+    if (!dosResolveName(name, hostName, sizeof hostName)) {
+        if (dosExists(name)) {
+            errno = EISDIR;
+            return false;
+        }
+        std::snprintf(hostName, sizeof hostName, "%s", name);
+    }
+    const std::string temporary = "." + std::string(hostName) + ".new";
+    int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) return false;
+    bool ok = writeWhole(descriptor, static_cast<const uint8_t*>(bytes), size) && fsync(descriptor) == 0;
+    int error = errno;
+    if (close(descriptor) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temporary.c_str(), hostName) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename is on the disk once the directory is; a failure here leaves a whole file in place.
+    syncDirectory();
+    return true;
+}
+
+void dosCurrentDirectory(char* path, int pathSize) {
+    if (pathSize <= 0) return;
+    if (getcwd(path, static_cast<size_t>(pathSize)) == nullptr)
+        std::snprintf(path, static_cast<size_t>(pathSize), ".");
 }
 
 void dosClose(std::FILE* stream) {
@@ -207,6 +315,20 @@ int dosFindFirst(const char* pattern, uint8_t /*attribute*/, FindRecord* record)
 
 int dosFindNext(FindRecord* record) {
     return findFrom(record, record->position);
+}
+
+std::vector<FindRecord> dosListFiles() {
+    std::vector<FindRecord> records;
+    for (const DirectoryEntry& entry : shortNameFiles()) {
+        FindRecord record{};
+        fillRecord(&record, entry);
+        records.push_back(record);
+    }
+    return records;
+}
+
+DosWorkCounts dosWorkCounts() {
+    return workCounts;
 }
 
 // ---- Memory blocks -------------------------------------------------------------------------------------
@@ -289,6 +411,15 @@ void printOut(const char* format, ...) {
     backendStdout(text);
 }
 
+void printNotice(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 void dosExit(int status) {
     throw ProgramExit{status};
 }
@@ -299,4 +430,5 @@ void dosReset() {
     nextSegment = 0x1000;
     randomState = 1;
     memoryAvailable = true;
+    workCounts = {};
 }

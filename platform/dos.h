@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // ---- Files -------------------------------------------------------------------------------------------
 // Streams are plain stdio streams, so fread, fwrite, fseek, fgetc and friends work on them directly.
@@ -21,6 +22,21 @@ uint32_t dosFileLength(std::FILE* stream);
 // The name of an existing file in the current directory matching name case-insensitively, written into
 // found (at least 256 bytes); false when there is none or the name is not a plain file name.
 bool dosResolveName(const char* name, char* found, int foundSize);
+// True when the current directory holds an entry of that name (case-insensitively) of any kind: a file,
+// also one that cannot be opened, a directory or a device. Tells "missing" from "there but unusable".
+bool dosExists(const char* name);
+// Writes the stream's buffer out and asks the host to put the file's data on the disk. False when either
+// step fails (errno tells why): a short write or a full disk is never taken for success.
+bool dosCommit(std::FILE* stream);
+// Makes size bytes the whole content of the file name (created when missing), so that whatever happens
+// the name holds either its old content (or nothing, when it did not exist) or all of the new: the bytes
+// go to a hidden temporary file in the same directory (".NAME.new", which the directory search never
+// lists), are written, flushed and synced, and the temporary file is renamed over name; then the directory
+// itself is synced. False on any failure, with errno telling why; the temporary file is then removed. A
+// temporary file left by a killed process is harmless and is replaced by the next call.
+bool dosReplaceFile(const char* name, const void* bytes, uint32_t size);
+// The current directory's path (for messages that say where a file is).
+void dosCurrentDirectory(char* path, int pathSize);
 
 // ---- Directory search --------------------------------------------------------------------------------
 constexpr uint8_t faNormal = 0; // ordinary files only
@@ -38,6 +54,8 @@ struct FindRecord {
 // in name order.
 int dosFindFirst(const char* pattern, uint8_t attribute, FindRecord* record);
 int dosFindNext(FindRecord* record);
+// Every file the search above would return for "*", in one pass over the directory.
+std::vector<FindRecord> dosListFiles();
 // DOS-style match of an 8.3 name against a pattern with '*' and '?', case-insensitive.
 bool dosNameMatches(const char* pattern, const char* name);
 // True when name is a valid 8.3 file name (1-8 characters, optionally '.' and 1-3 characters).
@@ -68,10 +86,19 @@ void dosDelay(uint32_t ms);
 
 // ---- Standard output and exit ------------------------------------------------------------------------
 void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One line of a notice on standard error (not part of what the program shows or prints as its output).
+void printNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void dosExit(int status);
 
 // ---- For the simulator and tests -----------------------------------------------------------------------
 // Makes memory-block requests fail (as on a PC with too little free memory).
 void dosSetMemoryAvailable(bool available);
-// Closes every stream, frees every block and reseeds the random numbers.
+// Closes every stream, frees every block and reseeds the random numbers (and zeroes the work counts).
 void dosReset();
+// The file-system work done since the last reset: opens tried (dosOpen) and directory passes (each
+// search step and each listing reads the whole directory once). Tests bound the cost of screens with it.
+struct DosWorkCounts {
+    uint64_t opens;
+    uint64_t directoryPasses;
+};
+DosWorkCounts dosWorkCounts();

@@ -82,10 +82,10 @@ void readRow(int row, ScoreEntry& entry) {
     std::fread(&entry, 1, sizeof entry, configStore.stream);
 }
 
+// One row in place: a single write, checked and synced.
 void writeRow(int row, const ScoreEntry& entry) {
-    std::fseek(configStore.stream, scoresOffset + static_cast<long>(sizeof entry) * row, SEEK_SET);
-    std::fwrite(&entry, 1, sizeof entry, configStore.stream);
-    std::fflush(configStore.stream);
+    writeConfigBlock(scoresOffset + static_cast<long>(sizeof entry) * row, &entry, sizeof entry,
+                     "the name of the new score was");
 }
 
 // The name entry of one row: the field's saved background, the name typed so far, the cursor.
@@ -181,22 +181,27 @@ void enterHighScore(uint32_t score, uint16_t level) {
     if (!dosIsOpen(configStore.stream)) return;
     noteActivity("high-score entry");
     // The new score goes above every row whose score it equals or exceeds.
-    ScoreEntry entry{};
+    ScoreEntry table[scoreRows];
+    for (int i = 0; i < scoreRows; ++i)
+        readRow(i, table[i]);
     int row = -1;
-    for (int i = 0; i < scoreRows && row < 0; ++i) {
-        readRow(i, entry);
-        if (entry.score <= score) row = i;
+    for (int i = 0; i < scoreRows && row < 0; ++i)
+        if (table[i].score <= score) row = i;
+    if (row < 0) {
+        releaseReportedScore(); // too low for the table: nothing is lost
+        return;
     }
-    if (row < 0) return;
-    for (int j = scoreRows - 2; j >= row; --j) {
-        readRow(j, entry);
-        writeRow(j + 1, entry);
-    }
-    // The row is written at once with an empty name, never with the name of the row it pushed down, so the
-    // table stays honest whatever happens before the name is typed.
+    // The rows below move down and the new row goes in with an empty name, never with the name of the row
+    // it pushed down, so the table stays honest whatever happens before the name is typed. The whole table
+    // is one write: on the disk it is either the old table or the new one, never a torn mix.
+    for (int j = scoreRows - 2; j >= row; --j)
+        table[j + 1] = table[j];
     NameField field{};
     field.row = row;
-    writeRow(row, newRow(score, level, field.name));
+    table[row] = newRow(score, level, field.name);
+    writeConfigBlock(scoresOffset, table, sizeof table, "the new score was");
+    releaseReportedScore();
+    ScoreEntry entry{};
 
     // Without PICS.DAT the entry runs on the plain background of the table view.
     drawBackground();

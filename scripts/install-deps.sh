@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libpng-dev libcli11-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  strace
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -10,9 +10,12 @@ constexpr int runFlag = 0xC0;
 constexpr int countMask = 0x3F;
 constexpr int longestRun = 63;
 
+uint64_t bytesTaken = 0;
+
 // One byte of the stream. At the end of the file getc gives EOF, whose low eight bits (255) are taken as
 // the byte: a file that ends early reads as runs of 63 pixels of colour 255.
 inline int nextByte(std::FILE* file) {
+    ++bytesTaken;
     return getc_unlocked(file) & 0xFF;
 }
 
@@ -49,6 +52,10 @@ void decodeRle(uint8_t* destination, std::FILE* file, uint16_t length) {
             destination[position++] = static_cast<uint8_t>(first);
         }
     } while (position < length);
+}
+
+uint64_t rleBytesTaken() {
+    return bytesTaken;
 }
 
 void encodeRle(const uint8_t* source, std::FILE* file, uint16_t length) {

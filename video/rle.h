@@ -12,6 +12,9 @@
 // destination (a run reaching past the end is cut there; the rest of it is dropped). A file that ends
 // early reads as bytes of 255, so the rest of the picture is filled with colour 255.
 void decodeRle(uint8_t* destination, std::FILE* file, uint16_t length);
+// Stream bytes decodeRle has taken since the program started, reads past the end included: the decoder's
+// work, which tests use to bound the cost of a picture by its file.
+uint64_t rleBytesTaken();
 // Writes one stream that decodeRle with the same length turns back into source.
 void encodeRle(const uint8_t* source, std::FILE* file, uint16_t length);
 

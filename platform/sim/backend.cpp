@@ -16,6 +16,7 @@
 #include "platform/textscreen.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,22 @@ void writeExitRecord(int status) {
     appendFile("exit.txt", text);
 }
 
+// SIGTERM, SIGINT and SIGHUP end a START-sim run as they end START: the handler only asks for the orderly
+// end, which the program meets at its next waiting call (options saved, a typed name kept, status 0). Only
+// the sim programs install it; in-process tests keep the host's handlers.
+void onEndSignal(int) {
+    requestOrderlyEnd();
+}
+
+void installEndSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 std::string readWholeFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
@@ -165,6 +182,7 @@ std::string readWholeFile(const char* path) {
 void backendStart(int /*argc*/, char** /*argv*/) {
     // A sim program is configured from the environment, which survives an exec.
     simReset();
+    installEndSignalHandlers();
     sim.followExec = true;
     if (const char* out = std::getenv("KORSIM_OUT")) {
         sim.outDir = out;

@@ -1,9 +1,12 @@
 // CONFIG.DAT: defaults, layout, short files and the single-block writes.
 #include "core/frontend.h"
 #include "platform/dos.h"
+#include "platform/sim/sim.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -50,20 +53,119 @@ TEST_F(ConfigTest, NewFileHoldsTheDefaultsByteForByte) {
     EXPECT_EQ(file[249], 255);
 }
 
-TEST_F(ConfigTest, OpeningReadsTheBlocksAndAShortFileLeavesZeros) {
+TEST_F(ConfigTest, OpeningReadsTheBlocksAndCompletesAShortFileWithTheDefaults) {
     EXPECT_FALSE(openConfig()) << "no file";
-    Bytes file(100, 0);
-    std::memcpy(file.data(), "LEVEL7.LVL", 10);
-    file[20] = 5;
-    file[44] = 0x39;
-    file[45] = 0x30;
-    writeFile("config.dat", file);
+    createConfig();
+    dosCloseAll();
+    const Bytes defaults = readFile("CONFIG.DAT");
+    std::filesystem::remove("CONFIG.DAT");
+    // Lengths a full disk or a kill could leave: empty, inside each block, at each block's end.
+    for (size_t length :
+         {size_t{0}, size_t{1}, size_t{44}, size_t{100}, size_t{236}, size_t{327}, size_t{435}}) {
+        SCOPED_TRACE(length);
+        Bytes file(length, 0x5A);
+        if (length >= 13) std::memcpy(file.data(), "LEVEL7.LVL", 11);
+        writeFile("config.dat", file);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(openConfig());
+        const std::string notice = testing::internal::GetCapturedStderr();
+        EXPECT_NE(notice.find("was " + std::to_string(length) + " bytes long"), std::string::npos) << notice;
+        // What the file held is kept; the rest holds the defaults, in memory and on the disk.
+        Bytes expected = defaults;
+        std::copy(file.begin(), file.end(), expected.begin());
+        EXPECT_EQ(readFile("config.dat"), expected);
+        if (length >= 13) {
+            EXPECT_STREQ(configStore.settings.levelFile, "LEVEL7.LVL");
+        }
+        EXPECT_EQ(configStore.slots[9].slotState, length > 249 + 180 ? 0x5A : slotEmpty);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"config.dat"}) << "the file keeps its name, no leftovers";
+        // Later writes reach the completed file.
+        configStore.settings.soundMode = 2;
+        saveSettings();
+        dosCloseAll();
+        EXPECT_EQ(readFile("config.dat")[19], 2);
+        std::filesystem::remove("config.dat");
+    }
+}
+
+// In a folder that takes no new file, a writable short CONFIG.DAT is completed in place.
+TEST_F(ConfigTest, AShortFileInAReadOnlyFolderIsCompletedInPlace) {
+    createConfig();
+    dosCloseAll();
+    Bytes expected = readFile("CONFIG.DAT");
+    expected[19] = 2; // a setting the short file holds
+    writeFile("CONFIG.DAT", Bytes(expected.begin(), expected.begin() + 150));
+    std::filesystem::permissions("CONFIG.DAT", std::filesystem::perms::all);
+    bool opened;
+    {
+        namespace fs = std::filesystem;
+        AsOrdinaryUser user(fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        if (!user.ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
+        testing::internal::CaptureStderr();
+        opened = openConfig();
+        testing::internal::GetCapturedStderr();
+        dosCloseAll();
+    }
+    std::filesystem::permissions(".", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(readFile("CONFIG.DAT"), expected);
+}
+
+TEST_F(ConfigTest, AWholeFileIsReadWithoutANotice) {
+    createConfig();
+    dosCloseAll();
+    Bytes file = readFile("CONFIG.DAT");
+    file.resize(500, 0x33); // bytes past the layout are the game's business and stay
+    writeFile("CONFIG.DAT", file);
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(openConfig());
-    EXPECT_STREQ(configStore.settings.levelFile, "LEVEL7.LVL");
-    EXPECT_EQ(configStore.settings.skillLevel, 5);
-    EXPECT_EQ(configStore.scores[0].score, 0x3039u);
-    EXPECT_EQ(configStore.scores[7].score, 0u);
-    EXPECT_EQ(configStore.slots[0].slotState, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    dosCloseAll();
+    EXPECT_EQ(readFile("CONFIG.DAT"), file);
+}
+
+TEST_F(ConfigTest, CreationIsWholeOrNothing) {
+    {
+        FileSizeLimit disk(100);
+        EXPECT_EQ(runOnSim([](int, char**) { createConfig(); }, {}, ""), 1);
+    }
+    EXPECT_NE(simStdout().find("\nERROR: Unable to create CONFIG.DAT.\n"), std::string::npos);
+    EXPECT_FALSE(fileExists("CONFIG.DAT")) << "no CONFIG.DAT rather than a short one";
+    EXPECT_FALSE(fileExists(".CONFIG.DAT.new")) << "the temporary file is removed";
+
+    // A temporary file left by a process killed while it wrote is replaced, and the new file is whole.
+    writeText(".CONFIG.DAT.new", "half a fi");
+    createConfig();
+    dosCloseAll();
+    EXPECT_EQ(readFile("CONFIG.DAT").size(), 436u);
+    EXPECT_FALSE(fileExists(".CONFIG.DAT.new"));
+}
+
+TEST_F(ConfigTest, AFailedSettingsWriteIsAnErrorNotASuccess) {
+    createConfig();
+    dosCloseAll();
+    const Bytes before = readFile("CONFIG.DAT");
+    int status;
+    {
+        FileSizeLimit disk(20);
+        status = runOnSim(
+            [](int, char**) {
+                openConfig();
+                configStore.settings.soundMode = 2;
+                saveSettings();
+            },
+            {}, "");
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(simStdout().find("could not be written: the settings were not saved (File too large).\n"),
+              std::string::npos)
+        << simStdout();
+    Bytes after = readFile("CONFIG.DAT");
+    EXPECT_EQ(after.size(), 436u);
+    EXPECT_TRUE(std::equal(before.begin() + 20, before.end(), after.begin() + 20)) << "nothing else changed";
 }
 
 TEST_F(ConfigTest, SaveSettingsWritesOnlyTheSettingsBlock) {

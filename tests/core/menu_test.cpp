@@ -6,8 +6,10 @@
 #include "platform/graphics.h"
 #include "platform/sim/sim.h"
 #include "support/test_support.h"
+#include "video/rle.h"
 #include "video/vga.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,6 +109,40 @@ TEST_F(MenuTest, PicturesOutsideTheFormatStayOnTheScreen) {
             EXPECT_EQ(frame[199 * 320 + 319], pictures.menu.pixels[224 * 400 + 359]);
         }
     }
+}
+
+// A header far larger than the file: the rows above the screen are decoded only while the file has data,
+// and once it has ended the screen is filled with colour 255 without reading on, so the cost follows the
+// file's own bytes. A picture cut short shows its rows up to the cut and colour 255 below.
+TEST_F(MenuTest, AHugeHeaderCostsOnlyTheFilesBytes) {
+    TestPictures pictures;
+    pictures.menu = patternImage(16, 16, 3);
+    writeStandardData(pictures);
+    Bytes pics = readFile("PICS.DAT");
+    uint32_t menuOffset;
+    std::memcpy(&menuOffset, pics.data() + 4, 4);
+    const uint8_t huge[4] = {0xFF, 0xFF, 0xFF, 0xFF}; // 65535 x 65535
+    std::memcpy(pics.data() + menuOffset, huge, 4);
+    writeFile("PICS.DAT", pics);
+    const uint64_t before = rleBytesTaken();
+    ASSERT_EQ(runOnSim(menuOnce, {}, "key q\n"), 0);
+    const uint64_t taken = rleBytesTaken() - before;
+    // What follows the header, plus the reads past the end of the one row in which the file ended.
+    EXPECT_LE(taken, pics.size() - menuOffset + 2 * (65535 / 63 + 1));
+    EXPECT_EQ(currentFrame(), Bytes(320 * 200, 255));
+
+    simReset();
+    pictures.menu = patternImage(320, 200, 3);
+    pictures.map = TestImage{0, 0, {}}; // the menu picture is the last in the file
+    writeStandardData(pictures);
+    pics = readFile("PICS.DAT");
+    pics.resize(pics.size() - 3000);
+    writeFile("PICS.DAT", pics);
+    ASSERT_EQ(runOnSim(menuOnce, {}, "key q\n"), 0);
+    const Bytes frame = currentFrame();
+    EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 320, pictures.menu.pixels.begin()))
+        << "row 0 intact";
+    EXPECT_EQ(Bytes(frame.end() - 320, frame.end()), Bytes(320, 255)) << "the last row past the cut";
 }
 
 } // namespace

@@ -104,12 +104,67 @@ TEST_F(StartupTest, NoDisplayStopsWithTheGraphicsMessage) {
     EXPECT_EQ(simStdout(), "\nERROR: Graphics hardware not detected.\n");
 }
 
-TEST_F(StartupTest, UncreatableConfigIsFatal) {
+TEST_F(StartupTest, UncreatableConfigIsFatalAndNamesTheReportedScore) {
     writeStandardData();
-    std::filesystem::create_directory("CONFIG.DAT");
-    simLoadScript("key y\n"); // answers a first-run question, should one be asked
-    EXPECT_EQ(runFrontEnd({"skip"}, "key y\nkey y\n"), 1);
-    EXPECT_NE(simStdout().find("\nERROR: Unable to create CONFIG.DAT.\n"), std::string::npos);
+    // Something in the way of the temporary file: creation fails after the self-test.
+    std::filesystem::create_directory(".CONFIG.DAT.new");
+    EXPECT_EQ(runFrontEnd({"~SC=5000~7"}, "key y\nkey y\n"), 1);
+    EXPECT_NE(simStdout().find(
+                  "\nERROR: Unable to create CONFIG.DAT.\nThe score of the last game, 5000 at level 7, "
+                  "could not be saved in the high-score table.\n"),
+              std::string::npos)
+        << simStdout();
+    EXPECT_FALSE(fileExists("CONFIG.DAT"));
+}
+
+TEST_F(StartupTest, AConfigThatIsThereButUnusableIsNamedNotTakenForAFirstRun) {
+    writeStandardData();
+    char where[512];
+    dosCurrentDirectory(where, sizeof where);
+    struct Case {
+        const char* what;
+        std::filesystem::perms mode; // of a whole CONFIG.DAT; none: a directory of that name
+        const char* problem;
+    } cases[] = {
+        {"read-only",
+         std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+             std::filesystem::perms::others_read,
+         "can be read but not written (Permission denied)"},
+        {"unreadable", std::filesystem::perms::none, "cannot be read (Permission denied)"},
+        {"a directory", std::filesystem::perms::unknown, "is not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        simReset();
+        Bytes before;
+        if (c.mode == std::filesystem::perms::unknown) {
+            std::filesystem::create_directory("CONFIG.DAT");
+        } else {
+            writeDefaultConfig();
+            before = readFile("CONFIG.DAT");
+            std::filesystem::permissions("CONFIG.DAT", c.mode);
+        }
+        int status;
+        {
+            AsOrdinaryUser user;
+            if (!user.ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
+            status = runFrontEnd({"~SC=5000~7"}, "key y\nkey y\nkey y\n");
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(simConsole(), "") << "no first-run self-test";
+        EXPECT_EQ(simStdout(),
+                  "\nERROR: CONFIG.DAT in " + std::string(where) + " " + c.problem +
+                      ".\nThe score of the last game, 5000 at level 7, could not be saved in the "
+                      "high-score table.\n");
+        std::filesystem::permissions(".", std::filesystem::perms::owner_all);
+        if (c.mode == std::filesystem::perms::unknown) {
+            std::filesystem::remove("CONFIG.DAT");
+        } else {
+            std::filesystem::permissions("CONFIG.DAT", std::filesystem::perms::owner_all);
+            EXPECT_EQ(readFile("CONFIG.DAT"), before) << "the file is left as it was";
+            std::filesystem::remove("CONFIG.DAT");
+        }
+    }
 }
 
 TEST_F(StartupTest, OrderlyEndAtTheMenuKeepsConfigWhole) {

@@ -90,6 +90,42 @@ TEST_F(CheckTool, VerifyGivesTheSelfTestsVerdicts) {
     EXPECT_NE(console.find("    EMPTY.DAT {7}... {9}Unable to read."), std::string::npos);
 }
 
+// Wildcards name no file for either program, even where a file of that very name exists or a pattern
+// would match a listed one: both say "Unable to read.".
+TEST_F(CheckTool, WildcardNamesAreUnreadableForTheToolAndTheSelfTest) {
+    makeCheck();
+    Bytes check = readFile("CHECK.DAT");
+    const char* const patterns[] = {"*", "?OR.EXE", "KOR*.LVL"};
+    for (size_t i = 0; i < std::size(patterns); ++i) {
+        char* name = reinterpret_cast<char*>(check.data() + sizeof(CheckHeader) + i * sizeof(CheckEntry));
+        std::memset(name, 0, 13);
+        std::memcpy(name, patterns[i], std::strlen(patterns[i]));
+        writeText(patterns[i], "a file of that very name");
+    }
+    const FileChecksums table =
+        checksumsOfContent(check.data() + sizeof(CheckHeader), check.size() - sizeof(CheckHeader));
+    CheckHeader header;
+    std::memcpy(&header, check.data(), sizeof header);
+    header.byteSum = table.byteSum;
+    header.productHash = table.productHash;
+    header.crc = table.crc;
+    std::memcpy(check.data(), &header, sizeof header);
+    writeFile("CHECK.DAT", check);
+
+    const std::string report = kortool::verifyCheckFile("CHECK.DAT").text;
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\n"), 0) << simEndReason();
+    const std::string& console = simConsole();
+    for (const char* pattern : patterns) {
+        char column[32];
+        std::snprintf(column, sizeof column, "%13s", pattern);
+        EXPECT_NE(report.find(std::string("Checking ") + column + " ... Unable to read."), std::string::npos)
+            << report;
+        EXPECT_NE(console.find(std::string(column) + " {7}... {9}Unable to read."), std::string::npos)
+            << console;
+    }
+    EXPECT_EQ(console.find("Failed"), std::string::npos) << console;
+}
+
 TEST_F(CheckTool, VerifyExitStatus) {
     makeCheck();
     EXPECT_EQ(kortool({"check", "verify", "CHECK.DAT"}), 0);

@@ -260,6 +260,53 @@ TEST_F(SelfTest, NameWithoutTerminatingZeroIsReadOnlyToItsField) {
                                 allPassedLines() + completeGood);
 }
 
+// A short CHECK.DAT that lists one file 65535 times, and the same file under other spellings: the
+// directory is read once and the file once, however often it is listed.
+TEST_F(SelfTest, RepeatedEntriesCostTheFileOnce) {
+    writeGameFiles();
+    writeFile("BIG.DAT", Bytes(200000, 0x5C));
+    CheckEntry big = entryFor("BIG.DAT");
+    std::vector<CheckEntry> entries(65535, big);
+    std::memcpy(entries[1].fileName, "big.dat", 8);
+    std::memcpy(entries[2].fileName, "Big.Dat", 8);
+    writeFile("CHECK.DAT", checkDat(entries));
+    const DosWorkCounts before = dosWorkCounts();
+    run("key Space\n", 0);
+    const DosWorkCounts after = dosWorkCounts();
+    EXPECT_EQ(after.opens - before.opens, 2u) << "CHECK.DAT and BIG.DAT";
+    EXPECT_EQ(after.directoryPasses - before.directoryPasses, 1u);
+    const std::string console = simConsole();
+    size_t passes = 0;
+    for (size_t at = console.find(passed); at != std::string::npos; at = console.find(passed, at + 1))
+        ++passes;
+    EXPECT_EQ(passes, 65536u) << "the reference and every entry";
+}
+
+// Wildcards, paths and names no directory search can list name no file: "Unable to read." without a look
+// at the disk, even where a pattern would match a listed file. The data-file tool judges them the same.
+TEST_F(SelfTest, NamesThatCannotNameAFileAreUnreadable) {
+    writeGameFiles();
+    const char* const names[] = {"*", "?TART", "KOR*.*",      "KOR00000.LV?", "../START",
+                                 ".", "..",    "TOOLONGNAME", "A.LONG",       ".HIDDEN"};
+    std::vector<CheckEntry> entries;
+    std::string expected;
+    for (const char* name : names) {
+        CheckEntry entry = entryFor("START");
+        std::memset(entry.fileName, 0, sizeof entry.fileName);
+        std::memcpy(entry.fileName, name, std::strlen(name));
+        entries.push_back(entry);
+        expected += checking(name) + unreadable;
+        EXPECT_FALSE(isCheckableName(name)) << name;
+    }
+    for (const char* name : {"START", "kor.exe", "A", "12345678.123", "$~!(#).{}"})
+        EXPECT_TRUE(isCheckableName(name)) << name;
+    writeFile("CHECK.DAT", checkDat(entries));
+    const uint64_t opensBefore = dosWorkCounts().opens;
+    run("key Space\n", 0);
+    EXPECT_EQ(simConsole(), intro + testing + referencePassed + expected + completeGood);
+    EXPECT_EQ(dosWorkCounts().opens - opensBefore, 1u) << "only CHECK.DAT was opened";
+}
+
 // ---- Through start-up: CONFIG.DAT, Esc, the VGA question ------------------------------------------------
 
 class FirstRun : public GameDirTest {};

@@ -317,6 +317,27 @@ TEST_F(HighScoreTest, OrderlyEndDuringTheEntryStoresTheNameTypedSoFar) {
     }
 }
 
+// A write that fails at the entry: the player is told that the score was not saved rather than shown a table
+// that only memory holds. (The limit falls inside the rows above the new one, which the write leaves as
+// they were, so the file is unchanged.)
+TEST_F(HighScoreTest, AFailedTableWriteSaysTheScoreWasNotSaved) {
+    writeDefaultConfig();
+    const Bytes before = readFile("CONFIG.DAT");
+    int status;
+    {
+        FileSizeLimit disk(50);
+        status = runFrontEnd({"~SC=1300~4"}, "type \"Hal\"\nkey Enter\nkey q\n");
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(
+        simStdout().find("could not be written: the new score was not saved (File too large).\n"
+                         "The score of the last game, 1300 at level 4, could not be saved in the high-score "
+                         "table.\n"),
+        std::string::npos)
+        << simStdout();
+    EXPECT_EQ(readFile("CONFIG.DAT"), before);
+}
+
 } // namespace
 
 namespace {

@@ -7,12 +7,14 @@
 #include "platform/sim/sim.h"
 #include "video/rle.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <png.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,4 +262,36 @@ std::string textMismatch(const Bytes& frame, int x, int y, const std::string& te
             }
     }
     return "";
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previousLimit = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(previousLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+AsOrdinaryUser::AsOrdinaryUser(std::filesystem::perms folderModes) {
+    if (geteuid() != 0) return;
+    std::filesystem::permissions(".", folderModes);
+    switched = setegid(65534) == 0 && seteuid(65534) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser() {
+    if (!switched) return;
+    if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+}
+
+bool AsOrdinaryUser::ok() const {
+    return geteuid() != 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -74,6 +75,35 @@ struct ProcessResult {
 ProcessResult runSimProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::string& script);
 std::string readRecord(const ProcessResult& result, const std::string& name);
+
+// Limits the size of the files the test process may write while it lives, as a full disk would: a write
+// past the limit is cut short and then fails (with SIGXFSZ ignored).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    uint64_t previousLimit;
+    void (*previousHandler)(int);
+};
+
+// Makes the test process act as an ordinary user (nobody) while it lives, so that file modes apply: a root
+// process may write any file. The current directory is given folderModes first (everything to everyone
+// unless asked otherwise). ok() is false when the switch was impossible (the test should then skip).
+class AsOrdinaryUser {
+  public:
+    explicit AsOrdinaryUser(std::filesystem::perms folderModes = std::filesystem::perms::all);
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+    bool ok() const;
+
+  private:
+    bool switched = false;
+};
 
 // The frame buffer as it is now.
 Bytes currentFrame();

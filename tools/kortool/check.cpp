@@ -238,13 +238,16 @@ CheckReport verifyCheckFile(const std::string& path) {
 
         EntryObservation seen{};
         StatInfo info;
-        if (findListed(folder, name, &info)) {
+        // A name that cannot name a file (a wildcard, a path, a long name) is unreadable, as in the
+        // self-test.
+        const bool checkable = isCheckableName(name.c_str());
+        if (checkable && findListed(folder, name, &info)) {
             seen.found = true;
             seen.size = info.size;
             seen.dosTime = info.stamp.time;
             seen.dosDate = info.stamp.date;
         }
-        if (std::FILE* file = openListed(folder, name)) {
+        if (std::FILE* file = checkable ? openListed(folder, name) : nullptr) {
             seen.sums = computeChecksums(file);
             seen.read = !std::ferror(file);
             std::fclose(file);
