@@ -7,7 +7,10 @@
 #   - Start -> target briefing -> the stand-in KOR.EXE -> a score sent back -> name entry works, and the
 #     name lands in the high-score table;
 #   - CONFIG.DAT is written in the per-user folder and nowhere else.
-# Usage: install_smoke.sh BUILD_DIR      Exit status 0 pass, 1 fail, 77 skipped (a tool is missing).
+# Usage: install_smoke.sh BUILD_DIR [ROOT]
+#   ROOT: a tree already installed with the prefix /usr (an unpacked .deb, or / itself); without it the
+#   build is installed into a scratch DESTDIR first. BUILD_DIR gives START-sim for the reference frames.
+# Exit status 0 pass, 1 fail, 77 skipped (a tool is missing).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -38,9 +41,14 @@ fail() {
 step() { echo "install_smoke: $*"; }
 
 # ---- Install and start --------------------------------------------------------------------------------
-DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
-    fail "cmake --install failed: $(tail -n 5 "$work/install.log")"
-launcher="$work/dest/usr/games/korvanthelm"
+root="${2:-}"
+if [ -z "$root" ]; then
+    root="$work/dest"
+    DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+        fail "cmake --install failed: $(tail -n 5 "$work/install.log")"
+fi
+root="$(cd "$root" && pwd)"
+launcher="$root/usr/games/korvanthelm"
 [ -x "$launcher" ] || fail "no launcher at $launcher"
 mkdir "$work/home" "$work/cwd"
 folder="$work/home/.local/share/korvanthelm"
@@ -145,13 +153,14 @@ status=0
 wait "$start_pid" || status=$?
 start_pid=""
 [ "$status" -eq 0 ] || fail "q at the menu gave status $status"
-"$work/dest/usr/lib/games/korvanthelm/kortool" config dump "$folder/CONFIG.DAT" >"$work/config.txt" ||
+"$root/usr/lib/games/korvanthelm/kortool" config dump "$folder/CONFIG.DAT" >"$work/config.txt" ||
     fail "kortool cannot read the per-user CONFIG.DAT"
 grep -qi "zed" "$work/config.txt" || fail "the name entered is not in the high-score table"
 grep -q "999999" "$work/config.txt" || fail "the score sent back is not in the high-score table"
 step "the round trip put ZED with 999999 into the table"
 
 # ---- CONFIG.DAT in the per-user folder and nowhere else -------------------------------------------------
-others="$(find "$work" -iname CONFIG.DAT -not -path "$folder/*" -not -path "$work/ref-*")"
+others="$(find "$work" "$root/usr/share/games/korvanthelm" "$root/usr/lib/games/korvanthelm" -iname CONFIG.DAT \
+    -not -path "$folder/*" -not -path "$work/ref-*")"
 [ -z "$others" ] || fail "CONFIG.DAT written outside the per-user folder: $others"
 step "PASS"
