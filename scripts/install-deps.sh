@@ -11,6 +11,7 @@ if [ "${1:-}" != "--play" ]; then
     clang-format zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick
+    clang-14 lintian appstream desktop-file-utils man-db
   )
 fi
 missing=()

@@ -53,6 +53,29 @@ launcher="$root/usr/games/korvanthelm"
 mkdir "$work/home" "$work/cwd"
 folder="$work/home/.local/share/korvanthelm"
 
+# ---- Folders that are not game folders: one line on stderr, status 2, nothing written ------------------
+mkdir "$work/empty"
+for given in "$work/empty" "$work/missing/folder" "$work/dest-file"; do
+    [ "$given" = "$work/dest-file" ] && : >"$given"
+    status=0
+    (cd "$work/cwd" && HOME="$work/home" "$launcher" "$given" skip >"$work/refused.out" 2>"$work/refused.err") ||
+        status=$?
+    [ "$status" -eq 2 ] || fail "korvanthelm $given gave status $status, not 2"
+    [ "$(wc -l <"$work/refused.err")" -eq 1 ] && [ ! -s "$work/refused.out" ] ||
+        fail "korvanthelm $given did not answer with one line on stderr"
+    [ -z "$(find "$work/empty" "$work/home" "$work/cwd" -mindepth 1)" ] || fail "korvanthelm $given wrote something"
+done
+rm -f "$work/dest-file"
+step "folders that are not game folders are refused with status 2, nothing written"
+
+# ---- XDG_DATA_HOME names the per-user folder's parent (no display: START stops at once) ----------------
+(cd "$work/cwd" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_DATA_HOME="$work/xdg" \
+    timeout 20 "$launcher" skip </dev/null >/dev/null 2>&1) || true
+[ -f "$work/xdg/korvanthelm/CHECK.DAT" ] || fail "no per-user folder laid out in \$XDG_DATA_HOME"
+[ -z "$(find "$work/home" -mindepth 1)" ] || fail "with XDG_DATA_HOME set, HOME got files"
+rm -rf "$work/xdg"
+step "XDG_DATA_HOME is honoured"
+
 start_private_xvfb
 step "Xvfb on $DISPLAY"
 
@@ -102,6 +125,7 @@ if grep -E "kor: self-test" "$err" | grep -qv "press any key"; then
 fi
 [ -f "$folder/CONFIG.DAT" ] || fail "no CONFIG.DAT in the per-user folder after the self-test"
 step "first-run self-test passed in the window and CONFIG.DAT was created"
+! grep -q "kor: title at" "$err" || fail "the title ran: the launcher did not pass skip on to START"
 
 # ---- The menu as the simulator draws it ---------------------------------------------------------------
 for seed in 1 2; do
