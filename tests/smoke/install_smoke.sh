@@ -183,6 +183,28 @@ grep -qi "zed" "$work/config.txt" || fail "the name entered is not in the high-s
 grep -q "999999" "$work/config.txt" || fail "the score sent back is not in the high-score table"
 step "the round trip put ZED with 999999 into the table"
 
+# ---- The programs of a game folder ----------------------------------------------------------------------
+# A folder of one's own keeps its own START (here a script that shows its arguments); a missing KOR.EXE is
+# copied in from the installation.
+mkdir "$work/mine"
+cp -a "$folder/PALETTE.VGA" "$folder/PICS.DAT" "$work/mine/"
+printf '#!/bin/sh\necho "own START: $*"\n' >"$work/mine/START"
+chmod +x "$work/mine/START"
+said="$(cd "$work/cwd" && HOME="$work/home" "$launcher" "$work/mine" skip two)" || fail "the own START failed"
+[ "$said" = "own START: skip two" ] || fail "the folder's own START was not run with the arguments: $said"
+cmp -s "$work/mine/KOR.EXE" "$root/usr/lib/games/korvanthelm/KOR.EXE" || fail "KOR.EXE was not copied in"
+step "a folder's own START runs with the arguments after the folder; a missing KOR.EXE is copied in"
+# After an update of the installation the per-user folder's copies follow (only where this script
+# installed, so the installation may be changed; without a display START stops at once).
+if [ -z "${2:-}" ]; then
+    printf 'updated' >>"$root/usr/lib/games/korvanthelm/KOR.EXE"
+    (cd "$work/cwd" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" timeout 20 "$launcher" skip \
+        </dev/null >/dev/null 2>&1) || true
+    cmp -s "$folder/KOR.EXE" "$root/usr/lib/games/korvanthelm/KOR.EXE" ||
+        fail "the per-user KOR.EXE was not replaced after the installed one changed"
+    step "the per-user copies of the programs follow an update"
+fi
+
 # ---- CONFIG.DAT in the per-user folder and nowhere else -------------------------------------------------
 others="$(find "$work" "$root/usr/share/games/korvanthelm" "$root/usr/lib/games/korvanthelm" -iname CONFIG.DAT \
     -not -path "$folder/*" -not -path "$work/ref-*")"
