@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need (with sudo when not root).
+# With --play, only what building and running the programs needs (scripts/demo.sh).
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
-  libsdl2-dev libpng-dev libcli11-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
-  strace
+  build-essential cmake ninja-build pkg-config
+  libsdl2-dev libpng-dev libcli11-dev
 )
+if [ "${1:-}" != "--play" ]; then
+  packages+=(
+    clang-format zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool x11-utils imagemagick
+    clang-14 lintian appstream desktop-file-utils man-db strace
+  )
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -317,7 +317,10 @@ void backendConsoleClear() {
 }
 
 void backendConsoleWrite(int colour, const char* text) {
-    std::string tagged = "{" + std::to_string(colour) + "}" + text;
+    std::string tagged = "{";
+    tagged += std::to_string(colour);
+    tagged += '}';
+    tagged += text;
     sim.console += tagged;
     textScreenWrite(&sim.textScreen, colour, text);
     appendFile("console.txt", tagged);

@@ -45,10 +45,17 @@ class PickerTest : public GameDirTest {
         saveSettings();
         dosCloseAll();
     }
+    // "L3.LVL" and the like. (Built by appending: GCC 12 at -O3 misreads a literal + std::to_string.)
+    static std::string numbered(const char* prefix, int i, const char* suffix = "") {
+        std::string text = prefix;
+        text += std::to_string(i);
+        text += suffix;
+        return text;
+    }
     // Level files L1.LVL .. Ln.LVL named "Stronghold i".
     static void writeLevels(int count) {
         for (int i = 1; i <= count; ++i)
-            writeFile("L" + std::to_string(i) + ".LVL", levelFile("Stronghold " + std::to_string(i)));
+            writeFile(numbered("L", i, ".LVL"), levelFile(numbered("Stronghold ", i)));
     }
     int run(const std::string& keys, const std::string& end = "") {
         std::string script;
@@ -77,7 +84,7 @@ TEST_F(PickerTest, PagesOfFourWrapAroundAndADigitPicksItsEntry) {
         SCOPED_TRACE(std::to_string(c.files) + " files, keys " + c.keys);
         simReset();
         for (int i = 1; i <= 7; ++i)
-            std::remove(("L" + std::to_string(i) + ".LVL").c_str());
+            std::remove(numbered("L", i, ".LVL").c_str());
         writeLevels(c.files);
         ASSERT_EQ(run(c.keys), 0);
         EXPECT_EQ(simScriptPosition(), simScriptLength()) << "every key was read";

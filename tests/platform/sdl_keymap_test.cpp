@@ -89,7 +89,8 @@ TEST(SdlKeymap, ScancodesSendTheirSetOneBytes) {
 // Across the whole table: every ordinary key breaks with its make code plus 80h behind the same prefix,
 // and no two keys share a code (except the two positions of the backslash key on US and ISO boards).
 TEST(SdlKeymap, WholeTableIsConsistent) {
-    std::map<Bytes, SDL_Scancode> owners;
+    // Keyed by the make code as one number (prefix in the high byte): at most two bytes, checked below.
+    std::map<int, SDL_Scancode> owners;
     int keys = 0;
     for (int i = 0; i < SDL_NUM_SCANCODES; ++i) {
         auto scancode = static_cast<SDL_Scancode>(i);
@@ -111,7 +112,8 @@ TEST(SdlKeymap, WholeTableIsConsistent) {
         Bytes expected = make;
         expected.back() |= 0x80;
         EXPECT_EQ(release, expected);
-        auto [owner, fresh] = owners.emplace(make, scancode);
+        const int code = make.size() == 2 ? make[0] << 8 | make[1] : make[0];
+        auto [owner, fresh] = owners.emplace(code, scancode);
         if (!fresh && !(owner->second == SDL_SCANCODE_BACKSLASH && scancode == SDL_SCANCODE_NONUSHASH))
             ADD_FAILURE() << "shares its code with " << SDL_GetScancodeName(owner->second);
     }
