@@ -4,8 +4,8 @@
 //
 // The game folder is /game, an IndexedDB file system (IDBFS). It is read from IndexedDB before the
 // program starts; on the first visit (an empty folder) the demo files are fetched into it. Every file the
-// program closes after writing, renames or deletes is written back to IndexedDB at once, so a reload or a
-// closed tab loses nothing.
+// program writes, renames or deletes is written back to IndexedDB at once, so a reload or a closed tab
+// loses nothing.
 
 var korWeb = (function () {
   const folder = '/game';
@@ -148,9 +148,16 @@ var korWeb = (function () {
                                         (!path.startsWith('/') && FS.cwd().startsWith(folder)));
   }
 
-  // Every change to the folder is written back once it is complete: a file when it is closed after
-  // writing, a rename or a deletion at once.
+  // Every change to the folder is written back as it happens: a write (the program may keep a file
+  // open for update the whole session), the close of a file opened for writing (a new empty file), a
+  // rename, a deletion. Writes during a flush start one more after it, so the last one always lands.
   function watchFolder() {
+    const write = FS.write;
+    FS.write = function (stream) {
+      const result = write.apply(this, arguments);
+      if (inFolder(stream.path)) flush();
+      return result;
+    };
     const close = FS.close;
     FS.close = function (stream) {
       const written = (stream.flags & 3) !== 0; // O_WRONLY or O_RDWR

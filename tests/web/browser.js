@@ -120,7 +120,10 @@ const Keys = {
   ArrowLeft: {code: 'ArrowLeft', key: 'ArrowLeft', keyCode: 37},
   ArrowRight: {code: 'ArrowRight', key: 'ArrowRight', keyCode: 39},
   Space: {code: 'Space', key: ' ', keyCode: 32, text: ' '},
+  '+': {code: 'Equal', key: '+', keyCode: 187, text: '+', shift: true},
 };
+const shiftModifier = 8;
+const ShiftKey = {code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16};
 
 function keyFor(name) {
   if (Keys[name]) return Keys[name];
@@ -179,13 +182,17 @@ class Page {
     }
   }
 
-  // A real key press and release, as the keyboard sends them: trusted events at the focused element.
-  async key(name, modifiers = 0) {
+  // A real key press and release, as the keyboard sends them: trusted events at the focused element,
+  // with Shift held around keys that need it.
+  async key(name) {
     const key = keyFor(name);
+    const modifiers = key.shift ? shiftModifier : 0;
     const base = {code: key.code, key: key.key, windowsVirtualKeyCode: key.keyCode, modifiers};
-    await this.send('Input.dispatchKeyEvent',
-                    Object.assign({type: key.text && !modifiers ? 'keyDown' : 'rawKeyDown', text: modifiers ? undefined : key.text}, base));
+    if (key.shift) await this.send('Input.dispatchKeyEvent', Object.assign({type: 'rawKeyDown', modifiers}, ShiftKey));
+    const down = key.text ? {type: 'keyDown', text: key.text} : {type: 'rawKeyDown'};
+    await this.send('Input.dispatchKeyEvent', Object.assign(down, base));
     await this.send('Input.dispatchKeyEvent', Object.assign({type: 'keyUp'}, base));
+    if (key.shift) await this.send('Input.dispatchKeyEvent', Object.assign({type: 'keyUp', modifiers: 0}, ShiftKey));
   }
 
   async type(text) {
