@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libpng-dev libcli11-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  emscripten chromium
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -36,9 +36,10 @@ EM_JS(int, webTakeKey, (char* code, int codeSize, char* character, int character
     stringToUTF8(event.character, character, characterSize);
     return event.down ? 1 : 2;
 });
-// Shows width x height pixels (RGBA bytes in memory order) in the canvas.
-EM_JS(void, webShow, (const uint8_t* pixels, int width, int height, int visible),
-      { korWeb.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, visible != 0); });
+// Shows width x height pixels (RGBA bytes in memory order) in the canvas; picture is set for a graphics
+// frame with something lit on it (the page notes when the first one came).
+EM_JS(void, webShow, (const uint8_t* pixels, int width, int height, int picture),
+      { korWeb.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, picture != 0); });
 // Seconds since 1970 on the page's clock (which a test may fix).
 EM_JS(double, webClockSeconds, (), { return korWeb.clockSeconds(); });
 EM_JS(void, webNoteActivity, (const char* label), { korWeb.noteActivity(UTF8ToString(label)); });
@@ -113,14 +114,14 @@ void presentFrame() {
         }
         colours[i][3] = 0xFF;
     }
-    bool visible = false;
+    bool lit = false;
     uint8_t* out = canvasPixels.data();
     for (int i = 0; i < screenBytes; ++i, out += 4) {
         const uint8_t* colour = colours[shownFrame[i]];
         std::memcpy(out, colour, 4);
-        visible = visible || (colour[0] | colour[1] | colour[2]) != 0;
+        lit = lit || (colour[0] | colour[1] | colour[2]) != 0;
     }
-    webShow(canvasPixels.data(), screenWidth, screenHeight, visible ? 1 : 0);
+    webShow(canvasPixels.data(), screenWidth, screenHeight, lit ? 1 : 0);
 }
 
 void presentText() {
@@ -135,7 +136,7 @@ void presentText() {
         out[2] = static_cast<uint8_t>(word);
         out[3] = 0xFF;
     }
-    webShow(canvasPixels.data(), textPixelWidth, textPixelHeight, 1);
+    webShow(canvasPixels.data(), textPixelWidth, textPixelHeight, 0);
     textDirty = false;
     lastTextPresentUs = nowUs();
 }

@@ -21,7 +21,7 @@ var korWeb = (function () {
     context: null,
     image: null,
     presented: 0,
-    firstVisibleMs: null,
+    firstPictureMs: null, // performance.now() of the first lit graphics frame
     activity: '',
     activities: [],
     ended: null,
@@ -103,7 +103,7 @@ var korWeb = (function () {
     canvas.addEventListener('keyup', (event) => onKey(event, false));
   }
 
-  function show(pixels, width, height, visible) {
+  function show(pixels, width, height, picture) {
     const canvas = state.canvas;
     if (!canvas) return;
     if (canvas.width !== width || canvas.height !== height) {
@@ -115,7 +115,7 @@ var korWeb = (function () {
     state.image.data.set(pixels);
     state.context.putImageData(state.image, 0, 0);
     ++state.presented;
-    if (visible && state.firstVisibleMs === null) state.firstVisibleMs = performance.now();
+    if (picture && state.firstPictureMs === null) state.firstPictureMs = performance.now();
   }
 
   // ---- The game folder ---------------------------------------------------------------------------------
@@ -232,13 +232,15 @@ var korWeb = (function () {
   }
 
   // Lays the player's files over the demo folder (so that a set of pictures alone still makes a whole
-  // game folder), then writes it all to IndexedDB.
+  // game folder), then writes it all to IndexedDB. Only 8.3 names are taken, and no program files: the
+  // programs of the folder are the page's own builds.
   async function useFiles(files) {
     clearFolder();
     await fetchDemo();
     for (const file of files) {
       const name = file.name.toUpperCase();
       if (!/^[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?$/.test(name)) continue;
+      if (Object.prototype.hasOwnProperty.call(programs, name)) continue;
       writeFile(name, new Uint8Array(await file.arrayBuffer()), file.lastModified);
     }
     await flush();

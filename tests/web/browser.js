@@ -41,7 +41,8 @@ class Browser {
                   '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile,
                   '--remote-debugging-pipe', '--window-size=1024,768'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    const child = spawn(executable, args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
+    // Its own process group, so that its helper processes end with it.
+    const child = spawn(executable, args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true});
     const browser = new Browser(child, profile);
     child.stderr.on('data', (chunk) => { browser.log += chunk; });
     await browser.send('Target.setDiscoverTargets', {discover: true});
@@ -106,7 +107,12 @@ class Browser {
     }
     if (this.child.exitCode === null) this.child.kill();
     await new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.on('exit', resolve)));
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    try {
+      process.kill(-this.child.pid, 'SIGKILL'); // helpers still running
+    } catch (error) {
+      // none left
+    }
+    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
   }
 }
 

@@ -33,4 +33,10 @@ printf 'time 1000000\nsnap menu\nkey q\n' >"$work/second.txt"
 [ -f "$work/out/menu.png" ] || { echo "run_web_tests: START-sim did not snap the menu" >&2; exit 1; }
 convert "$work/out/menu.png" -depth 8 "rgb:$work/menu.rgb"
 
-node "$here/web_test.js" "$web/site" "$work/menu.rgb"
+# A player's own folder: a stronghold of its own, a file named like a program and one without an 8.3 name.
+mkdir "$work/mine"
+"$native/tools/kortool/kortool" level make --name "WEB HOLD" --x 10 --y 20 -o "$work/mine/kor00000.lvl" >/dev/null
+printf 'not a program' >"$work/mine/START"
+printf 'notes' >"$work/mine/README.TEXT"
+
+node "$here/web_test.js" "$web/site" "$work/menu.rgb" "$work/mine"

@@ -5,14 +5,16 @@
 //     START-sim's snap of the same screen through the DAC, on the same clock setting;
 //   - keys reach the options screen, a changed setting is in CONFIG.DAT and survives a reload;
 //   - Start launches the stand-in's web build with the front-end's arguments; its end-of-game keys bring
-//     the front-end back with the score, whose name entry takes typed keys into the high-score table.
-// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb   (run by run_web_tests.sh)
+//     the front-end back with the score, whose name entry takes typed keys into the high-score table;
+//   - a folder dropped on the page is laid over the demo folder, without program files or names DOS
+//     cannot have, and the self-test then finds the changed file.
+// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER   (run by run_web_tests.sh)
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {Browser, findChromium, serve} = require('./browser.js');
 
-const [site, referencePath] = process.argv.slice(2);
+const [site, referencePath, myFolder] = process.argv.slice(2);
 const clockSetting = 1000000; // the same `time` as START-sim's reference run
 const failures = [];
 
@@ -155,6 +157,39 @@ async function main() {
       if (data.toString('latin1').toUpperCase().includes('WEBBY')) holdsName = true;
     }
     check(holdsName, 'the typed name is in the game folder');
+
+    // ---- Quitting: the closing lines on the text screen, and the page offers another run -------------
+    await page.waitFor(`${lastActivityIs('high scores')} || ${lastActivityIs('main menu')}`, 10000, 'the table or the menu');
+    if (await page.evaluate(lastActivityIs('high scores'))) {
+      await new Promise((r) => setTimeout(r, 500)); // the table's fade-in
+      await page.key('Space');
+      await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu after the table');
+    }
+    await page.key('q');
+    await page.waitFor('korWeb.state.ended !== null', 10000, 'the program to end');
+    check(await page.evaluate('korWeb.state.ended') === 0, 'q at the menu ends the program with status 0');
+    const closing = await canvas(page);
+    let closingLit = 0;
+    for (let i = 0; i < closing.rgb.length; i += 3) if (closing.rgb[i]) ++closingLit;
+    check(closing.width > 320 && closingLit > 200, `the closing lines show on the text screen (${closingLit} lit pixels)`);
+    check(!(await page.evaluate("document.getElementById('again').hidden")), 'the page offers to run again');
+
+    // ---- The player's own folder -----------------------------------------------------------------------
+    const startBefore = await page.evaluate(readFolderFile('START'));
+    // The folder is dropped on the page as a file manager drops it.
+    const drag = {items: [], files: [path.resolve(myFolder)], dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+      await page.send('Input.dispatchDragEvent', {type, x: 300, y: 200, data: drag});
+    await page.waitFor(lastActivityIs('self-test: press any key'), 15000, 'the self-test on the new folder');
+    const level = Buffer.from(await page.evaluate(readFolderFile('KOR00000.LVL')), 'base64');
+    check(level.equals(fs.readFileSync(path.join(myFolder, 'kor00000.lvl'))), 'the chosen level file is in the folder');
+    check(await page.evaluate(readFolderFile('PICS.DAT')) !== '', 'the demo files are still there');
+    check(await page.evaluate(readFolderFile('START')) === startBefore, 'a file named START does not replace the program');
+    check(await page.evaluate(readFolderFile('README.TEXT')) === '', 'a name DOS cannot have is left out');
+    check(await page.evaluate(readFolderFile('CONFIG.DAT')) === '', 'the new folder starts without CONFIG.DAT');
+    await page.key('Space');
+    await page.waitFor(lastActivityIs('self-test: damaged files'), 10000, 'the self-test to find the changed level');
+    check(true, 'the self-test finds the changed level file');
   } catch (error) {
     check(false, error.message);
   } finally {
