@@ -128,10 +128,15 @@ const Keys = {
   Space: {code: 'Space', key: ' ', keyCode: 32, text: ' '},
   '+': {code: 'Equal', key: '+', keyCode: 187, text: '+', shift: true},
 };
+const altModifier = 1;
 const shiftModifier = 8;
 const ShiftKey = {code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16};
+const AltKey = {code: 'AltLeft', key: 'Alt', windowsVirtualKeyCode: 18};
 
+// A key name of the table, a letter or digit of a US keyboard, or a key given whole ({code, key, text,
+// keyCode}: another layout's key).
 function keyFor(name) {
+  if (typeof name === 'object') return name;
   if (Keys[name]) return Keys[name];
   if (/^[a-z]$/i.test(name)) {
     const upper = name.toUpperCase();
@@ -190,15 +195,18 @@ class Page {
 
   // A real key press and release, as the keyboard sends them: trusted events at the focused element,
   // with Shift held around keys that need it.
-  async key(name) {
+  // With alt set the key is typed with the left Alt held.
+  async key(name, {alt = false} = {}) {
     const key = keyFor(name);
-    const modifiers = key.shift ? shiftModifier : 0;
+    const modifiers = (key.shift ? shiftModifier : 0) | (alt ? altModifier : 0);
     const base = {code: key.code, key: key.key, windowsVirtualKeyCode: key.keyCode, modifiers};
+    if (alt) await this.send('Input.dispatchKeyEvent', Object.assign({type: 'rawKeyDown', modifiers: altModifier}, AltKey));
     if (key.shift) await this.send('Input.dispatchKeyEvent', Object.assign({type: 'rawKeyDown', modifiers}, ShiftKey));
-    const down = key.text ? {type: 'keyDown', text: key.text} : {type: 'rawKeyDown'};
+    const down = key.text && !alt ? {type: 'keyDown', text: key.text} : {type: 'rawKeyDown'};
     await this.send('Input.dispatchKeyEvent', Object.assign(down, base));
     await this.send('Input.dispatchKeyEvent', Object.assign({type: 'keyUp'}, base));
-    if (key.shift) await this.send('Input.dispatchKeyEvent', Object.assign({type: 'keyUp', modifiers: 0}, ShiftKey));
+    if (key.shift) await this.send('Input.dispatchKeyEvent', Object.assign({type: 'keyUp', modifiers: modifiers & ~shiftModifier}, ShiftKey));
+    if (alt) await this.send('Input.dispatchKeyEvent', Object.assign({type: 'keyUp', modifiers: 0}, AltKey));
   }
 
   async type(text) {

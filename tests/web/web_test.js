@@ -111,6 +111,15 @@ async function main() {
     check(differing === 0, `the menu's canvas equals START-sim's snap (${differing} pixels differ)`);
     if (differing !== 0 && menu) fs.writeFileSync('/tmp/kor-web-menu-failed.rgb', menu.rgb);
 
+    // ---- Alt+Enter: full screen and back ------------------------------------------------------------
+    await page.key('Enter', {alt: true});
+    await page.waitFor('document.fullscreenElement !== null', 3000, 'full screen').catch(() => {});
+    check(await page.evaluate('document.fullscreenElement !== null && document.fullscreenElement.contains(document.getElementById("screen"))'),
+          'Alt+Enter shows the screen in full screen');
+    await page.key('Enter', {alt: true});
+    await page.waitFor('document.fullscreenElement === null', 3000, 'leaving full screen').catch(() => {});
+    check(await page.evaluate('document.fullscreenElement === null'), 'Alt+Enter again leaves full screen');
+
     // ---- Options: a changed skill level survives a reload ----------------------------------------------
     await page.key('c');
     await page.waitFor(lastActivityIs('options'), 5000, 'the options screen');
@@ -147,6 +156,7 @@ async function main() {
     await new Promise((r) => setTimeout(r, 1000));
     const flushesAtEntry = await page.evaluate('korWeb.state.flushes');
     await page.type('webby');
+    await page.key({code: 'Semicolon', key: '\u00f6', text: '\u00f6', keyCode: 186}); // a German keyboard's ö
     await page.key('Enter');
     await page.waitFor(`korWeb.state.flushes > ${flushesAtEntry}`, 10000, 'the high score to reach IndexedDB');
     const names = await page.evaluate("JSON.stringify(FS.readdir('/game'))");
@@ -154,9 +164,9 @@ async function main() {
     for (const name of JSON.parse(names)) {
       if (name === '.' || name === '..') continue;
       const data = Buffer.from(await page.evaluate(readFolderFile(name.toUpperCase())), 'base64');
-      if (data.toString('latin1').toUpperCase().includes('WEBBY')) holdsName = true;
+      if (data.toString('latin1').toUpperCase().includes('WEBBY\x94')) holdsName = true; // ö in code page 437
     }
-    check(holdsName, 'the typed name is in the game folder');
+    check(holdsName, "the typed name, with the layout's ö, is in the game folder");
 
     // ---- Quitting: the closing lines on the text screen, and the page offers another run -------------
     await page.waitFor(`${lastActivityIs('high scores')} || ${lastActivityIs('main menu')}`, 10000, 'the table or the menu');
