@@ -40,6 +40,9 @@ EM_JS(int, webTakeKey, (char* code, int codeSize, char* character, int character
 // frame with something lit on it (the page notes when the first one came).
 EM_JS(void, webShow, (const uint8_t* pixels, int width, int height, int picture),
       { korWeb.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, picture != 0); });
+// The first two gamepads: axes receives x and y of each (-1 to 1), buttons bit 2i the first and bit 2i+1
+// the second button of pad i. Returns how many pads are connected (at most 2).
+EM_JS(int, webReadGamepads, (double* axes, int* buttons), { return korWeb.readGamepads(axes, buttons); });
 // Seconds since 1970 on the page's clock (which a test may fix).
 EM_JS(double, webClockSeconds, (), { return korWeb.clockSeconds(); });
 EM_JS(void, webNoteActivity, (const char* label), { korWeb.noteActivity(UTF8ToString(label)); });
@@ -167,14 +170,50 @@ void takeKeys() {
     }
 }
 
+// ---- Game port -------------------------------------------------------------------------------------------
+
+// While a gamepad is connected the wait sleeps in steps of this, reading the pads after each step: the
+// Gamepad API has no event for a moved stick.
+constexpr int64_t gamepadPollStepUs = 5'000;
+int gamepadsShown = -1; // pads connected at the last look, -1 before the first
+uint32_t portShownCounts[4] = {};
+uint8_t portShownButtons = 0;
+
+// One-shot time of an axis: the full travel of the stick spans 300 to 7800 timer counts, so that a
+// centred stick reads about 250 of the reader's 0-511 (as with the real window's joysticks).
+uint32_t axisCount(double position) {
+    constexpr double lowest = 300;
+    constexpr double span = 7500;
+    return static_cast<uint32_t>(lowest + (std::clamp(position, -1.0, 1.0) + 1.0) / 2.0 * span);
+}
+
+// Puts the pads' state on the game port when it changed; true when it did.
+bool updateGamePort() {
+    double axes[4] = {};
+    int pressed = 0;
+    int pads = webReadGamepads(axes, &pressed);
+    uint32_t counts[4] = {};
+    for (int i = 0; i < 2 * pads; ++i)
+        counts[i] = axisCount(axes[i]);
+    auto buttons = static_cast<uint8_t>(pressed & 0x0F);
+    if (pads == gamepadsShown && buttons == portShownButtons &&
+        std::memcmp(counts, portShownCounts, sizeof counts) == 0)
+        return false;
+    gamepadsShown = pads;
+    portShownButtons = buttons;
+    std::memcpy(portShownCounts, counts, sizeof counts);
+    gamePortSet(pads > 0, counts, buttons);
+    return true;
+}
+
 } // namespace
 
 void backendStart(int, char**) {
     startMs = emscripten_get_now();
     shows = Shows::text;
     textScreenClear(&textScreen);
-    const uint32_t noAxes[4] = {};
-    gamePortSet(false, noAxes, 0); // a PC without a joystick: the page has no stick to offer yet
+    gamepadsShown = -1;
+    updateGamePort();
 }
 
 void backendStop(int status) {
@@ -198,6 +237,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     bool framePending = shows == Shows::graphics && (presentForced || frameChanged());
     for (;;) {
         takeKeys();
+        if (updateGamePort()) inputDelivered = true;
         int64_t now = nowUs();
         if (shows == Shows::graphics && !frameLooked && now >= nextFrameCheckUs) {
             if (framePending) presentFrame();
@@ -218,6 +258,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         int64_t until = deadlineUs;
         if (shows == Shows::graphics && !frameLooked && framePending)
             until = std::min(until, nextFrameCheckUs);
+        if (gamepadsShown > 0) until = std::min(until, now + gamepadPollStepUs);
         if (until == waitForever) {
             webSleep(-1);
         } else {

@@ -83,6 +83,27 @@ var korWeb = (function () {
     return state.keys.shift() || null;
   }
 
+  // ---- Gamepads ----------------------------------------------------------------------------------------
+
+  // Writes the first two connected pads' x and y axes (4 doubles at axesAt) and their first two buttons
+  // (bits at buttonsAt, 2i and 2i+1 for pad i); returns how many pads there are.
+  function readGamepads(axesAt, buttonsAt) {
+    const all = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    const pads = all.filter((pad) => pad && pad.connected).slice(0, 2);
+    let buttons = 0;
+    pads.forEach((pad, i) => {
+      HEAPF64[(axesAt >> 3) + 2 * i] = pad.axes.length > 0 ? pad.axes[0] : 0;
+      HEAPF64[(axesAt >> 3) + 2 * i + 1] = pad.axes.length > 1 ? pad.axes[1] : 0;
+      if (pad.buttons.length > 0 && pad.buttons[0].pressed) buttons |= 1 << (2 * i);
+      if (pad.buttons.length > 1 && pad.buttons[1].pressed) buttons |= 2 << (2 * i);
+    });
+    HEAP32[buttonsAt >> 2] = buttons;
+    return pads.length;
+  }
+  // A pad plugged in or out ends the current wait, so that the game port follows at once.
+  window.addEventListener('gamepadconnected', wakeUp);
+  window.addEventListener('gamepaddisconnected', wakeUp);
+
   // ---- The canvas --------------------------------------------------------------------------------------
 
   function toggleFullscreen() {
@@ -273,6 +294,7 @@ var korWeb = (function () {
   return {
     sleep: sleep,
     takeKey: takeKey,
+    readGamepads: readGamepads,
     show: show,
     attachCanvas: attachCanvas,
     toggleFullscreen: toggleFullscreen,

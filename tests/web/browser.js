@@ -127,6 +127,7 @@ const Keys = {
   ArrowRight: {code: 'ArrowRight', key: 'ArrowRight', keyCode: 39},
   Space: {code: 'Space', key: ' ', keyCode: 32, text: ' '},
   '+': {code: 'Equal', key: '+', keyCode: 187, text: '+', shift: true},
+  '-': {code: 'Minus', key: '-', keyCode: 189, text: '-'},
 };
 const altModifier = 1;
 const shiftModifier = 8;

@@ -6,6 +6,7 @@
 //   - keys reach the options screen, a changed setting is in CONFIG.DAT and survives a reload;
 //   - Start launches the stand-in's web build with the front-end's arguments; its end-of-game keys bring
 //     the front-end back with the score, whose name entry takes typed keys into the high-score table;
+//   - a gamepad (the page's Gamepad API stood in for) answers on the game port;
 //   - a folder dropped on the page is laid over the demo folder, without program files or names DOS
 //     cannot have, and the self-test then finds the changed file.
 // Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER   (run by run_web_tests.sh)
@@ -78,6 +79,9 @@ async function main() {
   const browser = await Browser.launch(executable);
   try {
     const page = await browser.newPage();
+    // The pads the page sees: none until a test plugs one in.
+    await page.send('Page.addScriptToEvaluateOnNewDocument', {source:
+        'window.korFakePads = []; Object.defineProperty(navigator, "getGamepads", {value: () => window.korFakePads});'});
 
     // ---- First visit: the self-test on the text screen -------------------------------------------------
     await openPage(page, base, `time=${clockSetting}&arg=skip`);
@@ -123,6 +127,7 @@ async function main() {
     // ---- Options: a changed skill level survives a reload ----------------------------------------------
     await page.key('c');
     await page.waitFor(lastActivityIs('options'), 5000, 'the options screen');
+    await new Promise((r) => setTimeout(r, 1000)); // its fade-in
     const flushesBefore = await page.evaluate('korWeb.state.flushes');
     await page.key('4');
     await page.key('+'); // Shift and the = key, as a US keyboard types it
@@ -175,6 +180,37 @@ async function main() {
       await page.key('Space');
       await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu after the table');
     }
+    // ---- A gamepad on the game port: the device setting measures JOYSTICK 1 after every key -------------
+    await page.key('c');
+    await page.waitFor(lastActivityIs('options'), 5000, 'the options screen');
+    await new Promise((r) => setTimeout(r, 1000)); // its fade-in
+    await page.key('6');
+    await page.key('+'); // KEYBOARD -> JOYSTICK 1, measured at once: no pad yet
+    await new Promise((r) => setTimeout(r, 300));
+    const withoutPad = await canvas(page);
+    await page.evaluate(`korFakePads.push({connected: true, axes: [0, 0], buttons: [{pressed: false}, {pressed: false}]}), true`);
+    await page.key('-');
+    await page.key('+'); // JOYSTICK 1 again, measured with the pad
+    await new Promise((r) => setTimeout(r, 300));
+    const withPad = await canvas(page);
+    await page.evaluate('korFakePads.length = 0, true');
+    await page.key('-');
+    await page.key('+');
+    await new Promise((r) => setTimeout(r, 300));
+    const padGone = await canvas(page);
+    // The line under the device's name: "! DEVICE NOT DETECTED !" at (60, 160), 23 characters of 8x8.
+    const noticeLine = (shot) => {
+      const rows = [];
+      for (let y = 160; y < 168; ++y) rows.push(shot.rgb.subarray((y * 320 + 60) * 3, (y * 320 + 60 + 184) * 3));
+      return Buffer.concat(rows);
+    };
+    const padDiffers = differingPixels(noticeLine(withoutPad), noticeLine(withPad));
+    const goneDiffers = differingPixels(noticeLine(withoutPad), noticeLine(padGone));
+    check(padDiffers > 0 && goneDiffers === 0,
+          `a connected gamepad answers on the game port (the notice changes by ${padDiffers} pixels with it, ${goneDiffers} without)`);
+    await page.key('Escape');
+    await page.waitFor(lastActivityIs('main menu'), 5000, 'the menu after the options');
+
     await page.key('q');
     await page.waitFor('korWeb.state.ended !== null', 10000, 'the program to end');
     check(await page.evaluate('korWeb.state.ended') === 0, 'q at the menu ends the program with status 0');
