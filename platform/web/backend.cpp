@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-// ---- The page --------------------------------------------------------------------------------------------
+// ---- The page ---------------------------------------------------------------------------------------------
 
 // Sleeps until ms have passed or input arrived (ms < 0: until input only).
 EM_ASYNC_JS(void, webSleep, (double ms), { await korWeb.sleep(ms); });
@@ -51,17 +51,16 @@ EM_JS(void, webEnded, (int status), { korWeb.ended(status); });
 // Writes the game folder to IndexedDB, then loads the web build of program with the arguments (a list
 // of NUL-terminated texts ending with an empty one). Returns 0 when the page has no such program;
 // otherwise the page goes away and this never returns.
-EM_ASYNC_JS(int, webExec, (const char* program, const char* arguments), {
+EM_ASYNC_JS(int, webExec, (const char* program, const char* argumentList), {
     const list = [];
-    for (let at = arguments; HEAPU8[at] != 0; at += lengthBytesUTF8(list[list.length - 1]) + 1)
+    for (let at = argumentList; HEAPU8[at] != 0; at += lengthBytesUTF8(list[list.length - 1]) + 1)
         list.push(UTF8ToString(at));
     return await korWeb.exec(UTF8ToString(program), list);
 });
 
 namespace {
 
-// ---- Clock
-// -------------------------------------------------------------------------------------------------
+// ---- Clock ------------------------------------------------------------------------------------------------
 
 double startMs = emscripten_get_now();
 
@@ -81,8 +80,7 @@ int64_t frameStartAfter(int64_t timeUs) {
     return frameStartUs(k);
 }
 
-// ---- Presentation
-// ------------------------------------------------------------------------------------------
+// ---- Presentation -----------------------------------------------------------------------------------------
 
 enum class Shows { text, graphics };
 
@@ -150,8 +148,7 @@ void textChanged() {
     if (shows == Shows::text && nowUs() - lastTextPresentUs >= 14'000) presentText();
 }
 
-// ---- Input
-// -------------------------------------------------------------------------------------------------
+// ---- Input ------------------------------------------------------------------------------------------------
 
 bool inputDelivered = false;
 
@@ -170,7 +167,7 @@ void takeKeys() {
     }
 }
 
-// ---- Game port -------------------------------------------------------------------------------------------
+// ---- Game port --------------------------------------------------------------------------------------------
 
 // While a gamepad is connected the wait sleeps in steps of this, reading the pads after each step: the
 // Gamepad API has no event for a moved stick.

@@ -15,6 +15,7 @@ var korWeb = (function () {
   const clockStartMs = Date.now();
   const state = {
     keys: [],
+    held: new Set(), // codes of the keys down
     wake: null,
     timer: null,
     canvas: null,
@@ -75,7 +76,19 @@ var korWeb = (function () {
       toggleFullscreen();
       return;
     }
+    if (down) {
+      state.held.add(event.code);
+    } else {
+      state.held.delete(event.code);
+    }
     state.keys.push({code: event.code, character: down ? typedCharacter(event) : '', down: down});
+    wakeUp();
+  }
+
+  // Keys held while the screen loses the focus would never come up: they are released then.
+  function onBlur() {
+    for (const code of state.held) state.keys.push({code: code, character: '', down: false});
+    state.held.clear();
     wakeUp();
   }
 
@@ -122,6 +135,7 @@ var korWeb = (function () {
     state.context = canvas.getContext('2d', {alpha: false});
     canvas.addEventListener('keydown', (event) => onKey(event, true));
     canvas.addEventListener('keyup', (event) => onKey(event, false));
+    canvas.addEventListener('blur', onBlur);
   }
 
   function show(pixels, width, height, picture) {
