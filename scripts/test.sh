@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, then builds and runs every test four times: a normal build, an address/undefined-
 # behaviour sanitizer build, a Release build with GCC and a sanitizer build with Debian's clang-14; then
-# builds the .deb and checks it. The real-window smoke tests run under Xvfb.
+# builds the .deb and checks it. The real-window smoke tests run under Xvfb. Then the web build and its
+# tests in headless Chromium, where Debian's Emscripten and Chromium are installed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -15,3 +16,9 @@ for preset in default asan release clang; do
 done
 echo "== deb package =="
 scripts/deb.sh --check
+if command -v emcc >/dev/null && [ -x /usr/bin/chromium ]; then
+  echo "== web build =="
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$jobs"
+  bash tests/web/run_web_tests.sh build/default build/web || [ $? -eq 77 ] # 77: a tool it needs is missing
+fi

@@ -1,0 +1,252 @@
+// The web build in real headless Chromium, with trusted key events from the DevTools protocol:
+//   - the first visit runs the first-run self-test on the canvas's text screen, and every file of the
+//     built-in folder passes it; CONFIG.DAT is then written to IndexedDB;
+//   - after a reload (no self-test any more: CONFIG.DAT survived) the menu's canvas pixels equal
+//     START-sim's snap of the same screen through the DAC, on the same clock setting;
+//   - keys reach the options screen, a changed setting is in CONFIG.DAT and survives a reload;
+//   - Start launches the stand-in's web build with the front-end's arguments; its end-of-game keys bring
+//     the front-end back with the score, whose name entry takes typed keys into the high-score table;
+//   - a gamepad (the page's Gamepad API stood in for) answers on the game port;
+//   - a folder dropped on the page is laid over the demo folder, without program files or names DOS
+//     cannot have, and the self-test then finds the changed file.
+// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER   (run by run_web_tests.sh)
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const {Browser, findChromium, serve} = require('./browser.js');
+
+const [site, referencePath, myFolder] = process.argv.slice(2);
+const clockSetting = 1000000; // the same `time` as START-sim's reference run
+const failures = [];
+
+function check(condition, what) {
+  console.log((condition ? 'ok   ' : 'FAIL ') + what);
+  if (!condition) failures.push(what);
+  return condition;
+}
+
+const activities = 'korWeb.state.activities';
+const lastActivityIs = (label) =>
+  `typeof korWeb !== 'undefined' && ${activities}[${activities}.length - 1] === ${JSON.stringify(label)}`;
+
+// A file of the game folder as the page's file system holds it, base64 ('' when missing).
+const readFolderFile = (name) => `(() => {
+  const found = FS.readdir('/game').find((n) => n.toUpperCase() === ${JSON.stringify(name)});
+  if (!found) return '';
+  const bytes = FS.readFile('/game/' + found);
+  let text = '';
+  for (const b of bytes) text += String.fromCharCode(b);
+  return btoa(text);
+})()`;
+
+// The canvas as RGB bytes, base64.
+const canvasRgb = `(() => {
+  const canvas = document.getElementById('screen');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let text = '';
+  for (let i = 0; i < data.length; i += 4)
+    text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+  return JSON.stringify({width: canvas.width, height: canvas.height, rgb: btoa(text)});
+})()`;
+
+async function canvas(page) {
+  const shot = JSON.parse(await page.evaluate(canvasRgb));
+  shot.rgb = Buffer.from(shot.rgb, 'base64');
+  return shot;
+}
+
+function differingPixels(a, b) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 3)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
+  return count;
+}
+
+async function openPage(page, base, query) {
+  await page.navigate(`${base}/index.html?${query}`);
+  await page.waitFor(`typeof korWeb !== 'undefined' && ${activities}.length > 0`, 15000, 'the program to start');
+}
+
+async function main() {
+  const executable = findChromium();
+  if (!executable) {
+    console.log('web_test: SKIP: no Chromium');
+    process.exit(77);
+  }
+  const reference = fs.readFileSync(referencePath);
+  const server = await serve(path.resolve(site));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const browser = await Browser.launch(executable);
+  try {
+    const page = await browser.newPage();
+    // The pads the page sees: none until a test plugs one in.
+    await page.send('Page.addScriptToEvaluateOnNewDocument', {source:
+        'window.korFakePads = []; Object.defineProperty(navigator, "getGamepads", {value: () => window.korFakePads});'});
+
+    // ---- First visit: the self-test on the text screen -------------------------------------------------
+    await openPage(page, base, `time=${clockSetting}&arg=skip`);
+    await page.waitFor(lastActivityIs('self-test: press any key'), 10000, 'the self-test');
+    const text = await canvas(page);
+    let lit = 0;
+    for (let i = 0; i < text.rgb.length; i += 3) if (text.rgb[i] | text.rgb[i + 1] | text.rgb[i + 2]) ++lit;
+    check(text.width > 320 && lit > 500, `the self-test shows on the text screen (${text.width}x${text.height}, ${lit} lit pixels)`);
+    check(await page.evaluate(readFolderFile('CONFIG.DAT')) === '', 'no CONFIG.DAT before the self-test passed');
+    await page.key('Space');
+    await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu after the self-test');
+    const seen = await page.evaluate(`JSON.stringify(${activities})`);
+    check(!seen.includes('damaged'), `every file of the built-in folder passes the self-test (${seen})`);
+    await page.waitFor('korWeb.state.flushes > 1', 5000, 'CONFIG.DAT to reach IndexedDB');
+    const firstConfig = await page.evaluate(readFolderFile('CONFIG.DAT'));
+    check(firstConfig !== '', 'the self-test wrote CONFIG.DAT');
+
+    // ---- A reload: the menu, pixel for pixel -----------------------------------------------------------
+    await openPage(page, base, `time=${clockSetting}&arg=skip`);
+    await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu after the reload');
+    check(!(await page.evaluate(`JSON.stringify(${activities})`)).includes('self-test'),
+          'after the reload no self-test runs: CONFIG.DAT was kept');
+    let menu = null;
+    let differing = -1;
+    for (const until = Date.now() + 5000; Date.now() < until;) { // the fade-in takes a moment
+      menu = await canvas(page);
+      differing = menu.width === 320 && menu.height === 200 ? differingPixels(menu.rgb, reference) : -1;
+      if (differing === 0) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    check(differing === 0, `the menu's canvas equals START-sim's snap (${differing} pixels differ)`);
+    if (differing !== 0 && menu) fs.writeFileSync('/tmp/kor-web-menu-failed.rgb', menu.rgb);
+
+    // ---- Alt+Enter: full screen and back ------------------------------------------------------------
+    await page.key('Enter', {alt: true});
+    await page.waitFor('document.fullscreenElement !== null', 3000, 'full screen').catch(() => {});
+    check(await page.evaluate('document.fullscreenElement !== null && document.fullscreenElement.contains(document.getElementById("screen"))'),
+          'Alt+Enter shows the screen in full screen');
+    await page.key('Enter', {alt: true});
+    await page.waitFor('document.fullscreenElement === null', 3000, 'leaving full screen').catch(() => {});
+    check(await page.evaluate('document.fullscreenElement === null'), 'Alt+Enter again leaves full screen');
+
+    // ---- Options: a changed skill level survives a reload ----------------------------------------------
+    await page.key('c');
+    await page.waitFor(lastActivityIs('options'), 5000, 'the options screen');
+    await new Promise((r) => setTimeout(r, 1000)); // its fade-in
+    const flushesBefore = await page.evaluate('korWeb.state.flushes');
+    await page.key('4');
+    await page.key('+'); // Shift and the = key, as a US keyboard types it
+    await page.key('Escape');
+    await page.waitFor(lastActivityIs('main menu'), 5000, 'the menu after the options');
+    await page.waitFor(`korWeb.state.flushes > ${flushesBefore}`, 5000, 'the options to reach IndexedDB');
+    const changedConfig = await page.evaluate(readFolderFile('CONFIG.DAT'));
+    check(changedConfig !== firstConfig, 'the skill level changed in CONFIG.DAT');
+    await openPage(page, base, `time=${clockSetting}&arg=skip`);
+    await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu after the second reload');
+    check(await page.evaluate(readFolderFile('CONFIG.DAT')) === changedConfig, 'the changed CONFIG.DAT survives a reload');
+
+    // ---- Start -> stand-in -> score -> name entry ------------------------------------------------------
+    await page.key('s');
+    await page.waitFor(lastActivityIs('stand-in game'), 20000, 'the stand-in game');
+    const standIn = new URL(await page.evaluate('location.href'));
+    check(!standIn.search.includes('run='), 'the stand-in page drops its arguments from the address');
+    check(await page.evaluate('Module.thisProgram') === 'KOR.EXE', 'the page runs KOR.EXE');
+    const launched = await page.evaluate('JSON.stringify(Module.arguments)');
+    check(/LVL/.test(launched), `the stand-in got the front-end's arguments (${launched})`);
+    await page.key('e');
+    await page.type('4321');
+    await page.key('Enter');
+    await page.type('3');
+    await page.key('Enter');
+    await page.waitFor(`typeof Module !== 'undefined' && Module.thisProgram === 'START' && ${lastActivityIs('high-score entry')}`,
+                       20000, 'the name entry of the returned score');
+    check((await page.evaluate('JSON.stringify(Module.arguments)')).includes('~SC=4321~3'),
+          'the front-end came back with ~SC=4321~3');
+    // The entry fades in and then drops keys typed before it was ready, as a player would see.
+    await new Promise((r) => setTimeout(r, 1000));
+    const flushesAtEntry = await page.evaluate('korWeb.state.flushes');
+    await page.type('webby');
+    await page.key({code: 'Semicolon', key: '\u00f6', text: '\u00f6', keyCode: 186}); // a German keyboard's ö
+    await page.key('Enter');
+    await page.waitFor(`korWeb.state.flushes > ${flushesAtEntry}`, 10000, 'the high score to reach IndexedDB');
+    const names = await page.evaluate("JSON.stringify(FS.readdir('/game'))");
+    let holdsName = false;
+    for (const name of JSON.parse(names)) {
+      if (name === '.' || name === '..') continue;
+      const data = Buffer.from(await page.evaluate(readFolderFile(name.toUpperCase())), 'base64');
+      if (data.toString('latin1').toUpperCase().includes('WEBBY\x94')) holdsName = true; // ö in code page 437
+    }
+    check(holdsName, "the typed name, with the layout's ö, is in the game folder");
+
+    // ---- Quitting: the closing lines on the text screen, and the page offers another run -------------
+    await page.waitFor(`${lastActivityIs('high scores')} || ${lastActivityIs('main menu')}`, 10000, 'the table or the menu');
+    if (await page.evaluate(lastActivityIs('high scores'))) {
+      await new Promise((r) => setTimeout(r, 500)); // the table's fade-in
+      await page.key('Space');
+      await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu after the table');
+    }
+    // ---- A gamepad on the game port: the device setting measures JOYSTICK 1 after every key -------------
+    await page.key('c');
+    await page.waitFor(lastActivityIs('options'), 5000, 'the options screen');
+    await new Promise((r) => setTimeout(r, 1000)); // its fade-in
+    await page.key('6');
+    await page.key('+'); // KEYBOARD -> JOYSTICK 1, measured at once: no pad yet
+    await new Promise((r) => setTimeout(r, 300));
+    const withoutPad = await canvas(page);
+    await page.evaluate(`korFakePads.push({connected: true, axes: [0, 0], buttons: [{pressed: false}, {pressed: false}]}), true`);
+    await page.key('-');
+    await page.key('+'); // JOYSTICK 1 again, measured with the pad
+    await new Promise((r) => setTimeout(r, 300));
+    const withPad = await canvas(page);
+    await page.evaluate('korFakePads.length = 0, true');
+    await page.key('-');
+    await page.key('+');
+    await new Promise((r) => setTimeout(r, 300));
+    const padGone = await canvas(page);
+    // The line under the device's name: "! DEVICE NOT DETECTED !" at (60, 160), 23 characters of 8x8.
+    const noticeLine = (shot) => {
+      const rows = [];
+      for (let y = 160; y < 168; ++y) rows.push(shot.rgb.subarray((y * 320 + 60) * 3, (y * 320 + 60 + 184) * 3));
+      return Buffer.concat(rows);
+    };
+    const padDiffers = differingPixels(noticeLine(withoutPad), noticeLine(withPad));
+    const goneDiffers = differingPixels(noticeLine(withoutPad), noticeLine(padGone));
+    check(padDiffers > 0 && goneDiffers === 0,
+          `a connected gamepad answers on the game port (the notice changes by ${padDiffers} pixels with it, ${goneDiffers} without)`);
+    await page.key('Escape');
+    await page.waitFor(lastActivityIs('main menu'), 5000, 'the menu after the options');
+
+    await page.key('q');
+    await page.waitFor('korWeb.state.ended !== null', 10000, 'the program to end');
+    check(await page.evaluate('korWeb.state.ended') === 0, 'q at the menu ends the program with status 0');
+    const closing = await canvas(page);
+    let closingLit = 0;
+    for (let i = 0; i < closing.rgb.length; i += 3) if (closing.rgb[i]) ++closingLit;
+    check(closing.width > 320 && closingLit > 200, `the closing lines show on the text screen (${closingLit} lit pixels)`);
+    check(!(await page.evaluate("document.getElementById('again').hidden")), 'the page offers to run again');
+
+    // ---- The player's own folder -----------------------------------------------------------------------
+    const startBefore = await page.evaluate(readFolderFile('START'));
+    // The folder is dropped on the page as a file manager drops it.
+    const drag = {items: [], files: [path.resolve(myFolder)], dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+      await page.send('Input.dispatchDragEvent', {type, x: 300, y: 200, data: drag});
+    await page.waitFor(lastActivityIs('self-test: press any key'), 15000, 'the self-test on the new folder');
+    const level = Buffer.from(await page.evaluate(readFolderFile('KOR00000.LVL')), 'base64');
+    check(level.equals(fs.readFileSync(path.join(myFolder, 'kor00000.lvl'))), 'the chosen level file is in the folder');
+    check(await page.evaluate(readFolderFile('PICS.DAT')) !== '', 'the demo files are still there');
+    check(await page.evaluate(readFolderFile('START')) === startBefore, 'a file named START does not replace the program');
+    check(await page.evaluate(readFolderFile('README.TEXT')) === '', 'a name DOS cannot have is left out');
+    check(await page.evaluate(readFolderFile('CONFIG.DAT')) === '', 'the new folder starts without CONFIG.DAT');
+    await page.key('Space');
+    await page.waitFor(lastActivityIs('self-test: damaged files'), 10000, 'the self-test to find the changed level');
+    check(true, 'the self-test finds the changed level file');
+  } catch (error) {
+    check(false, error.message);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  if (failures.length > 0) {
+    console.log(`web_test: ${failures.length} FAILED`);
+    process.exit(1);
+  }
+  console.log('web_test: PASS');
+}
+
+main();
