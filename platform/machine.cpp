@@ -463,6 +463,10 @@ uint8_t* videoMemory() {
     return machine.video.data();
 }
 
+const uint8_t* machineFrame() {
+    return machine.video.data();
+}
+
 uint64_t displayFrameNumber() {
     return static_cast<uint64_t>(static_cast<double>(machineNowUs()) * frameRateHz / 1e6);
 }

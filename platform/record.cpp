@@ -1,5 +1,5 @@
-// Session recording and replay: the file format, the recorder behind the machine core's hooks, and the
-// replay's comparison. See docs/replay.md for the format and the reasoning.
+// Session recording and replay: the recorder behind the machine core's hooks and the replay's
+// comparison (the file format itself is in record_format.cpp). See docs/replay.md for the reasoning.
 #include "platform/record.h"
 
 #include "platform/display.h"
@@ -221,9 +221,7 @@ std::string autoSessionPath() {
     std::snprintf(name, sizeof name, "/session-%04d%02d%02d-%02d%02d%02d-%d.korrec", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<int>(getpid()));
-    std::string path = folder + name;
-    // pruned after this one is created, so the newest keptSessions stay
-    return path;
+    return folder + name;
 }
 
 constexpr const char* continueVariable = "KOR_RECORD_CONTINUE";
@@ -339,7 +337,7 @@ void differ(const std::string& what, bool snaps) {
         std::string recorded = snapPath("replay-recorded.png");
         std::string replayed = snapPath("replay-replayed.png");
         replay->snapWriter(recorded.c_str(), replay->frame.data(), replay->dac);
-        replay->snapWriter(replayed.c_str(), videoMemory(), displayDac());
+        replay->snapWriter(replayed.c_str(), machineFrame(), displayDac());
         text += "\n  snaps: " + recorded + " (recorded), " + replayed + " (replayed)";
     }
     writeReport(text);
@@ -425,7 +423,7 @@ std::string hexBytes(const uint8_t* data, int count) {
 }
 
 void compareFrame(uint64_t frameNumber) {
-    const uint8_t* video = videoMemory();
+    const uint8_t* video = machineFrame();
     RecordTag recorded;
     bool recordedChange = nextTag(&recorded) && recorded == RecordTag::frame;
     if (recordedChange) {
@@ -538,7 +536,7 @@ void recordWaitBegin() {
     if (recording) {
         if (frameNumber == recorder.lastCheckedFrame) return;
         recorder.lastCheckedFrame = frameNumber;
-        const uint8_t* video = videoMemory();
+        const uint8_t* video = machineFrame();
         if (std::memcmp(video, recorder.frame.data(), screenBytes) == 0) return;
         begin(RecordTag::frame);
         putSigned(static_cast<int64_t>(frameNumber));

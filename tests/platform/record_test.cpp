@@ -264,6 +264,37 @@ TEST(RecordReader, DamageAnywhereIsReportedNotFatal) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(RecordTest, AutomaticRecordingKeepsTheNewestFiveSessions) {
+    writeDefaultConfig();
+    std::string state = dir + "/state";
+    std::string sessions = state + "/korvanthelm/sessions";
+    std::filesystem::create_directories(sessions);
+    for (int day = 1; day <= 6; ++day)
+        writeText(sessions + "/session-2000010" + std::to_string(day) + "-120000-1.korrec", "old");
+    writeText(sessions + "/notes.txt", "not a session");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    setenv("KOR_RECORD", "auto", 1);
+    ProcessResult run = runSimProgram("./START", {"skip"}, "key q\n");
+    unsetenv("KOR_RECORD");
+    unsetenv("XDG_STATE_HOME");
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sessions))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 6u); // five sessions and the other file
+    EXPECT_EQ(names[0], "notes.txt");
+    EXPECT_EQ(names[1], "session-20000103-120000-1.korrec");
+    EXPECT_EQ(names[4], "session-20000106-120000-1.korrec");
+    RecordReader reader; // the newest is this run's, a sound recording
+    ASSERT_TRUE(reader.open(sessions + "/" + names[5])) << reader.error();
+    RecordEvent event;
+    while (reader.next(event)) {
+    }
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_EQ(event.tag, RecordTag::exit);
+}
+
 std::string runTool(const std::string& arguments, int* status) {
     std::string out =
         (std::filesystem::temp_directory_path() / ("kortool-replay-" + std::to_string(getpid()))).string();

@@ -145,6 +145,10 @@ session() {
     start_pid=""
     [ "$status" -eq 0 ] || fail "$name: START ended with status $status"
     [ -s "$work/$name.korrec" ] || fail "$name: no recording"
+    # The session did what it was meant to: the six new keys (W Z A D K L) and Ann's score are saved.
+    [ "$(od -An -tx1 -j22 -N12 "$game/CONFIG.DAT" | tr -d ' \n')" = 11002c001e00200025002600 ] ||
+        fail "$name: the redefinition did not reach CONFIG.DAT"
+    grep -q Ann "$game/CONFIG.DAT" || fail "$name: the name entry did not reach CONFIG.DAT"
     step "$name: recorded $(stat -c %s "$work/$name.korrec") bytes"
 
     # The replay, in the folder as it was before the session.
