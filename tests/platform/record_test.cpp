@@ -110,6 +110,18 @@ TEST_F(RecordTest, SessionsReplayIdenticallyAcrossTheLaunch) {
     }
 }
 
+TEST_F(RecordTest, AnOrderlyEndReplaysAtThePointTheProgramSawIt) {
+    // Closing the window in the options: the screen saves the changed setting on its way out.
+    writeDefaultConfig();
+    ProcessResult recorded = record("key c\nkey 4\ntype \"+\"\nwait 300\nquit\n");
+    ASSERT_EQ(recorded.status, 0);
+    ASSERT_NE(configAfter, readFile("CONFIG.DAT"));
+    ProcessResult replayed = replay(recording);
+    EXPECT_EQ(replayed.status, 0) << readRecord(replayed, "replay.txt");
+    EXPECT_NE(readRecord(replayed, "replay.txt").find("replay: identical"), std::string::npos);
+    EXPECT_EQ(readFile("CONFIG.DAT"), configAfter);
+}
+
 TEST_F(RecordTest, AChangedGameFolderIsNamedAtItsFirstDifference) {
     writeDefaultConfig();
     ProcessResult recorded = record("key h\nkey Esc\nkey q\n");

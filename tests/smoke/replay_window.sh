@@ -164,8 +164,7 @@ session() {
     [ -n "$verdict" ] || fail "$name: the replay did not report identical: $(cat "$work/$name-replay.err")"
     cmp -s "$game/CONFIG.DAT" "$replay/CONFIG.DAT" || fail "$name: the replay left another CONFIG.DAT"
     printf './KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n' >"$work/exec.expected"
-    cmp -s "$work/exec.expected" <(sed 's#^[^\t]*/\(KOR-sim.EXE\|START-sim\)#./\1#' "$work/$name-out/exec.txt") ||
-        cmp -s "$work/exec.expected" "$work/$name-out/exec.txt" ||
+    cmp -s "$work/exec.expected" "$work/$name-out/exec.txt" ||
         fail "$name: exec arguments $(cat "$work/$name-out/exec.txt")"
     step "$name: $verdict, same CONFIG.DAT and exec arguments"
 }
