@@ -397,7 +397,12 @@ bool expect(RecordTag tag, const std::string& replayDoes) {
         if (replay->damaged) {
             damaged();
         } else {
-            differ("the recording ends here, but the replay goes on with " + replayDoes, true);
+            differ(std::string(replay->reader.cutShort()
+                                   ? "the recording was cut short here (the session did not end "
+                                     "in order)"
+                                   : "the recording ends here") +
+                       ", but the replay goes on with " + replayDoes,
+                   true);
         }
         return false;
     }
