@@ -34,7 +34,7 @@ std::vector<RecordFileEntry> snapshotFolder() {
     if (directory == nullptr) return files;
     while (dirent* entry = readdir(directory)) {
         const char* name = entry->d_name;
-        if (name[0] == '.' || !dosIsShortName(name)) continue;
+        if (name[0] == '.' || !dosIsShortName(name) || files.size() == recordMostItems) continue;
         struct stat info;
         if (stat(name, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) != 0) continue;
         RecordFileEntry file;
@@ -97,8 +97,9 @@ void putBytes(const uint8_t* data, size_t size) {
     recorder.pending.insert(recorder.pending.end(), data, data + size);
 }
 void putString(const std::string& text) {
-    putVarint(text.size());
-    putBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    size_t length = std::min<size_t>(text.size(), recordLongestText);
+    putVarint(length);
+    putBytes(reinterpret_cast<const uint8_t*>(text.data()), length);
 }
 
 void compress(int flush) {
@@ -152,8 +153,9 @@ void openSegment(bool continued, int argc, char** argv) {
     begin(RecordTag::segment);
     const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     putString(argc > 0 ? (slash ? slash + 1 : argv[0]) : "");
-    putVarint(static_cast<uint64_t>(std::max(argc - 1, 0)));
-    for (int i = 1; i < argc; ++i)
+    int kept = std::clamp(argc - 1, 0, static_cast<int>(recordMostItems));
+    putVarint(static_cast<uint64_t>(kept));
+    for (int i = 1; i <= kept; ++i)
         putString(argv[i]);
     putSigned(recorder.clockUs);
     putSigned(continued ? 1 : 0);
@@ -777,7 +779,7 @@ void recordFileWritten(const char* hostName) {
 
 void recordExec(const char* const* argv, bool refused) {
     std::vector<std::string> args;
-    for (int i = 0; argv[i] != nullptr; ++i)
+    for (int i = 0; argv[i] != nullptr && args.size() < recordMostItems; ++i)
         args.emplace_back(argv[i]);
     if (!args.empty()) { // the program's own path differs between builds and folders: its name counts
         size_t slash = args[0].rfind('/');

@@ -20,9 +20,10 @@ uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed) {
 
 namespace {
 
-// Longest string or argument list a sound recording holds.
-constexpr uint64_t longestString = 1 << 20;
-constexpr uint64_t mostItems = 4096;
+// The longest text and list a sound recording holds: they bound what a damaged or hostile file can make
+// the reader allocate.
+constexpr uint64_t longestString = recordLongestText;
+constexpr uint64_t mostItems = recordMostItems;
 
 } // namespace
 

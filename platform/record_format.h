@@ -39,6 +39,10 @@ struct RecordFileEntry {
     std::vector<uint8_t> content;
 };
 constexpr uint32_t recordContentLimit = 16 * 1024;
+// Texts (arguments, console and standard output) are kept up to this length, lists (arguments, the files
+// of the folder) up to this many items.
+constexpr uint32_t recordLongestText = 64 * 1024;
+constexpr uint32_t recordMostItems = 1024;
 constexpr uint32_t recordFileWriteLimit = 64 * 1024;
 
 struct RecordEvent {
