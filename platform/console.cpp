@@ -2,18 +2,21 @@
 #include "platform/console.h"
 
 #include "platform/backend.h"
+#include "platform/record.h"
 
 namespace {
 int textColour = colourLightGrey;
 }
 
 void consoleClear() {
+    if (recordHooksOn) recordConsoleClear();
     backendConsoleClear();
 }
 void consoleTextColour(int colour) {
     textColour = colour & 0x0F;
 }
 void consolePrint(const char* text) {
+    if (recordHooksOn) recordConsole(textColour, text);
     backendConsoleWrite(textColour, text);
 }
 void consoleReset() {

@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "platform/run.h"
 
 #include <algorithm>
@@ -22,6 +23,22 @@
 namespace {
 
 std::vector<std::FILE*> openStreams;
+// While a session is recorded or replayed: the streams opened for writing, with their names.
+std::vector<std::pair<std::FILE*, std::string>> writeStreams;
+
+// Closes a stream; one written while a session is recorded or replayed is reported once it is closed.
+void closeStream(std::FILE* stream) {
+    auto it = std::find_if(writeStreams.begin(), writeStreams.end(),
+                           [&](const auto& entry) { return entry.first == stream; });
+    if (it == writeStreams.end()) {
+        std::fclose(stream);
+        return;
+    }
+    std::string name = it->second;
+    writeStreams.erase(it);
+    std::fclose(stream);
+    if (recordHooksOn) recordFileWritten(name.c_str());
+}
 std::map<uint16_t, std::vector<uint8_t>> memoryBlocks;
 uint16_t nextSegment = 0x1000;
 uint32_t randomState = 1;
@@ -182,6 +199,8 @@ std::FILE* dosOpen(const char* name, const char* mode) {
     }
     std::FILE* stream = std::fopen(hostName, mode);
     if (stream != nullptr) openStreams.push_back(stream);
+    if (stream != nullptr && recordHooksOn && std::strpbrk(mode, "wa+") != nullptr)
+        writeStreams.emplace_back(stream, hostName);
     return stream;
 }
 
@@ -283,12 +302,12 @@ void dosClose(std::FILE* stream) {
     auto it = std::find(openStreams.begin(), openStreams.end(), stream);
     if (it == openStreams.end()) return;
     openStreams.erase(it);
-    std::fclose(stream);
+    closeStream(stream);
 }
 
 void dosCloseAll() {
     for (std::FILE* stream : openStreams)
-        std::fclose(stream);
+        closeStream(stream);
     openStreams.clear();
 }
 
@@ -310,11 +329,13 @@ uint32_t dosFileLength(std::FILE* stream) {
 int dosFindFirst(const char* pattern, uint8_t /*attribute*/, FindRecord* record) {
     std::memset(record, 0, sizeof *record);
     std::snprintf(record->pattern, sizeof record->pattern, "%s", pattern);
-    return findFrom(record, 0);
+    int result = findFrom(record, 0);
+    return recordHooksOn ? recordFind(result, record) : result;
 }
 
 int dosFindNext(FindRecord* record) {
-    return findFrom(record, record->position);
+    int result = findFrom(record, record->position);
+    return recordHooksOn ? recordFind(result, record) : result;
 }
 
 std::vector<FindRecord> dosListFiles() {
@@ -373,17 +394,22 @@ int dosExec(const char* program, const char* const* args) {
         argv.push_back(args[i]);
     }
     argv.push_back(nullptr);
-    if (!startable || tail > 126) {
+    bool refused = !startable || tail > 126;
+    if (recordHooksOn) recordExec(argv.data(), refused);
+    if (refused) {
         backendExecRefused(argv.data());
         return -1;
     }
-    return backendExec(path.c_str(), argv.data());
+    int result = backendExec(path.c_str(), argv.data());
+    if (recordHooksOn) recordExecFailed();
+    return result;
 }
 
 // ---- Time, random numbers, delay ---------------------------------------------------------------------
 
 uint32_t dosTime() {
-    return backendTime();
+    uint32_t seconds = backendTime();
+    return recordHooksOn ? recordTime(seconds) : seconds;
 }
 void dosSrand(uint16_t seed) {
     randomState = seed;
@@ -394,9 +420,9 @@ int dosRand() {
 }
 
 void dosDelay(uint32_t ms) {
-    int64_t deadline = backendNowUs() + static_cast<int64_t>(ms) * 1000;
+    int64_t deadline = machineNowUs() + static_cast<int64_t>(ms) * 1000;
     machineDeliverInterrupts();
-    while (backendNowUs() < deadline)
+    while (machineNowUs() < deadline)
         machineWait(deadline, WaitKind::time);
 }
 
@@ -408,6 +434,7 @@ void printOut(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    if (recordHooksOn) recordOutput(text);
     backendStdout(text);
 }
 

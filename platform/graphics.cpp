@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/record.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +33,9 @@ void plot(int x, int y, int colour) {
 }
 
 void openDisplay(int* driver, int* mode) {
-    if (!backendDisplayAvailable() || !backendOpenDisplay()) {
+    bool opened = backendDisplayAvailable() && backendOpenDisplay();
+    if (recordHooksOn) opened = recordDisplay(opened);
+    if (!opened) {
         graphics.result = grNotDetected;
         *driver = grNotDetected;
         return;
@@ -113,7 +116,9 @@ const char* grapherrormsg(int code) {
 }
 
 void detectgraph(int* driver, int* mode) {
-    if (backendDisplayAvailable()) {
+    bool available = backendDisplayAvailable();
+    if (recordHooksOn) available = recordDisplay(available);
+    if (available) {
         *driver = vgaDriver;
         *mode = 2;
         graphics.result = grOk;

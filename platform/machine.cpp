@@ -6,6 +6,7 @@
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/hardware.h"
+#include "platform/record.h"
 #include "platform/run.h"
 
 #include <array>
@@ -49,7 +50,7 @@ struct MachineState {
 MachineState machine;
 
 int64_t nowTicks() {
-    int64_t now = backendNowUs();
+    int64_t now = machineNowUs();
     return now / 1000000 * timerHz + now % 1000000 * timerHz / 1000000;
 }
 
@@ -268,6 +269,7 @@ void biosKeyboardHandler() {
 // ---- Keyboard controller and interrupts ---------------------------------------------------------------
 
 void keyboardControllerPush(uint8_t byte, uint8_t character) {
+    if (recordHooksOn) recordKeyByte(byte, character);
     machine.keyboardQueue.push_back({byte, character});
 }
 int keyboardControllerPending() {
@@ -325,20 +327,30 @@ void checkBreakAndQuit() {
         // program ends through the orderly end, so nothing unsaved is lost.
         if (machine.breakHandler == nullptr || machine.breakHandler() == 0) requestOrderlyEnd();
     }
-    if (orderlyEndRequested()) throw OrderlyEnd{};
+    if (recordHooksOn) recordQuitCheck();
+    if (orderlyEndRequested()) {
+        if (recordHooksOn) recordQuitSeen();
+        throw OrderlyEnd{};
+    }
 }
 } // namespace
 
+int64_t machineNowUs() {
+    return recordOwnsClock ? recordNowUs() : backendNowUs();
+}
+
 void machineWait(int64_t deadlineUs, WaitKind kind) {
     checkBreakAndQuit();
+    if (recordHooksOn) recordWaitBegin();
     backendWait(deadlineUs, kind);
+    if (recordHooksOn) recordWaitEnd(kind, deadlineUs);
     machineDeliverInterrupts();
     checkBreakAndQuit();
 }
 
 void hardwarePoll() {
     machineDeliverInterrupts();
-    int64_t now = backendNowUs();
+    int64_t now = machineNowUs();
     machineWait(now + 1000, WaitKind::poll);
 }
 
@@ -346,6 +358,7 @@ void hardwarePoll() {
 
 uint8_t inportb(uint16_t port) {
     backendIoAccess();
+    if (recordHooksOn) recordIoAccess();
     switch (port) {
     case 0x60:
         return machine.port60;
@@ -375,7 +388,7 @@ uint8_t inportb(uint16_t port) {
         // Input status 1: bit 3 while the vertical retrace runs (the first ~1.4 ms of each frame).
         double frameUs = 1e6 / frameRateHz;
         double inFrame =
-            static_cast<double>(backendNowUs()) - static_cast<double>(displayFrameNumber()) * frameUs;
+            static_cast<double>(machineNowUs()) - static_cast<double>(displayFrameNumber()) * frameUs;
         return inFrame < 1430.0 ? 0x08 : 0x00;
     }
     default:
@@ -385,6 +398,7 @@ uint8_t inportb(uint16_t port) {
 
 void outportb(uint16_t port, uint8_t value) {
     backendIoAccess();
+    if (recordHooksOn) recordIoAccess();
     switch (port) {
     case 0x43:
         if ((value & 0xF0) == 0x00) { // counter latch command for channel 0
@@ -406,6 +420,7 @@ void gamePortSet(bool present, const uint32_t axisCounts[4], uint8_t buttonsPres
     for (size_t axis = 0; axis < 4; ++axis)
         machine.axisCounts[axis] = axisCounts ? axisCounts[axis] : 0;
     machine.buttonsPressed = buttonsPressed;
+    if (recordHooksOn) recordGamePort(present, axisCounts, buttonsPressed);
 }
 
 // ---- BIOS keyboard and video services -----------------------------------------------------------------
@@ -430,7 +445,7 @@ uint16_t biosReadKey() {
 
 int biosPeekKey() {
     machineDeliverInterrupts();
-    if (!keyWaiting()) machineWait(backendNowUs(), WaitKind::peek);
+    if (!keyWaiting()) machineWait(machineNowUs(), WaitKind::peek);
     return keyWaiting() ? 1 : 0;
 }
 
@@ -448,14 +463,18 @@ uint8_t* videoMemory() {
     return machine.video.data();
 }
 
+const uint8_t* machineFrame() {
+    return machine.video.data();
+}
+
 uint64_t displayFrameNumber() {
-    return static_cast<uint64_t>(static_cast<double>(backendNowUs()) * frameRateHz / 1e6);
+    return static_cast<uint64_t>(static_cast<double>(machineNowUs()) * frameRateHz / 1e6);
 }
 
 void displayWaitFrame() {
     uint64_t next = displayFrameNumber() + 1;
     auto frameStart = static_cast<int64_t>(static_cast<double>(next) * 1e6 / frameRateHz + 0.999999);
-    while (backendNowUs() < frameStart)
+    while (machineNowUs() < frameStart)
         machineWait(frameStart, WaitKind::frame);
 }
 
@@ -463,6 +482,7 @@ void displayWriteDac(int first, const uint8_t* rgb, int count) {
     if (first < 0 || count <= 0 || first + count > 256) return;
     for (int i = 0; i < count * 3; ++i)
         machine.dac[static_cast<size_t>(first * 3 + i)] = rgb[i] & 0x3F;
+    if (recordHooksOn) recordDac(first, count, machine.dac.data());
     backendDacWritten(first, count);
 }
 

@@ -16,10 +16,16 @@ int keyboardControllerPending();
 // when the axis is not connected (its bit never changes). present false: the port reads FFh.
 void gamePortSet(bool present, const uint32_t axisCounts[4], uint8_t buttonsPressed);
 
+// The time the program observes: the backend's clock, or the recorder's while a session is recorded.
+int64_t machineNowUs();
+
 // Waits of the machine: raise an orderly end if requested, let the backend pass time, deliver interrupts.
 void machineWait(int64_t deadlineUs, WaitKind kind);
 void machineDeliverInterrupts();
 // Puts the whole machine back to its power-on state (used by the simulator between runs).
 void machineReset();
+// The frame buffer for reading only: unlike videoMemory() it does not mark the frame as changed (the
+// session recorder looks at every frame without disturbing the presentation's change tracking).
+const uint8_t* machineFrame();
 // Marks the frame buffer as changed since the last presentation.
 bool machineTakeFrameDirty();

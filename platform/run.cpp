@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/record.h"
 
 #include <csignal>
 
@@ -37,7 +38,9 @@ int runProgramBody(int argc, char** argv, ProgramBody body) {
 
 int platformRun(int argc, char** argv, ProgramBody body) {
     backendStart(argc, argv);
+    recordBegin(&argc, &argv);
     int status = runProgramBody(argc, argv, body);
+    status = recordEnd(status);
     backendStop(status);
     return status;
 }

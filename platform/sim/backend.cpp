@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "platform/sim/script.h"
 #include "platform/textscreen.h"
 
@@ -168,6 +169,31 @@ void installEndSignalHandlers() {
         sigaction(signal, &action, nullptr);
 }
 
+bool savePng(const char* path, const uint8_t* frame, const uint8_t* dac);
+
+// A replay runs in a copy of the player's game folder, which holds the real-window programs: a program
+// it execs runs as its simulator build, NAME-sim (KOR.EXE: KOR-sim.EXE), from the game folder or from
+// the folder of the running program.
+std::string simBuildOf(const char* path) {
+    std::string name = path;
+    size_t slash = name.rfind('/');
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    std::string simName =
+        dot == std::string::npos ? base + "-sim" : base.substr(0, dot) + "-sim" + base.substr(dot);
+    if (access(simName.c_str(), X_OK) == 0) return "./" + simName;
+    std::error_code ignored;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    if (ignored) return path;
+    // next to START-sim, or where the build puts the stand-in's
+    for (const std::filesystem::path& folder :
+         {self.parent_path(), self.parent_path() / "tools" / "standin"}) {
+        std::string candidate = (folder / simName).string();
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return path;
+}
+
 std::string readWholeFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
@@ -206,6 +232,16 @@ void backendStart(int /*argc*/, char** /*argv*/) {
         }
         unsetenv("KORSIM_RESUME");
     }
+    if (const char* recording = std::getenv("KORSIM_REPLAY")) {
+        std::string error;
+        int64_t startUs = 0;
+        if (!replayOpen(recording, sim.outDir, savePng, &startUs, &error)) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+            appendFile("replay.txt", "replay: " + error + "\n");
+            std::exit(replayDamagedStatus);
+        }
+        sim.nowUs = startUs;
+    }
 }
 
 void backendStop(int status) {
@@ -221,6 +257,11 @@ void backendIoAccess() {
 }
 
 void backendWait(int64_t deadlineUs, WaitKind kind) {
+    if (replayActive()) { // the recording decides what arrives and how much time passes
+        replayWait(kind, deadlineUs, &sim.nowUs);
+        if (kind == WaitKind::frame) sim.frameWaits.push_back(displayFrameNumber());
+        return;
+    }
     bool inputWait = isInputWait(kind);
     if (kind == WaitKind::poll) deadlineUs = std::max(deadlineUs, sim.nowUs + 1000);
     if (sim.position < sim.items.size()) {
@@ -355,8 +396,10 @@ int backendExec(const char* path, const char* const* argv) {
     std::snprintf(resume, sizeof resume, "%lld %lld %zu", static_cast<long long>(sim.nowUs),
                   static_cast<long long>(sim.lastDeliveryUs), sim.position);
     setenv("KORSIM_RESUME", resume, 1);
+    std::string program = replayActive() ? simBuildOf(path) : path;
+    replayBeforeExec();
     std::fflush(stdout);
-    execv(path, const_cast<char* const*>(argv));
+    execv(program.c_str(), const_cast<char* const*>(argv));
     unsetenv("KORSIM_RESUME");
     backendExecRefused(argv);
     return -1;
@@ -485,16 +528,20 @@ bool writeIndexedPng(const char* path, int width, int height, const png_color* p
     return true;
 }
 
-} // namespace
-
-bool simSaveFramePng(const char* path) {
+// The frame as an indexed PNG whose palette is the DAC (6-bit components widened to 8 bits).
+bool savePng(const char* path, const uint8_t* frame, const uint8_t* dac) {
     png_color palette[256];
-    const uint8_t* dac = displayDac();
     for (int i = 0; i < 256; ++i) {
         auto widen = [](uint8_t c) { return static_cast<png_byte>((c << 2) | (c >> 4)); };
         palette[i] = {widen(dac[i * 3]), widen(dac[i * 3 + 1]), widen(dac[i * 3 + 2])};
     }
-    return writeIndexedPng(path, screenWidth, screenHeight, palette, 256, videoMemory());
+    return writeIndexedPng(path, screenWidth, screenHeight, palette, 256, frame);
+}
+
+} // namespace
+
+bool simSaveFramePng(const char* path) {
+    return savePng(path, videoMemory(), displayDac());
 }
 
 bool simSaveTextScreenPng(const char* path) {

@@ -130,6 +130,18 @@ def disk_states(calls, game_dir, initial):
     return states
 
 
+def game_calls(calls, game_dir):
+    """The calls of a run that touch files in its game folder, with the folder taken out of their paths,
+    so that runs in different folders compare equal when they did the same to their files."""
+    picked = []
+    for name, args, _result, result_path in calls:
+        readable = re.sub(r"\\x([0-9a-f]{2})", lambda m: chr(int(m.group(1), 16)), args or "")
+        text = readable + "|" + (result_path or "")
+        if game_dir + "/" in text and game_dir + "/.." not in text:
+            picked.append((name, re.sub(r"\b\d+<", "<", text.replace(game_dir, "GAME"))))
+    return picked
+
+
 class Session:
     def __init__(self, sim, demo, work, default_config):
         self.sim, self.demo, self.work, self.default_config = sim, demo, work, default_config
@@ -220,15 +232,24 @@ def check_scenario(session, pool, scenario):
         game_dir = session.game_dir(with_config)
         killed_log = game_dir + ".log"
         status, state = session.run(game_dir, args, lines,
-                                    [killed_log, "-e", "inject=%s:signal=SIGKILL:when=%d" % (kind, when)])
+                                    [killed_log, "-xx", "-s", "65536", "-e",
+                                     "inject=%s:signal=SIGKILL:when=%d" % (kind, when)])
         completed = syscall_lines(killed_log)
-        if [c[0] for c in completed] != [c[0] for c in calls[:len(completed)]]:
-            raise Failure("%s: the killed run took another path than the reference" % name)
+        # The calls on the game folder must be the reference run's, in the same order; the others (a
+        # sanitizer's own reads and mappings) may differ from run to run.
+        own = game_calls(completed, game_dir)
+        reference = game_calls(calls, reference_dir)[:len(own)]
+        if own != reference:
+            first = next(i for i, (a, b) in enumerate(zip(own + [None], reference + [None])) if a != b)
+            raise Failure("%s: the killed run took another path than the reference at call %d: %s, not %s" %
+                          (name, first, own[first] if first < len(own) else "-",
+                           reference[first] if first < len(reference) else "-"))
         if status != -9:
             raise Failure("%s: SIGKILL at %s %d: status %d" % (name, kind, when, status))
-        if not legal(state) or state != states[len(completed)]:
+        expected = disk_states(completed, game_dir, initial)[-1]
+        if not legal(state) or state != expected:
             raise Failure("%s: SIGKILL at %s %d left CONFIG.DAT %s, not the %s confirmed by then" %
-                          (name, kind, when, describe(state), describe(states[len(completed)])))
+                          (name, kind, when, describe(state), describe(expected)))
 
     def terminate(signal_name, when):
         status, state = session.run(session.game_dir(with_config), args, lines,

@@ -13,6 +13,7 @@ void addHelpCommands(CLI::App& app);
 void addLevelCommands(CLI::App& app);
 void addConfigCommands(CLI::App& app);
 void addCheckCommands(CLI::App& app);
+void addReplayCommands(CLI::App& app);
 
 // Builds the whole command line and runs it; returns the exit status.
 int runKortool(int argc, char** argv);

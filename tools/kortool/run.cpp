@@ -17,6 +17,7 @@ int runKortool(int argc, char** argv) {
     addLevelCommands(app);
     addConfigCommands(app);
     addCheckCommands(app);
+    addReplayCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,0 +1,109 @@
+// The file format of session recordings (docs/replay.md): constants, the events and a reader that reports
+// damage instead of crashing. Shared by the recorder and replay (record.cpp) and by kortool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "KORREC" and the format version, then one zlib stream per program run (segment).
+constexpr char recordMagic[6] = {'K', 'O', 'R', 'R', 'E', 'C'};
+constexpr uint16_t recordFormatVersion = 1;
+
+enum class RecordTag : uint8_t {
+    segment = 'S',  // a program run began: program name, arguments, start clock, game-folder snapshot
+    wait = 'W',     // a wait ended (n0 kind, n1 1 when it ended at its deadline, n2 how far the clock moved)
+    waitRun = 'R',  // n1 waits of kind n0 that all ended at their deadline with nothing in between (n2 as W)
+    key = 'K',      // a keyboard-controller byte arrived (n0 byte, n1 layout character)
+    gamePort = 'G', // the game port changed (n0 present, n1-n4 axis counts, n5 buttons)
+    quit = 'Q',     // the program saw the orderly end (window closed, Ctrl-C, a signal)
+    time = 'T',     // the PC time was read (n0 seconds since 1970)
+    find = 'N',     // a directory search answered (n0 result, n1 time, n2 date, n3 size, n4 position, text)
+    display = 'A',  // whether a display could be opened (n0)
+    dac = 'D',      // a DAC upload (n0 first, n1 count, data: the entries XOR the DAC before)
+    frame = 'F',    // a changed frame at a wait (n0 frame number, data: the frame XOR the previous one)
+    console = 'C',  // console text (n0 colour, text)
+    consoleClear = 'L',
+    output = 'O',    // standard output (text)
+    fileWrite = 'P', // a file written and closed (text name, n0 size, n1 hash, data: contents up to 64 KB)
+    exec = 'E',      // an exec request (n0 1 when refused, args)
+    exit = 'Z',      // the program ended (n0 status)
+};
+
+struct RecordFileEntry {
+    std::string name;
+    uint32_t size = 0;
+    int64_t modified = 0; // seconds since 1970
+    uint32_t hash = 0;
+    bool hasContent = false; // contents are kept for files up to recordContentLimit bytes
+    std::vector<uint8_t> content;
+};
+constexpr uint32_t recordContentLimit = 16 * 1024;
+// Texts (arguments, console and standard output) are kept up to this length, lists (arguments, the files
+// of the folder) up to this many items.
+constexpr uint32_t recordLongestText = 64 * 1024;
+constexpr uint32_t recordMostItems = 1024;
+constexpr uint32_t recordFileWriteLimit = 64 * 1024;
+
+struct RecordEvent {
+    RecordTag tag = RecordTag::exit;
+    int64_t n[6] = {0, 0, 0, 0, 0, 0};
+    std::string text;
+    std::vector<std::string> args;
+    std::vector<uint8_t> data;
+    std::vector<RecordFileEntry> files; // segment: the game folder
+};
+
+// FNV-1a, 32 bits: file and frame checksums.
+uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed = 2166136261u);
+
+// Reads a recording event by event. Any damage is reported through error(), never by a crash.
+class RecordReader {
+  public:
+    // Loads the file; false with error() set when it is missing, foreign or of another version.
+    bool open(const std::string& path);
+    // The next event; false at the end (error() empty) or on damage (error() set).
+    bool next(RecordEvent& event);
+    // Reads up to and including the header of segment index (0 = the first run); false when there is none.
+    bool seekSegment(int index, RecordEvent& header);
+    const std::string& error() const { return error_; }
+    // Segments begun so far (the current one counts).
+    int segmentsSeen() const { return segments_; }
+    // True when the last segment ends without its zlib end (the session was cut short).
+    bool cutShort() const { return cutShort_; }
+
+  private:
+    bool fill(size_t want);
+    bool byte(uint8_t& out);
+    bool varint(uint64_t& out);
+    bool signedVarint(int64_t& out);
+    bool bytes(size_t count, std::vector<uint8_t>& out);
+    bool string(std::string& out);
+    bool fail(const std::string& message);
+
+    std::vector<uint8_t> file_;
+    size_t filePos_ = 0;
+    std::vector<uint8_t> out_; // inflated, not yet parsed
+    size_t outPos_ = 0;
+    void* stream_ = nullptr; // z_stream of the current segment
+    bool streamOpen_ = false;
+    bool ended_ = false;
+    bool cutShort_ = false;
+    int segments_ = 0;
+    std::string error_;
+
+  public:
+    RecordReader() = default;
+    ~RecordReader();
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
+};
+
+// One event as a line of text (kortool replay show).
+std::string recordEventText(const RecordEvent& event);
+
+// Helpers of the recorder, the replay and kortool.
+bool recordReadFile(const char* path, std::vector<uint8_t>& out, size_t limit);
+const char* recordWaitKindName(int64_t kind);
+// text in double quotes, control and non-ASCII characters as \xHH
+std::string recordQuoted(const std::string& text);
