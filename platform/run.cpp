@@ -36,8 +36,15 @@ int runProgramBody(int argc, char** argv, ProgramBody body) {
 }
 
 int platformRun(int argc, char** argv, ProgramBody body) {
-    backendStart(argc, argv);
-    int status = runProgramBody(argc, argv, body);
+    int status = 0;
+    try {
+        backendStart(argc, argv);
+        status = runProgramBody(argc, argv, body);
+    } catch (const ProgramExit& exit) {
+        // A backend that refuses to start (the simulator given a script that does not parse) ends the
+        // run here, still through backendStop, so its end is recorded like any other.
+        status = exit.status;
+    }
     backendStop(status);
     return status;
 }
