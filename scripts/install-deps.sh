@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the demo and the tests need (with sudo when not root).
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang-14
   libsdl2-dev libpng-dev libcli11-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick

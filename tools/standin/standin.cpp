@@ -46,8 +46,7 @@ struct StandinState {
 StandinState state;
 
 // Colours of the stand-in's own palette.
-constexpr uint8_t black = 0, grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12, yellow = 14,
-                  white = 15;
+constexpr uint8_t grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12, yellow = 14, white = 15;
 
 // Sixteen colours in the order of the PC's text colours; the other entries stay black.
 void uploadOwnPalette() {
