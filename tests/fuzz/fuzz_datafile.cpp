@@ -35,7 +35,8 @@ struct Target {
 const Target targets[] = {
     {"PICS.DAT",
      false,
-     {{{}, "key Space\nkey h\nkey Space\nkey s\nkey Space\n"},
+     // The title is decoded whole before it scrolls; a key 1 ms in ends it at its first pause.
+     {{{}, "wait 1\nkey Space\nkey h\nkey Space\nkey s\nkey Space\n"},
       {{"~SC=1500~3"}, "type \"AB\"\nkey Enter\nkey Space\nkey q\n"}}},
     {"MISC.DAT",
      false,
