@@ -515,9 +515,10 @@ TEST_F(KortoolCommandLine, RightFilesAreShownAndUsageErrorsEndWithTwo) {
         const char* message;
     } usages[] = {
         {{}, "A subcommand is required"},
-        {{"pics", "list"}, "input is required"},
-        {{"level", "make", "--name", "a", "--x", "400", "--y", "1", "-o", folder.file("x.lvl")}, "--x"},
-        {{"pics", "list", pics, "extra"}, "extra"},
+        {{"pics", "list"}, "kortool: pics list: input is required"},
+        {{"level", "make", "--name", "a", "--x", "400", "--y", "1", "-o", folder.file("x.lvl")},
+         "kortool: level make: --x: "},
+        {{"pics", "list", pics, "extra"}, "pics list: The following argument was not expected: extra"},
         {{"config", "dump", config, "--frobnicate"}, "--frobnicate"},
     };
     for (Usage& usage : usages) {

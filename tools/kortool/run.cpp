@@ -33,8 +33,16 @@ int runKortool(int argc, char** argv) {
     } catch (const CLI::Success& done) {
         return app.exit(done);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "kortool: %s\nkortool: run \"kortool --help\" for the commands and options\n",
-                     error.what());
+        // The command the mistake is in ("pics list"), then CLI11's reason, which names the option.
+        std::string command;
+        for (const CLI::App* at = &app; !at->get_subcommands().empty();) {
+            at = at->get_subcommands().front();
+            command += (command.empty() ? "" : " ") + at->get_name();
+        }
+        std::fprintf(stderr,
+                     "kortool: %s%s\nkortool: run \"kortool %s%s--help\" for the commands and options\n",
+                     command.empty() ? "" : (command + ": ").c_str(), error.what(), command.c_str(),
+                     command.empty() ? "" : " ");
         return 2;
     } catch (const ToolError& error) {
         failure = error.message;
