@@ -384,6 +384,7 @@ TEST(Kortool, ConfigDumpOfDamagedFileStaysInItsFields) {
     const std::string text = describeConfig(parseConfig(bytes));
     EXPECT_NE(text.find('"' + std::string(16, 'Z') + '"'), std::string::npos) << text;
     EXPECT_NE(text.find("  9  used (state 0)"), std::string::npos) << text;
+    EXPECT_EQ(configBytes(parseConfig({})), Bytes(436, 0)) << "an empty file reads as zeros";
 }
 
 } // namespace

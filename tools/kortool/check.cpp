@@ -206,7 +206,7 @@ CheckReport verifyCheckFile(const std::string& path) {
     CheckReport report;
 
     CheckHeader header{};
-    std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
+    if (!bytes.empty()) std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
     const size_t tableSize = bytes.size() > sizeof header ? bytes.size() - sizeof header : 0;
     const FileChecksums computed = checksumsOfContent(bytes.data() + bytes.size() - tableSize, tableSize);
     report.text = "Checking reference file ... ";

@@ -61,7 +61,7 @@ ConfigFile defaultConfig() {
 
 ConfigFile parseConfig(const Bytes& bytes) {
     ConfigFile config{};
-    std::memcpy(&config, bytes.data(), std::min(bytes.size(), sizeof config));
+    if (!bytes.empty()) std::memcpy(&config, bytes.data(), std::min(bytes.size(), sizeof config));
     return config;
 }
 
