@@ -37,9 +37,16 @@ int runProgramBody(int argc, char** argv, ProgramBody body) {
 }
 
 int platformRun(int argc, char** argv, ProgramBody body) {
-    backendStart(argc, argv);
-    recordBegin(&argc, &argv);
-    int status = runProgramBody(argc, argv, body);
+    int status = 0;
+    try {
+        backendStart(argc, argv);
+        recordBegin(&argc, &argv);
+        status = runProgramBody(argc, argv, body);
+    } catch (const ProgramExit& exit) {
+        // A backend that refuses to start (the simulator given a script that does not parse) ends the
+        // run here, still through backendStop, so its end is recorded like any other.
+        status = exit.status;
+    }
     status = recordEnd(status);
     backendStop(status);
     return status;

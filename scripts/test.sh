@@ -2,7 +2,8 @@
 # Sets everything up, then builds and runs every test four times: a normal build, an address/undefined-
 # behaviour sanitizer build, a Release build with GCC and a sanitizer build with Debian's clang-14; then
 # builds the .deb and checks it. The real-window smoke tests run under Xvfb. Then the web build and its
-# tests in headless Chromium, where Debian's Emscripten and Chromium are installed.
+# tests in headless Chromium, where Debian's Emscripten and Chromium are installed. Last, the fuzz build:
+# each libFuzzer target runs 10 s on its seeds (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -22,3 +23,5 @@ if command -v emcc >/dev/null && [ -x /usr/bin/chromium ]; then
   cmake --build --preset web -j "$jobs"
   bash tests/web/run_web_tests.sh build/default build/web || [ $? -eq 77 ] # 77: a tool it needs is missing
 fi
+echo "== fuzz build, every target 10 s =="
+KOR_FUZZ_JOBS="$jobs" "$root/scripts/fuzz.sh"

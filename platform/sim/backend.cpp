@@ -217,9 +217,13 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     }
     if (const char* script = std::getenv("KORSIM_SCRIPT")) {
         std::string error;
-        if (!simLoadScript(readWholeFile(script), &error)) {
+        if (!std::ifstream(script, std::ios::binary))
+            error = std::string("cannot read the script ") + script;
+        else if (!simLoadScript(readWholeFile(script), &error) && error.empty())
+            error = "the script does not parse";
+        if (!error.empty()) {
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
-            std::exit(2);
+            throw ProgramExit{2}; // the program never starts; the run ends with status 2 and its record
         }
     }
     if (const char* resume = std::getenv("KORSIM_RESUME")) {

@@ -180,11 +180,27 @@ bool keyForCharacter(char c, uint8_t& scan, bool& shift) {
     return false;
 }
 
-bool parseNumber(const std::string& word, int64_t& value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    value = std::strtoll(word.c_str(), &end, 0);
-    return end != nullptr && *end == '\0';
+// The largest numbers a script may give. They keep every sum of times far inside int64_t and every run
+// short: an hour of virtual time for one wait, ten minutes of idling after the script ran out, and no
+// more auto-repeated make codes than a held key sends in a minute and a half.
+constexpr int64_t maxWaitMs = 3'600'000;
+constexpr int64_t maxIdleLimitMs = 600'000;
+constexpr int64_t maxRepeatCount = 1000;
+constexpr int64_t maxAxisCounts = 65535; // the one-shot of the game port is timed with the 16-bit timer
+constexpr int64_t maxStartTime = 0xFFFFFFFF;
+
+// A decimal number from first to last inclusive. Anything else (a sign, a prefix, trailing text, a
+// value out of range, too many digits) is refused.
+bool parseNumber(const std::string& word, int64_t first, int64_t last, int64_t& value) {
+    if (word.empty() || word.size() > 18) return false;
+    int64_t number = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number < first || number > last) return false;
+    value = number;
+    return true;
 }
 
 // Splits a line into words; a double-quoted word keeps its blanks and understands \e \n \r \b \t \\ \".
@@ -299,8 +315,12 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
         auto arguments = [&](size_t count) { return words.size() == count + 1; };
 
         if (command == "wait" || command == "at") {
-            int64_t ms;
-            if (!arguments(1) || !parseNumber(words[1], ms) || ms < 0) return fail("expected milliseconds");
+            int64_t ms = 0;
+            if (!arguments(1) || !parseNumber(words[1], 0, maxWaitMs, ms))
+                return fail("expected milliseconds, 0-" + std::to_string(maxWaitMs));
+            if (command == "wait" && pendingUs + ms * 1000 > maxWaitMs * 1000)
+                return fail("the waits before one command add up to more than " + std::to_string(maxWaitMs) +
+                            " ms");
             if (command == "at") {
                 pendingAbsolute = true;
                 pendingUs = ms * 1000;
@@ -316,20 +336,23 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
             settings.memoryAvailable = false;
             continue;
         } else if (command == "time") {
-            int64_t seconds;
-            if (!arguments(1) || !parseNumber(words[1], seconds)) return fail("expected seconds");
+            int64_t seconds = 0;
+            if (!arguments(1) || !parseNumber(words[1], 0, maxStartTime, seconds))
+                return fail("expected seconds since 1970, 0-" + std::to_string(maxStartTime));
             settings.startTime = static_cast<uint32_t>(seconds);
             continue;
         } else if (command == "idle-limit") {
-            int64_t ms;
-            if (!arguments(1) || !parseNumber(words[1], ms)) return fail("expected milliseconds");
+            int64_t ms = 0;
+            if (!arguments(1) || !parseNumber(words[1], 0, maxIdleLimitMs, ms))
+                return fail("expected milliseconds, 0-" + std::to_string(maxIdleLimitMs));
             settings.idleLimitUs = ms * 1000;
             continue;
         } else if (command == "joystick") {
-            int64_t which, x, y;
-            if (!arguments(3) || !parseNumber(words[1], which) || (which != 1 && which != 2) ||
-                !parseNumber(words[2], x) || !parseNumber(words[3], y) || x < 0 || y < 0)
-                return fail("expected: joystick 1|2 <x counts> <y counts>");
+            int64_t which = 0, x = 0, y = 0;
+            if (!arguments(3) || !parseNumber(words[1], 1, 2, which) ||
+                !parseNumber(words[2], 0, maxAxisCounts, x) || !parseNumber(words[3], 0, maxAxisCounts, y))
+                return fail("expected: joystick 1|2 <x counts> <y counts>, counts 0-" +
+                            std::to_string(maxAxisCounts));
             settings.gamePortPresent = true;
             settings.axisCounts[(which - 1) * 2] = static_cast<uint32_t>(x);
             settings.axisCounts[(which - 1) * 2 + 1] = static_cast<uint32_t>(y);
@@ -341,8 +364,9 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
         } else if (command == "key" || command == "press" || command == "release" || command == "repeat") {
             if (words.size() < 2) return fail("expected a key name");
             int64_t count = 1;
-            if (command == "repeat" && words.size() == 3 && !parseNumber(words[2], count))
-                return fail("bad count");
+            if (command == "repeat" && words.size() > 3) return fail("expected: repeat <key> [count]");
+            if (command == "repeat" && words.size() == 3 && !parseNumber(words[2], 1, maxRepeatCount, count))
+                return fail("expected a count, 1-" + std::to_string(maxRepeatCount));
             if (command != "repeat" && words.size() != 2) return fail("expected one key name");
             // "key LShift+S": the keys in order down, then up in reverse order.
             std::vector<std::string> keys;

@@ -153,6 +153,12 @@ TEST_F(CheckTool, VerifyRecognisesADamagedReference) {
     report = kortool::verifyCheckFile("CHECK.DAT");
     EXPECT_EQ(report.text.substr(0, report.text.find('\n')),
               "Checking reference file ... Failed test! File data incorrect.");
+
+    // An empty CHECK.DAT (found by fuzz_kortool: the header was copied from a null pointer).
+    writeFile("CHECK.DAT", {});
+    report = kortool::verifyCheckFile("CHECK.DAT");
+    EXPECT_TRUE(report.referenceFailed);
+    EXPECT_EQ(report.text.rfind("Checking reference file ... Failed test!", 0), 0u) << report.text;
 }
 
 TEST_F(CheckTool, RefusesWhatTheFrontEndCouldNeverFind) {

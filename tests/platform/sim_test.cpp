@@ -18,8 +18,13 @@ namespace {
 class SimTest : public GameDirTest {};
 
 TEST_F(SimTest, BadLinesAreReportedWithTheirNumber) {
-    const char* bad[] = {"key Nokey",  "wait soon",      "type unquoted", "bytes 1FF",
-                         "frobnicate", "joystick 3 1 1", "textsnap"};
+    const char* bad[] = {
+        "key Nokey", "wait soon", "type unquoted", "bytes 1FF", "frobnicate", "joystick 3 1 1",
+        // numbers outside their ranges, signs, prefixes and overflows
+        "wait 9223372036854775807", "wait 18446744073709551616", "wait -1", "wait 3600001", "at 3600001",
+        "wait 0x10", "wait +5", "idle-limit 1000000000000", "idle-limit 600001", "idle-limit -1",
+        "repeat a 2000000000", "repeat a 1001", "repeat a 0", "repeat a 2 3", "time -1", "time 4294967296",
+        "joystick 1 65536 0", "joystick 2 0 -1", "textsnap"};
     for (const char* line : bad) {
         std::vector<SimItem> items;
         SimSettings settings;
@@ -27,6 +32,44 @@ TEST_F(SimTest, BadLinesAreReportedWithTheirNumber) {
         EXPECT_FALSE(parseSimScript(std::string("# fine\n") + line, items, settings, &error)) << line;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
+}
+
+TEST_F(SimTest, NumbersAreTakenUpToTheirLimits) {
+    std::vector<SimItem> items;
+    SimSettings settings;
+    std::string error;
+    ASSERT_TRUE(parseSimScript("wait 3600000\nkey a\nat 3600000\nkey b\nidle-limit 600000\nrepeat c 1000\n"
+                               "time 4294967295\njoystick 2 65535 0\nwait 010\nquit\n",
+                               items, settings, &error))
+        << error;
+    EXPECT_EQ(items[0].atUs, 3'600'000'000);
+    EXPECT_EQ(items[2].atUs, 3'600'000'000);
+    EXPECT_EQ(settings.idleLimitUs, 600'000'000);
+    EXPECT_EQ(items[4].bytes.size(), 1000u);
+    EXPECT_EQ(settings.startTime, 4294967295u);
+    EXPECT_EQ(settings.axisCounts[2], 65535u);
+    EXPECT_EQ(items.back().atUs, 10'000) << "decimal, never octal";
+    // Waits in a row add up, and their sum has the same limit as one wait.
+    EXPECT_FALSE(parseSimScript("wait 3000000\nwait 600001\nkey a\n", items, settings, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+}
+
+// The scripts of the outside audit: an overflowing wait, a repeat of two thousand million make codes and an
+// idle limit of thirty years all stop START-sim with status 2 before the program starts, and the exit record
+// says so; the largest idle limit, in a screen that polls for ever, still ends the run within moments.
+TEST_F(SimTest, OversizedNumbersStopTheSimulatorAndTheLargestIdleLimitEndsTheRun) {
+    writeStandardGame();
+    const std::string keyTest = "key c\nkey 3\nkey 3\nkey w\nkey x\nkey a\nkey d\nkey LShift\nkey RShift\n";
+    for (const std::string& script :
+         {std::string("wait 9223372036854775807\nkey q\n"), std::string("repeat a 2000000000\nkey q\n"),
+          "idle-limit 1000000000000\n" + keyTest}) {
+        ProcessResult run = runSimProgram(KOR_START_SIM, {"skip"}, script);
+        EXPECT_EQ(run.status, 2) << script;
+        EXPECT_NE(readRecord(run, "exit.txt").find("status=2 time_us=0 "), std::string::npos) << script;
+    }
+    ProcessResult run = runSimProgram(KOR_START_SIM, {"skip"}, "idle-limit 600000\n" + keyTest);
+    EXPECT_EQ(run.status, simScriptEndedStatus);
+    EXPECT_NE(readRecord(run, "exit.txt").find("status=3"), std::string::npos);
 }
 
 TEST_F(SimTest, KeyNamesGiveSetOneBytes) {

@@ -1,5 +1,6 @@
 // The data-file tool: every layout and file read back equals what was written, repacking gives the same
 // bytes, and the field offsets the front-end reads are where they must be.
+#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 namespace {
@@ -492,6 +494,148 @@ TEST(Kortool, ConfigDumpOfDamagedFileStaysInItsFields) {
     const std::string text = describeConfig(parseConfig(bytes));
     EXPECT_NE(text.find('"' + std::string(16, 'Z') + '"'), std::string::npos) << text;
     EXPECT_NE(text.find("  9  used (state 0)"), std::string::npos) << text;
+    EXPECT_EQ(configBytes(parseConfig({})), Bytes(436, 0)) << "an empty file reads as zeros";
 }
 
 } // namespace
+
+// The command line on right and wrong files: a file that is not what the command reads is refused before
+// anything is printed, every error reads "kortool: <file or option>: <what is wrong>", with status 1 for a
+// file and 2 for the command line; --help and --version print and end with 0.
+class KortoolCommandLine : public testing::Test {
+  protected:
+    TempFolder folder;
+    std::string out, err;
+    int copies = 0;
+    std::string pics = folder.file("PICS.DAT"), palette = folder.file("PALETTE.VGA"),
+                misc = folder.file("MISC.DAT"), level = folder.file("KOR00001.LVL"),
+                config = folder.file("CONFIG.DAT"), check = folder.file("CHECK.DAT"),
+                help = folder.file("HELP.DAT");
+    void SetUp() override {
+        TempStream picsStream;
+        writePics(picsStream.file, testPics());
+        writeWholeFile(pics, picsStream.contents());
+        writePaletteFile(palette, testPalette());
+        TempStream miscStream;
+        writeMisc(miscStream.file, testImage(320, 200, 5));
+        writeWholeFile(misc, miscStream.contents());
+        writeWholeFile(level, makeLevel({"Stronghold", 160, 100}));
+        writeWholeFile(config, configBytes(defaultConfig()));
+        writeWholeFile(check, makeCheckFile({level}));
+        writeWholeFile(help, encodeHelp(parseHelpText("0 0 7 \"x\"\nend\n")));
+    }
+    int run(std::vector<std::string> args) {
+        std::vector<char*> argv{const_cast<char*>("kortool")};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = runKortool(static_cast<int>(argv.size()), argv.data());
+        std::fflush(stdout);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return status;
+    }
+    // The file with its bytes changed by change.
+    std::string damaged(const std::string& path, const std::function<void(Bytes&)>& change) {
+        Bytes bytes = readWholeFile(path);
+        change(bytes);
+        const std::string copy = path + ".damaged" + std::to_string(++copies);
+        writeWholeFile(copy, bytes);
+        return copy;
+    }
+};
+
+TEST_F(KortoolCommandLine, WrongAndDamagedFilesAreRefusedBeforeAnythingIsShown) {
+    const auto setU32 = [](size_t at, uint32_t value) {
+        return [at, value](Bytes& bytes) { std::memcpy(bytes.data() + at, &value, sizeof value); };
+    };
+    PictureIndex index{};
+    std::memcpy(&index, readWholeFile(pics).data(), sizeof index);
+    const uint32_t picsSize = static_cast<uint32_t>(readWholeFile(pics).size());
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+        std::string file = ""; // the file the message names, if not the first argument
+    } cases[] = {
+        {{"pics", "list", palette}, "index entry 0 (high-score background) points at byte"},
+        {{"pics", "list", misc}, "not a PICS.DAT"},
+        {{"pics", "list", damaged(pics, setU32(4, picsSize))}, "index entry 1 (main-menu picture) points at"},
+        {{"pics", "list", damaged(pics, setU32(8, 4))}, "index entry 2 (briefing map) points at byte 4"},
+        {{"pics", "list", damaged(pics, setU32(index.offsets[1], 0x00C9'0140))}, "gives 320x201"},
+        {{"pics", "list", damaged(pics, [](Bytes& b) { b.resize(12); })}, "holds 12 bytes, too few"},
+        {{"pics", "unpack", damaged(pics, setU32(0, 0xFFFFFFFF)), folder.file("out"), "--palette", palette},
+         "points at byte 4294967295"},
+        {{"misc", "list", pics}, "not a MISC.DAT"},
+        {{"misc", "list", damaged(misc, setU32(12, 12))}, "offset 12 lies outside"},
+        {{"misc", "list", damaged(misc, [](Bytes& b) { b.resize(15); })}, "holds 15 bytes, too few"},
+        {{"level", "show", pics}, "does not end within its 40 bytes"},
+        {{"level", "show", damaged(level, [](Bytes& b) { b.resize(90); })}, "holds 90 bytes"},
+        {{"level", "show", damaged(level, [](Bytes& b) { b[48] = 27; })}, "control byte 27 at byte 48"},
+        {{"level", "show", damaged(level, [](Bytes& b) { b[88] = 1; })}, "x 416, y 100 lies off"},
+        {{"config", "dump", pics}, "exactly 436"},
+        {{"config", "dump", damaged(config, [](Bytes& b) { b.resize(435); })}, "435 bytes, short of the 436"},
+        {{"config", "dump", damaged(config, [](Bytes& b) { b.push_back(0); })}, "exactly 436"},
+        {{"check", "show", pics}, "entries"},
+        {{"check", "show", damaged(check, [](Bytes& b) { b.resize(46); })}, "counts 1 entries, 47 bytes"},
+        {{"check", "show", damaged(check, [](Bytes& b) { b.resize(15); })}, "too few for the 16-byte header"},
+        {{"help", "unpack", pics, folder.file("help.txt")}, "HELP.DAT"},
+        {{"help", "unpack", damaged(help, [](Bytes& b) { b.push_back(0); }), folder.file("help.txt")},
+         "goes on for 1 bytes after the end record at byte 5"},
+        {{"palette", "unpack", pics, folder.file("p.txt")}, "768 bytes"},
+        {{"picture", "unpack", "--layout", "full", pics, folder.file("p.png"), "--palette", palette,
+          "--offset", std::to_string(picsSize)},
+         "--offset"},
+        {{"pics", "list", folder.path.string()}, "is a folder, not a file"},
+        {{"pics", "list", folder.file("MISSING.DAT")}, "cannot open: No such file or directory"},
+        // A folder to unpack into that is a file: std::filesystem threw past the handler and aborted.
+        {{"pics", "unpack", pics, level, "--palette", palette}, "cannot create the folder", level},
+    };
+    for (Case& c : cases) {
+        const std::string file = !c.file.empty() ? c.file : c.args[2] == "--layout" ? c.args[4] : c.args[2];
+        EXPECT_EQ(run(c.args), 1) << c.args[0] << " " << c.args[1] << " " << c.args[2] << ": " << out;
+        EXPECT_EQ(out, "") << c.args[2];
+        EXPECT_EQ(err.rfind("kortool: " + file + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.message << " in " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out"))) << "nothing unpacked from a damaged file";
+}
+
+TEST_F(KortoolCommandLine, RightFilesAreShownAndUsageErrorsEndWithTwo) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"pics", "list", pics},
+                                               {"misc", "list", misc},
+                                               {"level", "show", level},
+                                               {"config", "dump", config},
+                                               {"check", "show", check},
+                                               {"help", "unpack", help, folder.file("help.txt")}}) {
+        EXPECT_EQ(run(args), 0) << args[2] << ": " << err;
+        if (args[0] == "help")
+            EXPECT_NE(readWholeFile(args[3]).size(), 0u);
+        else
+            EXPECT_NE(out, "");
+        EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out.rfind("kortool ", 0), 0u) << out;
+    EXPECT_EQ(run({"pics", "list", "--help"}), 0);
+    EXPECT_NE(out.find("Usage"), std::string::npos) << out;
+    struct Usage {
+        std::vector<std::string> args;
+        const char* message;
+    } usages[] = {
+        {{}, "A subcommand is required"},
+        {{"pics", "list"}, "kortool: pics list: input is required"},
+        {{"level", "make", "--name", "a", "--x", "400", "--y", "1", "-o", folder.file("x.lvl")},
+         "kortool: level make: --x: "},
+        {{"pics", "list", pics, "extra"}, "pics list: The following argument was not expected: extra"},
+        {{"config", "dump", config, "--frobnicate"}, "--frobnicate"},
+    };
+    for (Usage& usage : usages) {
+        EXPECT_EQ(run(usage.args), 2) << err;
+        EXPECT_EQ(err.rfind("kortool: ", 0), 0u) << err;
+        EXPECT_NE(err.find(usage.message), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("x.lvl")));
+}

@@ -162,7 +162,7 @@ std::time_t parseLocalTime(const std::string& text) {
 void setModificationTime(const std::string& path, std::time_t moment) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {moment, 0}};
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-        throw ToolError{"cannot set the time of " + path + ": " + std::strerror(errno)};
+        throw ToolError{path + ": cannot set its time: " + std::strerror(errno)};
 }
 
 Bytes makeCheckFile(const std::vector<std::string>& paths) {
@@ -175,9 +175,9 @@ Bytes makeCheckFile(const std::vector<std::string>& paths) {
         for (const CheckEntry& other : entries)
             if (name == other.fileName) throw ToolError{path + ": " + name + " is listed twice"};
         StatInfo info;
-        if (!statRegular(path, &info)) throw ToolError{path + " is no readable file"};
+        if (!statRegular(path, &info)) throw ToolError{path + ": is no readable file"};
         const Bytes content = readWholeFile(path);
-        if (content.size() != info.size) throw ToolError{path + " changed while it was read"};
+        if (content.size() != info.size) throw ToolError{path + ": changed while it was read"};
         const FileChecksums sums = checksumsOfContent(content.data(), content.size());
         CheckEntry entry{};
         std::memcpy(entry.fileName, name.c_str(), name.size() + 1);
@@ -206,7 +206,7 @@ CheckReport verifyCheckFile(const std::string& path) {
     CheckReport report;
 
     CheckHeader header{};
-    std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
+    if (!bytes.empty()) std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
     const size_t tableSize = bytes.size() > sizeof header ? bytes.size() - sizeof header : 0;
     const FileChecksums computed = checksumsOfContent(bytes.data() + bytes.size() - tableSize, tableSize);
     report.text = "Checking reference file ... ";
@@ -267,18 +267,21 @@ CheckReport verifyCheckFile(const std::string& path) {
 
 std::string describeCheckFile(const Bytes& bytes) {
     CheckHeader header{};
-    std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
+    if (bytes.size() < sizeof header)
+        throw ToolError{"holds " + std::to_string(bytes.size()) +
+                        " bytes, too few for the 16-byte header of a CHECK.DAT"};
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const size_t listed = sizeof header + size_t{header.entryCount} * sizeof(CheckEntry);
+    if (listed > bytes.size())
+        throw ToolError{"the header counts " + std::to_string(header.entryCount) + " entries, " +
+                        std::to_string(listed) + " bytes, but the file holds " +
+                        std::to_string(bytes.size()) + ": not a CHECK.DAT, or one cut short"};
     std::string text = "entries     " + std::to_string(header.entryCount) + "\nlength      " +
                        std::to_string(header.fileLength) + " (the file has " + std::to_string(bytes.size()) +
                        ")\ntable       " + checksumText(checksumsOf(header)) + "\n";
     for (unsigned i = 0; i < header.entryCount; ++i) {
-        const size_t offset = sizeof header + i * sizeof(CheckEntry);
-        if (offset + sizeof(CheckEntry) > bytes.size()) {
-            text += "(the file ends before entry " + std::to_string(i) + ")\n";
-            break;
-        }
         CheckEntry entry;
-        std::memcpy(&entry, bytes.data() + offset, sizeof entry);
+        std::memcpy(&entry, bytes.data() + sizeof header + i * sizeof(CheckEntry), sizeof entry);
         char line[160];
         std::snprintf(line, sizeof line, "%-12.13s %10lu  %s  %s\n", entry.fileName,
                       static_cast<unsigned long>(entry.fileLength),
@@ -306,15 +309,16 @@ void addCheckCommands(CLI::App& app) {
                      "first give every listed file this modification time, local: \"YYYY-MM-DD HH:MM[:SS]\"");
     make->add_option("files", files, "the files to list, in this order (8.3 names)")->required();
     make->callback([] {
-        for (const std::string& file : files)
-            if (fs::exists(file) && fs::exists(output) && fs::equivalent(file, output))
-                throw ToolError{"CHECK.DAT cannot list itself"};
+        for (const std::string& file : files) {
+            std::error_code error;
+            if (fs::equivalent(file, output, error)) throw ToolError{file + ": CHECK.DAT cannot list itself"};
+        }
         if (!time.empty()) {
             // Names are refused before any time is changed.
             for (const std::string& file : files)
                 if (!isShortName(upperCase(fs::path(file).filename().string())))
-                    throw ToolError{file + " has no 8.3 name, so the front-end could never find it"};
-            const std::time_t moment = parseLocalTime(time);
+                    throw ToolError{file + ": has no 8.3 name, so the front-end could never find it"};
+            const std::time_t moment = onFile("--time", [] { return parseLocalTime(time); });
             for (const std::string& file : files)
                 setModificationTime(file, moment);
         }
@@ -329,13 +333,17 @@ void addCheckCommands(CLI::App& app) {
         const CheckReport report = verifyCheckFile(input);
         std::fputs(report.text.c_str(), stdout);
         const int failures = report.failed + (strict ? report.unreadable : 0);
-        if (report.referenceFailed) throw ToolError{input + " is damaged"};
-        if (failures > 0) throw ToolError{std::to_string(failures) + " listed file(s) failed the check"};
+        if (report.referenceFailed) throw ToolError{input + ": is damaged"};
+        if (failures > 0)
+            throw ToolError{input + ": " + std::to_string(failures) + " listed file(s) failed the check"};
     });
 
     CLI::App* show = check->add_subcommand("show", "list the header and the entries of a CHECK.DAT");
     show->add_option("input", input, "CHECK.DAT")->required();
-    show->callback([] { std::fputs(describeCheckFile(readWholeFile(input)).c_str(), stdout); });
+    show->callback([] {
+        const std::string text = onFile(input, [] { return describeCheckFile(readWholeFile(input)); });
+        std::fputs(text.c_str(), stdout);
+    });
 }
 
 } // namespace kortool

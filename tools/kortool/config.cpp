@@ -61,7 +61,7 @@ ConfigFile defaultConfig() {
 
 ConfigFile parseConfig(const Bytes& bytes) {
     ConfigFile config{};
-    std::memcpy(&config, bytes.data(), std::min(bytes.size(), sizeof config));
+    if (!bytes.empty()) std::memcpy(&config, bytes.data(), std::min(bytes.size(), sizeof config));
     return config;
 }
 
@@ -124,8 +124,12 @@ void addConfigCommands(CLI::App& app) {
     dump->add_option("input", path, "CONFIG.DAT")->required();
     dump->callback([] {
         const Bytes bytes = readWholeFile(path);
-        if (bytes.size() != sizeof(ConfigFile))
-            std::printf("(the file has %zu bytes, not 436; missing bytes read as 0)\n", bytes.size());
+        if (bytes.size() < sizeof(ConfigFile))
+            throw ToolError{path + ": holds " + std::to_string(bytes.size()) +
+                            " bytes, short of the 436 of a CONFIG.DAT (cut off when it was written)"};
+        if (bytes.size() > sizeof(ConfigFile))
+            throw ToolError{path + ": holds " + std::to_string(bytes.size()) +
+                            " bytes; a CONFIG.DAT holds exactly 436: not a CONFIG.DAT"};
         std::fputs(describeConfig(parseConfig(bytes)).c_str(), stdout);
     });
 

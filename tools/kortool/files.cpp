@@ -4,11 +4,19 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace kortool {
 
 OpenFile::OpenFile(const std::string& path, const char* mode) : file(std::fopen(path.c_str(), mode)) {
-    if (!file) throw ToolError{"cannot open " + path + ": " + std::strerror(errno)};
+    if (!file) throw ToolError{path + ": cannot open: " + std::strerror(errno)};
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        throw ToolError{path + ": is a folder, not a file"};
+    }
 }
 
 OpenFile::~OpenFile() {
@@ -22,15 +30,29 @@ Bytes readWholeFile(const std::string& path) {
     size_t got;
     while ((got = std::fread(block, 1, sizeof block, in.file)) > 0)
         bytes.insert(bytes.end(), block, block + got);
-    if (std::ferror(in.file)) throw ToolError{"cannot read " + path};
+    if (std::ferror(in.file)) throw ToolError{path + ": cannot read: " + std::strerror(errno)};
     return bytes;
 }
 
 void writeWholeFile(const std::string& path, const Bytes& bytes) {
     OpenFile out(path, "wb");
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size())
-        throw ToolError{"cannot write " + path};
-    if (std::fflush(out.file) != 0) throw ToolError{"cannot write " + path};
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size()) ||
+        std::fflush(out.file) != 0)
+        throw ToolError{path + ": cannot write: " + std::strerror(errno)};
+}
+
+long fileSize(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) throw ToolError{"cannot seek to its end"};
+    const long size = std::ftell(file);
+    if (size < 0) throw ToolError{"cannot tell its size"};
+    return size;
+}
+
+void makeFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throw ToolError{path + ": cannot create the folder: " + error.message()};
+    if (!std::filesystem::is_directory(path, error)) throw ToolError{path + ": is not a folder"};
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {

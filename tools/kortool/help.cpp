@@ -198,7 +198,14 @@ std::vector<HelpRecord> decodeHelp(const Bytes& bytes) {
                            bytes.begin() + static_cast<long>(at + 4 + length));
         at += 4 + length;
         records.push_back(record);
-        if (record.colour == helpFileEnd) return records;
+        if (record.colour != helpFileEnd) continue;
+        // The viewer stops at the end record; bytes after it would be lost on the way through the text
+        // source, and a HELP.DAT never has them.
+        if (at != bytes.size())
+            throw ToolError{"the file goes on for " + std::to_string(bytes.size() - at) +
+                            " bytes after the end record at byte " + std::to_string(at - 4 - length) +
+                            ": not a HELP.DAT, or a damaged one"};
+        return records;
     }
 }
 
@@ -213,14 +220,17 @@ void addHelpCommands(CLI::App& app) {
     pack->add_option("output", output, "HELP.DAT to write")->required();
     pack->callback([] {
         const Bytes source = readWholeFile(input);
-        writeWholeFile(output, encodeHelp(parseHelpText(std::string(source.begin(), source.end()))));
+        const Bytes help = onFile(
+            input, [&] { return encodeHelp(parseHelpText(std::string(source.begin(), source.end()))); });
+        writeWholeFile(output, help);
     });
 
     CLI::App* unpack = help->add_subcommand("unpack", "write HELP.DAT back as its text source");
     unpack->add_option("input", input, "HELP.DAT")->required();
     unpack->add_option("output", output, "text source to write")->required();
     unpack->callback([] {
-        const std::string text = formatHelpText(decodeHelp(readWholeFile(input)));
+        const std::string text =
+            onFile(input, [] { return formatHelpText(decodeHelp(readWholeFile(input))); });
         writeWholeFile(output, Bytes(text.begin(), text.end()));
     });
 }

@@ -15,10 +15,23 @@ static_assert(std::endian::native == std::endian::little, "the data files are li
 
 namespace kortool {
 
-// Every failure the user should read: the command line prints the message and exits with status 1.
+// Every failure the user should read: the command line prints "kortool: " and the message and exits with
+// status 1. A message starts with the file it is about ("PICS.DAT: ..."); readers that only see a stream
+// leave that to onFile.
 struct ToolError {
     std::string message;
 };
+
+// Runs body, which works on the file at path; a ToolError from it that does not start with path gets
+// "path: " in front, so every message names its file.
+template <typename Body> auto onFile(const std::string& path, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (ToolError& error) {
+        if (error.message.rfind(path + ": ", 0) != 0) error.message = path + ": " + error.message;
+        throw;
+    }
+}
 
 using Bytes = std::vector<uint8_t>;
 
@@ -44,6 +57,9 @@ struct OpenFile {
 };
 Bytes readWholeFile(const std::string& path);
 void writeWholeFile(const std::string& path, const Bytes& bytes);
+long fileSize(std::FILE* file); // leaves the position at the end
+// Creates the folder (and its parents) unless it exists; refuses a path that is no folder.
+void makeFolder(const std::string& path);
 bool endsWith(const std::string& text, const std::string& suffix); // case-insensitive
 
 // ---- Images and palettes (image.cpp) --------------------------------------------------------------------
@@ -140,7 +156,7 @@ std::vector<HelpRecord> parseHelpText(const std::string& source);
 std::string formatHelpText(const std::vector<HelpRecord>& records);
 Bytes encodeHelp(const std::vector<HelpRecord>& records);
 // Reads records up to and including the colour-0 record; refuses a record longer than 41 and a file that
-// ends before its colour-0 record, as the front-end's viewer would.
+// ends before its colour-0 record, as the front-end's viewer would, and bytes after that record.
 std::vector<HelpRecord> decodeHelp(const Bytes& bytes);
 
 // ---- Level files (level.cpp) ----------------------------------------------------------------------------
@@ -156,7 +172,10 @@ struct LevelInfo {
 };
 Bytes makeLevel(const LevelInfo& level, size_t size = levelFileSize);
 LevelInfo readLevel(const Bytes& bytes);
-std::string describeLevel(const Bytes& bytes);
+// Refuses what is no level file: fewer than 91 bytes, a name without its zero byte in the 40-byte field or
+// with control bytes, a target off the map (what kortool level make refuses to write).
+void checkLevel(const Bytes& bytes);
+std::string describeLevel(const Bytes& bytes); // checks first
 
 // ---- CONFIG.DAT (config.cpp) ----------------------------------------------------------------------------
 // The records are the front-end's own, so the tool and the front-end cannot disagree on the layout.

@@ -2,6 +2,7 @@
 #include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kortool {
@@ -49,14 +50,31 @@ LevelInfo readLevel(const Bytes& bytes) {
     return level;
 }
 
+void checkLevel(const Bytes& bytes) {
+    if (bytes.size() < levelFileSize)
+        throw ToolError{"holds " + std::to_string(bytes.size()) +
+                        " bytes; a level file holds at least 91 (the name at 47, the target at 87)"};
+    const auto field = bytes.begin() + static_cast<long>(levelNameOffset);
+    const auto end = std::find(field, field + static_cast<long>(levelNameSize), 0);
+    if (end == field + static_cast<long>(levelNameSize))
+        throw ToolError{"the stronghold name at byte 47 does not end within its 40 bytes: not a level file"};
+    for (auto c = field; c != end; ++c)
+        if (*c < 32 || *c == 127)
+            throw ToolError{"the stronghold name holds the control byte " + std::to_string(*c) + " at byte " +
+                            std::to_string(c - bytes.begin()) + ": not a level file"};
+    const LevelInfo level = readLevel(bytes);
+    if (level.x >= mapWidth || level.y >= mapHeight)
+        throw ToolError{"the target x " + std::to_string(level.x) + ", y " + std::to_string(level.y) +
+                        " lies off the 320x200 briefing map: not a level file"};
+}
+
 std::string describeLevel(const Bytes& bytes) {
+    checkLevel(bytes);
     const LevelInfo level = readLevel(bytes);
     std::string text = "size        " + std::to_string(bytes.size()) + " bytes";
-    if (bytes.size() < levelFileSize) text += " (SHORT: the name and target are not fully there)";
     text += "\nname        \"" + level.name + "\" (" + std::to_string(level.name.size()) + " characters)\n";
     text += "in picker   \"" + level.name.substr(0, pickerNameLength) + "\"\n";
     text += "target     x " + std::to_string(level.x) + ", y " + std::to_string(level.y);
-    if (level.x >= mapWidth || level.y >= mapHeight) text += " (OFF THE MAP)";
     return text + "\n";
 }
 
@@ -88,7 +106,10 @@ void addLevelCommands(CLI::App& app) {
 
     CLI::App* show = level->add_subcommand("show", "show a level file's name and target");
     show->add_option("input", input, "level file")->required();
-    show->callback([] { std::fputs(describeLevel(readWholeFile(input)).c_str(), stdout); });
+    show->callback([] {
+        const std::string text = onFile(input, [] { return describeLevel(readWholeFile(input)); });
+        std::fputs(text.c_str(), stdout);
+    });
 }
 
 } // namespace kortool

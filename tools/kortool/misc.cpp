@@ -7,11 +7,20 @@ namespace kortool {
 
 namespace {
 
+// The offset of the options background, once it is known to point past itself and inside the file; the
+// stream is left there. A background cut short stays readable (colour 255, as in the front-end).
 uint32_t readBackgroundOffset(std::FILE* file) {
+    const long size = fileSize(file);
     uint32_t offset = 0;
     if (std::fseek(file, miscBackgroundPointer, SEEK_SET) != 0 ||
         std::fread(&offset, sizeof offset, 1, file) != 1)
-        throw ToolError{"MISC.DAT too short to hold the offset at byte 12"};
+        throw ToolError{"holds " + std::to_string(size) +
+                        " bytes, too few for the offset at byte 12 of a MISC.DAT"};
+    constexpr uint32_t firstPictureByte = miscBackgroundPointer + sizeof(uint32_t);
+    if (offset < firstPictureByte || offset >= static_cast<uint32_t>(size))
+        throw ToolError{"the options background's offset " + std::to_string(offset) +
+                        " lies outside the pictures of its " + std::to_string(size) +
+                        " bytes: not a MISC.DAT, or a damaged one"};
     if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
         throw ToolError{"cannot seek to " + std::to_string(offset)};
     return offset;
@@ -34,8 +43,7 @@ Image readMisc(std::FILE* file) {
 }
 
 std::string listMisc(std::FILE* file) {
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
+    const long size = fileSize(file);
     const uint32_t offset = readBackgroundOffset(file);
     std::string text = "MISC.DAT, " + std::to_string(size) + " bytes\n  options background  offset " +
                        std::to_string(offset) + ", RowCodedScreen 320x200, ";
@@ -76,15 +84,21 @@ void addMiscCommands(CLI::App& app) {
     unpack->add_option("--palette", palette, "PALETTE.VGA giving the PNG's colours")->required();
     unpack->callback([] {
         const Palette master = readPaletteFile(palette);
-        OpenFile in(input, "rb");
-        writePicturePng(output, readMisc(in.file), master);
+        const Image background = onFile(input, [] {
+            OpenFile in(input, "rb");
+            return readMisc(in.file);
+        });
+        writePicturePng(output, background, master);
     });
 
     CLI::App* list = misc->add_subcommand("list", "show what MISC.DAT holds and where");
     list->add_option("input", input, "MISC.DAT")->required();
     list->callback([] {
-        OpenFile in(input, "rb");
-        std::fputs(listMisc(in.file).c_str(), stdout);
+        const std::string listing = onFile(input, [] {
+            OpenFile in(input, "rb");
+            return listMisc(in.file);
+        });
+        std::fputs(listing.c_str(), stdout);
     });
 }
 

@@ -32,16 +32,37 @@ Image& pictureOf(PicsContents& contents, int entry) {
                                       : contents.map;
 }
 
-PictureIndex readIndex(std::FILE* file) {
-    PictureIndex index{};
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(&index, sizeof index, 1, file) != 1)
-        throw ToolError{"PICS.DAT too short to hold its 12-byte index"};
-    return index;
-}
-
 void seekTo(std::FILE* file, uint32_t offset) {
     if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
         throw ToolError{"cannot seek to " + std::to_string(offset)};
+}
+
+// The index, once the file is known to be shaped like a PICS.DAT: the title after the index, every
+// index entry pointing past the index and inside the file, and a main-menu header the menu can show. A
+// picture cut short stays readable (it shows colour 255, as in the front-end); a file that is no PICS.DAT
+// is refused before anything is shown.
+PictureIndex readIndex(std::FILE* file, long& size) {
+    size = fileSize(file);
+    PictureIndex index{};
+    if (size <= static_cast<long>(titlePictureOffset) || std::fseek(file, 0, SEEK_SET) != 0 ||
+        std::fread(&index, sizeof index, 1, file) != 1)
+        throw ToolError{"holds " + std::to_string(size) +
+                        " bytes, too few for the 12-byte index and the title of a PICS.DAT"};
+    for (const IndexedPicture& picture : indexedPictures) {
+        const uint32_t offset = index.offsets[picture.entry];
+        if (offset < titlePictureOffset || offset >= static_cast<uint32_t>(size))
+            throw ToolError{"index entry " + std::to_string(picture.entry) + " (" + picture.name +
+                            ") points at byte " + std::to_string(offset) + ", outside the pictures of its " +
+                            std::to_string(size) + " bytes: not a PICS.DAT, or a damaged one"};
+    }
+    seekTo(file, index.offsets[pictureMainMenu]);
+    SizedPictureHeader header{};
+    if (std::fread(&header, sizeof header, 1, file) != 1)
+        throw ToolError{"the main-menu picture's header is cut off at the end of the file"};
+    if (header.width < 1 || header.width > 320 || header.height < 1 || header.height > 200)
+        throw ToolError{"the main-menu picture's header gives " + std::to_string(header.width) + "x" +
+                        std::to_string(header.height) + ", outside 1-320 x 1-200"};
+    return index;
 }
 
 std::string describeCheck(const StreamCheck& check) {
@@ -70,7 +91,8 @@ void writePics(std::FILE* file, const PicsContents& contents) {
 }
 
 PicsContents readPics(std::FILE* file) {
-    const PictureIndex index = readIndex(file);
+    long size = 0;
+    const PictureIndex index = readIndex(file, size);
     PicsContents contents;
     seekTo(file, titlePictureOffset);
     contents.title = readPicture(file, Layout::tall);
@@ -82,9 +104,8 @@ PicsContents readPics(std::FILE* file) {
 }
 
 std::string listPics(std::FILE* file) {
-    const PictureIndex index = readIndex(file);
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
+    long size = 0;
+    const PictureIndex index = readIndex(file, size);
     std::string text = "PICS.DAT, " + std::to_string(size) + " bytes\n";
     seekTo(file, titlePictureOffset);
     text += "  title                         offset 12, TallPicture 320x400, " +
@@ -93,17 +114,11 @@ std::string listPics(std::FILE* file) {
         std::string line = "  entry " + std::to_string(picture.entry) + " " + picture.name;
         line.resize(32, ' ');
         line += "offset " + std::to_string(index.offsets[picture.entry]) + ", ";
-        if (index.offsets[picture.entry] >= static_cast<uint32_t>(size)) {
-            text += line + "PAST THE END OF THE FILE\n";
-            continue;
-        }
         seekTo(file, index.offsets[picture.entry]);
         int width = 0, height = 0;
         const StreamCheck check = checkPicture(file, picture.layout, &width, &height);
         line += std::string(layoutName(picture.layout)) + " " + std::to_string(width) + "x" +
                 std::to_string(height);
-        if (picture.layout == Layout::sized && (width < 1 || width > 320 || height < 1 || height > 200))
-            line += " (OUTSIDE 1-320 x 1-200)";
         text += line + ", " + describeCheck(check) + "\n";
     }
     return text;
@@ -149,9 +164,11 @@ void addPicsCommands(CLI::App& app) {
     unpack->add_option("--palette", palette, "PALETTE.VGA giving the PNGs' colours")->required();
     unpack->callback([] {
         const Palette master = readPaletteFile(palette);
-        OpenFile in(input, "rb");
-        const PicsContents contents = readPics(in.file);
-        std::filesystem::create_directories(directory);
+        const PicsContents contents = onFile(input, [] {
+            OpenFile in(input, "rb");
+            return readPics(in.file);
+        });
+        makeFolder(directory);
         const std::filesystem::path folder(directory);
         writePicturePng((folder / "title.png").string(), contents.title, master);
         for (const IndexedPicture& picture : indexedPictures)
@@ -161,8 +178,11 @@ void addPicsCommands(CLI::App& app) {
     CLI::App* list = pics->add_subcommand("list", "show what PICS.DAT holds and where");
     list->add_option("input", input, "PICS.DAT")->required();
     list->callback([] {
-        OpenFile in(input, "rb");
-        std::fputs(listPics(in.file).c_str(), stdout);
+        const std::string listing = onFile(input, [] {
+            OpenFile in(input, "rb");
+            return listPics(in.file);
+        });
+        std::fputs(listing.c_str(), stdout);
     });
 }
 

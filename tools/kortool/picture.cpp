@@ -39,7 +39,7 @@ Layout parseLayout(const std::string& name) {
     if (name == "tall") return Layout::tall;
     if (name == "sized") return Layout::sized;
     if (name == "rows") return Layout::rows;
-    throw ToolError{"unknown layout \"" + name + "\" (full, tall, sized or rows)"};
+    throw ToolError{"--layout: unknown layout \"" + name + "\" (full, tall, sized or rows)"};
 }
 
 const char* layoutName(Layout layout) {
@@ -206,9 +206,17 @@ void addPictureCommands(CLI::App& app) {
     unpack->add_option("--offset", offset, "where the picture starts in the file (default 0)");
     unpack->callback([] {
         const Palette master = readPaletteFile(palette);
-        OpenFile in(input, "rb");
-        if (std::fseek(in.file, offset, SEEK_SET) != 0) throw ToolError{"cannot seek in " + input};
-        writePicturePng(output, readPicture(in.file, parseLayout(layout)), master);
+        const Layout chosen = parseLayout(layout);
+        const Image image = onFile(input, [chosen] {
+            OpenFile in(input, "rb");
+            const long size = fileSize(in.file);
+            if (offset < 0 || offset >= size)
+                throw ToolError{"--offset " + std::to_string(offset) + " lies outside the file's " +
+                                std::to_string(size) + " bytes"};
+            if (std::fseek(in.file, offset, SEEK_SET) != 0) throw ToolError{"cannot seek to the offset"};
+            return readPicture(in.file, chosen);
+        });
+        writePicturePng(output, image, master);
     });
 }
 

@@ -2,6 +2,11 @@
 #include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
 namespace kortool {
 
 int runKortool(int argc, char** argv) {
@@ -9,6 +14,7 @@ int runKortool(int argc, char** argv) {
                  "(PALETTE.VGA, PICS.DAT, MISC.DAT, HELP.DAT, level files, CONFIG.DAT, CHECK.DAT)",
                  "kortool"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("kortool ") + KOR_VERSION);
     addPaletteCommands(app);
     addPictureCommands(app);
     addPicsCommands(app);
@@ -18,15 +24,40 @@ int runKortool(int argc, char** argv) {
     addConfigCommands(app);
     addCheckCommands(app);
     addReplayCommands(app);
+    // Statuses: 0 done, 1 a file could not be read or written or is not what it should be, 2 the command
+    // line is wrong. --help and --version print and end with 0.
+    std::string failure;
     try {
         app.parse(argc, argv);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            failure = std::string("standard output: cannot write: ") + std::strerror(errno);
+    } catch (const CLI::Success& done) {
+        return app.exit(done);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        // The command the mistake is in ("pics list"), then CLI11's reason, which names the option.
+        std::string command;
+        for (const CLI::App* at = &app; !at->get_subcommands().empty();) {
+            at = at->get_subcommands().front();
+            command += (command.empty() ? "" : " ") + at->get_name();
+        }
+        std::fprintf(stderr,
+                     "kortool: %s%s\nkortool: run \"kortool %s%s--help\" for the commands and options\n",
+                     command.empty() ? "" : (command + ": ").c_str(), error.what(), command.c_str(),
+                     command.empty() ? "" : " ");
+        return 2;
     } catch (const ToolError& error) {
-        std::fprintf(stderr, "kortool: %s\n", error.message.c_str());
-        return 1;
+        failure = error.message;
+    } catch (const std::filesystem::filesystem_error& error) {
+        failure = error.path1().string() + ": " + error.code().message();
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
-    return 0;
+    if (failure.empty()) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "kortool: %s\n", failure.c_str());
+    return 1;
 }
 
 } // namespace kortool
