@@ -268,7 +268,9 @@ bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
         }
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
-    const std::string temporary = "." + std::string(hostName) + ".new";
+    std::string temporary = ".";
+    temporary += hostName;
+    temporary += ".new";
     int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) return false;
     bool ok = writeWhole(descriptor, static_cast<const uint8_t*>(bytes), size) && fsync(descriptor) == 0;

@@ -295,9 +295,12 @@ std::string recordEventText(const RecordEvent& e) {
     char line[256];
     switch (e.tag) {
     case RecordTag::segment: {
-        std::string text = "run " + recordQuoted(e.text);
-        for (const std::string& arg : e.args)
-            text += " " + recordQuoted(arg);
+        std::string text = "run ";
+        text += recordQuoted(e.text);
+        for (const std::string& arg : e.args) {
+            text += ' ';
+            text += recordQuoted(arg);
+        }
         text += e.n[1] ? " (continued after a failed exec)" : "";
         text += ", clock " + std::to_string(e.n[0]) + " us, " + std::to_string(e.files.size()) + " files";
         for (const RecordFileEntry& f : e.files) {
@@ -352,8 +355,10 @@ std::string recordEventText(const RecordEvent& e) {
         return line;
     case RecordTag::exec: {
         std::string text = e.n[0] ? "exec refused" : "exec";
-        for (const std::string& arg : e.args)
-            text += " " + recordQuoted(arg);
+        for (const std::string& arg : e.args) {
+            text += ' ';
+            text += recordQuoted(arg);
+        }
         return text;
     }
     case RecordTag::exit:

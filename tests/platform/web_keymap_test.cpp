@@ -87,15 +87,15 @@ TEST(WebKeymap, SendsWhatTheSdlBackendSendsForTheSameKey) {
         keys.push_back({names[n++].c_str(), static_cast<SDL_Scancode>(SDL_SCANCODE_A + i)});
     }
     for (int i = 0; i < 10; ++i) { // Digit1..Digit9, Digit0 in SDL's order
-        names[n] = "Digit" + std::to_string((i + 1) % 10);
+        names[n] = std::string("Digit").append(std::to_string((i + 1) % 10));
         keys.push_back({names[n++].c_str(), static_cast<SDL_Scancode>(SDL_SCANCODE_1 + i)});
     }
     for (int i = 0; i < 12; ++i) {
-        names[n] = "F" + std::to_string(i + 1);
+        names[n] = std::string("F").append(std::to_string(i + 1));
         keys.push_back({names[n++].c_str(), static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i)});
     }
     for (int i = 0; i < 10; ++i) {
-        names[n] = "Numpad" + std::to_string((i + 1) % 10);
+        names[n] = std::string("Numpad").append(std::to_string((i + 1) % 10));
         keys.push_back({names[n++].c_str(), static_cast<SDL_Scancode>(SDL_SCANCODE_KP_1 + i)});
     }
     for (const SameKey& key : keys) {
