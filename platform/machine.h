@@ -21,5 +21,3 @@ void machineWait(int64_t deadlineUs, WaitKind kind);
 void machineDeliverInterrupts();
 // Puts the whole machine back to its power-on state (used by the simulator between runs).
 void machineReset();
-// Marks the frame buffer as changed since the last presentation.
-bool machineTakeFrameDirty();

@@ -436,8 +436,7 @@ bool simSaveFramePng(const char* path) {
     png_color palette[256];
     const uint8_t* dac = displayDac();
     for (int i = 0; i < 256; ++i) {
-        auto widen = [](uint8_t c) { return static_cast<png_byte>((c << 2) | (c >> 4)); };
-        palette[i] = {widen(dac[i * 3]), widen(dac[i * 3 + 1]), widen(dac[i * 3 + 2])};
+        palette[i] = {dacTo8Bit(dac[i * 3]), dacTo8Bit(dac[i * 3 + 1]), dacTo8Bit(dac[i * 3 + 2])};
     }
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);

@@ -1,0 +1,82 @@
+// What the parts of the SDL backend share. Each part keeps its own state in one record in its own file:
+//   backend.cpp   the clock, signals and the wait loop (backendWait), console and exec entry points
+//   video.cpp     SDL video, the window, presentation of the frame and of the text screen
+//   input.cpp     window events: keys, the window's close and exposure, stick events
+//   gameport.cpp  joysticks and game controllers as the PC game port
+//   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+// ---- backend.cpp -------------------------------------------------------------------------------------
+
+// Microseconds since the program started.
+int64_t sdlNowUs();
+// Set by whatever handed input (a key, a stick change, an orderly end) to the machine during this wait;
+// backendWait clears it on entry and returns early once it is set.
+extern bool inputDelivered;
+// Requests the orderly end and counts it as input, so that a wait returns at once.
+void orderlyEnd();
+
+// ---- video.cpp ---------------------------------------------------------------------------------------
+
+enum class Shows { nothing, text, graphics };
+
+// Brings SDL video up once; false when no display can show a window.
+bool videoEnsure();
+bool windowOpen();
+Shows windowShows();
+// Graphics mode: opens the window (if needed) for the frame buffer and shows it at the next frame start.
+bool videoOpenGraphics();
+// Back to text mode: closes the window; the text screen starts blank.
+void videoCloseGraphics();
+// Closes the window and SDL itself (before an exec and at the end).
+void videoShutDown();
+// Repaints the window from what it shows (after exposure or a size change).
+void videoRedraw();
+// True when the frame buffer or the DAC differs from what was shown last, or a present is forced.
+bool videoFramePending();
+void videoPresentFrame();
+// The in-window text console: true when console text goes to the window.
+bool consoleInWindow();
+void videoTextClear();
+void videoTextWrite(int colour, const char* text);
+// Shows the text screen if it changed since it was last shown.
+void videoPresentTextIfChanged();
+// Makes sure the text screen is on show when the program waits for a key with nothing in the window.
+void videoShowTextForKeyWait();
+// Reads the trace switches from the environment.
+void videoStart();
+
+// ---- input.cpp ---------------------------------------------------------------------------------------
+
+// Takes every window event waiting; first is one already taken by a wait, or null.
+void inputPumpEvents(const SDL_Event* first);
+
+// ---- gameport.cpp ------------------------------------------------------------------------------------
+
+bool gamePortAnyStick();
+// Hands the sticks' state to the game port: always when force is set, otherwise only when it changed.
+void gamePortUpdate(bool force);
+void gamePortStickAdded(int deviceIndex);
+void gamePortStickRemoved(SDL_JoystickID id);
+// Closes every stick; the port then reads as absent.
+void gamePortCloseAll();
+
+// ---- terminal.cpp ------------------------------------------------------------------------------------
+
+// Notes whether standard input and output are terminals and puts the terminal into raw mode.
+void terminalStart();
+bool stdinIsTerminal();
+bool stdoutIsTerminal();
+// Back to the terminal's own settings and colours.
+void terminalRestore();
+// Keys come from standard input when no window takes them: the terminal, or a pipe or file not at its end.
+bool stdinIsInput();
+// Waits up to timeoutMs for standard input and turns what came into keys.
+void terminalTakeInput(int timeoutMs);
+void terminalConsoleClear();
+void terminalConsoleWrite(int colour, const char* text);
