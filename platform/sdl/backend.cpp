@@ -115,6 +115,15 @@ void orderlyEnd() {
     inputDelivered = true;
 }
 
+bool sdlEndPending() {
+    takeSignals();
+    return orderlyEndRequested();
+}
+
+void sdlSleepMs(int ms) {
+    poll(nullptr, 0, ms);
+}
+
 void backendStart(int, char**) {
     waits.startTime = Clock::now();
     waits.traceActivity = std::getenv("KOR_TRACE_ACTIVITY") != nullptr;

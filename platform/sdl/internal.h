@@ -20,6 +20,10 @@ int64_t sdlNowUs();
 extern bool inputDelivered;
 // Requests the orderly end and counts it as input, so that a wait returns at once.
 void orderlyEnd();
+// Takes a signal that arrived (as an orderly end); true when the program is to end.
+bool sdlEndPending();
+// Sleeps outside the wait loop (start-up retries); a signal ends the sleep early.
+void sdlSleepMs(int ms);
 
 // ---- video.cpp ---------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -86,7 +87,10 @@ bool ensureWindow() {
     if (!videoEnsure()) return false;
     video.window = SDL_CreateWindow("KORVANTHELM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                                     SDL_WINDOW_RESIZABLE);
-    if (video.window == nullptr) return false;
+    if (video.window == nullptr) {
+        std::fprintf(stderr, "kor: no window: %s\n", SDL_GetError());
+        return false;
+    }
     SDL_SetWindowMinimumSize(video.window, 320, 240);
     video.renderer = SDL_CreateRenderer(video.window, -1, 0);
     if (video.renderer == nullptr)
@@ -98,6 +102,7 @@ bool ensureWindow() {
                                               SDL_TEXTUREACCESS_STREAMING, textPixelWidth, textPixelHeight);
     }
     if (video.frameTexture == nullptr || video.textTexture == nullptr) {
+        std::fprintf(stderr, "kor: no renderer: %s\n", SDL_GetError());
         destroyWindow();
         return false;
     }
@@ -150,21 +155,41 @@ bool videoEnsure() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
     bool chosen = chosenDriver != nullptr && *chosenDriver != 0;
-    // Without a desktop session only the console's own display can show a window.
-    if (!chosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
-    video.up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    // SDL falls back to drivers that show nothing; they count only when asked for by name.
-    const char* driver = video.up ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (video.up && !chosen && driver != nullptr &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-         std::strcmp(driver, "evdev") == 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video.up = false;
-    }
-    if (video.up && SDL_GetNumVideoDisplays() < 1) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video.up = false;
+    bool x11 = std::getenv("DISPLAY") != nullptr;
+    bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    // Only drivers that show a window are tried, in SDL's own order: SDL would otherwise fall back to
+    // drivers that show nothing (offscreen, dummy), which count only when asked for by name, and their
+    // success would hide why the desktop's driver failed. Without a desktop session only the console's
+    // own display can show a window.
+    if (!chosen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland"
+                                          : x11          ? "x11"
+                                          : wayland      ? "wayland"
+                                                         : "kmsdrm");
+    // A desktop session that cannot take another client now (its X server at its client limit, or too
+    // busy to answer) usually can a moment later: the start tries again for ten seconds rather than
+    // reporting no graphics. Without a session there is nothing to wait for.
+    bool session = chosen || x11 || wayland;
+    constexpr int attempts = 50;
+    constexpr int retryDelayMs = 200;
+    for (int attempt = 1;; ++attempt) {
+        std::string error;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+        } else if (SDL_GetNumVideoDisplays() < 1) {
+            error = std::string("no display (") + SDL_GetError() + ")";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        } else {
+            video.up = true;
+            break;
+        }
+        if (!session || attempt == attempts || sdlEndPending()) {
+            std::fprintf(stderr, "kor: no video: %s\n", error.c_str());
+            break;
+        }
+        if (attempt == 1)
+            std::fprintf(stderr, "kor: video not available yet (%s); trying again\n", error.c_str());
+        sdlSleepMs(retryDelayMs);
     }
     // Sticks are only read in graphics mode; SDL reports the attached ones as added devices.
     if (video.up) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
