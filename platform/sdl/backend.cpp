@@ -181,6 +181,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         }
         int64_t until = std::min(deadlineUs, now + longestSleepUs);
         if (graphics && !frameLooked && framePending) until = std::min(until, waits.nextFrameCheckUs);
+        if (windowShows() == Shows::text) until = std::min(until, videoNextTextChangeUs(now));
         waitForInput(until - now);
         inputLooked = true;
     }

@@ -7,6 +7,68 @@
 
 namespace {
 
+struct InputState {
+    // Keys whose press the program never saw, or whose release it was already given: their next
+    // release is not passed on.
+    bool swallowRelease[SDL_NUM_SCANCODES] = {};
+};
+
+InputState input;
+
+// The modifier keys of a shortcut, left and right, with their scancodes.
+struct ModifierKeys {
+    uint8_t modifier;
+    SDL_Scancode left;
+    SDL_Scancode right;
+};
+constexpr ModifierKeys modifierKeys[] = {
+    {shortcutCtrl, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL},
+    {shortcutAlt, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT},
+    {shortcutShift, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT},
+};
+
+bool matches(const Shortcut& shortcut, const SDL_KeyboardEvent& key) {
+    if (key.keysym.scancode != shortcut.key) return false;
+    uint16_t mod = key.keysym.mod;
+    uint8_t held =
+        static_cast<uint8_t>(((mod & KMOD_CTRL) ? shortcutCtrl : 0) | ((mod & KMOD_ALT) ? shortcutAlt : 0) |
+                             ((mod & KMOD_SHIFT) ? shortcutShift : 0));
+    return held == shortcut.modifiers;
+}
+
+void pushKey(const KeyBytes& keyBytes, uint8_t character);
+
+// A window shortcut took the key: the program gets the release of the shortcut's modifiers it saw
+// pressed, so none sticks, and neither the key nor those modifiers' own later releases.
+void takeShortcutKey(const Shortcut& shortcut, SDL_Scancode key) {
+    input.swallowRelease[key] = true;
+    const Uint8* state = SDL_GetKeyboardState(nullptr);
+    for (const ModifierKeys& keys : modifierKeys) {
+        if ((shortcut.modifiers & keys.modifier) == 0) continue;
+        for (SDL_Scancode side : {keys.left, keys.right}) {
+            if (state[side] == 0 || input.swallowRelease[side]) continue;
+            pushKey(scancodeKeyBytes(side, false), 0);
+            input.swallowRelease[side] = true;
+        }
+    }
+}
+
+// Alt+Enter (fullscreen) and Ctrl+F5 (screenshot) by default; true when the key was one of them.
+bool takeShortcut(const SDL_KeyboardEvent& key) {
+    const WindowSettings& settings = videoSettings();
+    bool fullscreen = matches(settings.fullscreenKey, key);
+    bool screenshot = !fullscreen && matches(settings.screenshotKey, key);
+    if (!fullscreen && !screenshot) return false;
+    takeShortcutKey(fullscreen ? settings.fullscreenKey : settings.screenshotKey, key.keysym.scancode);
+    if (key.repeat != 0) return true; // held down: once is enough
+    if (fullscreen) {
+        videoToggleFullscreen();
+    } else {
+        videoScreenshot();
+    }
+    return true;
+}
+
 void pushKey(const KeyBytes& keyBytes, uint8_t character) {
     for (int i = 0; i < keyBytes.count; ++i)
         keyboardControllerPush(keyBytes.bytes[i], i == keyBytes.count - 1 ? character : 0);
@@ -36,8 +98,10 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE:
         orderlyEnd();
         break;
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        videoWindowResized();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
         videoRedraw();
         break;
@@ -62,15 +126,25 @@ void handleEvents(SDL_Event* events, int count) {
         case SDL_KEYDOWN: {
             SDL_Scancode scancode = event.key.keysym.scancode;
             uint8_t character = 0;
-            if (i + 1 < count && events[i + 1].type == SDL_TEXTINPUT) {
-                if (!isControlKey(scancode)) character = cp437FromUtf8(events[i + 1].text.text);
-                ++i;
-            }
+            bool typed = i + 1 < count && events[i + 1].type == SDL_TEXTINPUT;
+            if (typed && !isControlKey(scancode)) character = cp437FromUtf8(events[i + 1].text.text);
+            if (typed) ++i;
+            if (takeShortcut(event.key)) break;
+            input.swallowRelease[scancode] = false;
             pushKey(scancodeKeyBytes(scancode, true), character);
             break;
         }
-        case SDL_KEYUP:
-            pushKey(scancodeKeyBytes(event.key.keysym.scancode, false), 0);
+        case SDL_KEYUP: {
+            SDL_Scancode scancode = event.key.keysym.scancode;
+            if (input.swallowRelease[scancode]) {
+                input.swallowRelease[scancode] = false;
+                break;
+            }
+            pushKey(scancodeKeyBytes(scancode, false), 0);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            videoMouseMoved(event.motion.x, event.motion.y);
             break;
         case SDL_JOYDEVICEADDED:
             gamePortStickAdded(event.jdevice.which);

@@ -6,6 +6,8 @@
 //   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
 #pragma once
 
+#include "platform/sdl/settings.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -54,6 +56,20 @@ void videoPresentTextIfChanged();
 void videoShowTextForKeyWait();
 // Reads the trace switches from the environment.
 void videoStart();
+// When the text screen next needs drawing by itself (the cursor's next blink).
+int64_t videoNextTextChangeUs(int64_t nowUs);
+// Desktop fullscreen on or off; the settings file remembers it.
+void videoToggleFullscreen();
+// After a size change: repaints, and remembers the window's size.
+void videoWindowResized();
+// The pointer moved to (x, y) in the window.
+void videoMouseMoved(int x, int y);
+// Saves the picture on show as a PNG and says where on standard error.
+void videoScreenshot();
+bool videoAccelerated();
+const WindowSettings& videoSettings();
+// Where the picture goes in a width x height window for a source picture shown at 4:3.
+SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height);
 
 // ---- input.cpp ---------------------------------------------------------------------------------------
 

@@ -3,13 +3,21 @@
 // DAC differs from what was shown last; the DAC is applied at presentation, as the VGA applies it while
 // it scans the picture out, so a DAC write recolours what is on show.
 #include "platform/display.h"
+#include "platform/framepng.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/settings.h"
 #include "platform/textscreen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <numeric>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +28,12 @@ struct VideoState {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frameTexture = nullptr; // screenWidth x screenHeight
     SDL_Texture* textTexture = nullptr;  // textPixelWidth x textPixelHeight
+    SDL_Texture* prescaled = nullptr;    // smooth scaling: the picture at whole multiples, then filtered
+    int prescaledWidth = 0;
+    int prescaledHeight = 0;
+    bool settingsLoaded = false;
+    WindowSettings settings;
+    bool accelerated = false; // the renderer in use
     Shows shows = Shows::nothing;
     // What the window shows of the frame: the frame buffer and DAC it was made from.
     uint8_t shownFrame[screenBytes] = {};
@@ -28,6 +42,7 @@ struct VideoState {
     TextScreen textScreen{};
     bool textDirty = false;
     int64_t lastTextPresentUs = -1'000'000;
+    bool cursorShown = false; // the blink phase the text screen was last drawn in
     bool traceFirstFrame = false;
     bool firstFrameTraced = false;
     bool firstVisibleFrameTraced = false;
@@ -38,7 +53,46 @@ VideoState video;
 // Text written within this long of the last text shown waits for the next wait to be shown.
 constexpr int64_t textPresentSpacingUs = 14'000;
 
+// The text cursor blinks as the VGA's did: 8 frames on, 8 frames off.
+constexpr uint64_t cursorBlinkFrames = 8;
+
+bool cursorPhaseAt(int64_t timeUs) {
+    return displayFrameAt(timeUs) / cursorBlinkFrames % 2 == 0;
+}
+
+void loadSettings() {
+    if (video.settingsLoaded) return;
+    video.settings = loadWindowSettings();
+    video.settingsLoaded = true;
+}
+
+// A GPU the renderer could really use: a DRM render node this user may open. Without one SDL's GL
+// renderer would run on a software GL stack (many threads, tens of MiB) to show a 320x200 picture, which
+// SDL's own software renderer does at a fraction of the cost. Looking for the node loads nothing.
+bool gpuPresent() {
+    for (int node = 128; node < 192; ++node) {
+        std::string path = "/dev/dri/renderD" + std::to_string(node);
+        if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+    }
+    return false;
+}
+
+bool wantAccelerated() {
+    switch (video.settings.renderer) {
+    case RendererChoice::software:
+        return false;
+    case RendererChoice::accelerated:
+        return true;
+    case RendererChoice::automatic:
+        break;
+    }
+    return gpuPresent();
+}
+
 void destroyWindow() {
+    if (video.prescaled != nullptr) SDL_DestroyTexture(video.prescaled);
+    video.prescaled = nullptr;
+    video.prescaledWidth = video.prescaledHeight = 0;
     if (video.textTexture != nullptr) SDL_DestroyTexture(video.textTexture);
     if (video.frameTexture != nullptr) SDL_DestroyTexture(video.frameTexture);
     if (video.renderer != nullptr) SDL_DestroyRenderer(video.renderer);
@@ -52,31 +106,86 @@ void destroyWindow() {
     video.shows = Shows::nothing;
 }
 
-// The destination of the picture: the largest 4:3 rectangle that fits the window, centred.
-SDL_Rect pictureRect() {
+SDL_Rect centred(int width, int height, int w, int h) {
+    return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// The largest 4:3 rectangle that fits width x height, centred.
+SDL_Rect aspectRect(int width, int height) {
+    int w = width;
+    int h = height;
+    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
+        w = height * 4 / 3;
+    } else {
+        h = width * 3 / 4;
+    }
+    return centred(width, height, w, h);
+}
+
+} // namespace
+
+SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height) {
+    if (scaling != Scaling::integer) return aspectRect(width, height);
+    // The 4:3 shape in whole multiples: sourceWidth * across : sourceHeight * down = 4 : 3 (5x6 for
+    // 320x200, so 1600x1200 is the smallest such picture).
+    int across = 4 * sourceHeight;
+    int down = 3 * sourceWidth;
+    int common = std::gcd(across, down);
+    across /= common;
+    down /= common;
+    int times = std::min(width / (sourceWidth * across), height / (sourceHeight * down));
+    if (times >= 1) return centred(width, height, sourceWidth * across * times, sourceHeight * down * times);
+    // Too small for that: square pixels, as large as fits.
+    int square = std::min(width / sourceWidth, height / sourceHeight);
+    if (square >= 1) return centred(width, height, sourceWidth * square, sourceHeight * square);
+    return aspectRect(width, height);
+}
+
+namespace {
+
+// Smooth scaling: the picture is first made larger by whole multiples with nearest neighbour (the largest
+// that does not exceed the destination, at least 1), then filtered to the destination, so pixel edges stay
+// sharp and no pixel is wider than its neighbour.
+SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeight, const SDL_Rect& rect) {
+    int width = sourceWidth * std::max(1, rect.w / sourceWidth);
+    int height = sourceHeight * std::max(1, rect.h / sourceHeight);
+    if (video.prescaled == nullptr || video.prescaledWidth != width || video.prescaledHeight != height) {
+        if (video.prescaled != nullptr) SDL_DestroyTexture(video.prescaled);
+        video.prescaled = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, width, height);
+        video.prescaledWidth = width;
+        video.prescaledHeight = height;
+        if (video.prescaled == nullptr) return source;
+        SDL_SetTextureScaleMode(video.prescaled, SDL_ScaleModeLinear);
+    }
+    SDL_SetRenderTarget(video.renderer, video.prescaled);
+    SDL_RenderCopy(video.renderer, source, nullptr, nullptr);
+    SDL_SetRenderTarget(video.renderer, nullptr);
+    return video.prescaled;
+}
+
+SDL_Rect currentPictureRect() {
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(video.renderer, &width, &height);
-    SDL_Rect rect{0, 0, width, height};
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
-        rect.w = height * 4 / 3;
-    } else {
-        rect.h = width * 3 / 4;
-    }
-    rect.x = (width - rect.w) / 2;
-    rect.y = (height - rect.h) / 2;
-    return rect;
+    bool text = video.shows == Shows::text;
+    return pictureRect(video.settings.scaling, text ? textPixelWidth : screenWidth,
+                       text ? textPixelHeight : screenHeight, width, height);
 }
 
 void drawWindow() {
     if (video.renderer == nullptr) return;
     SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
     SDL_RenderClear(video.renderer);
+    bool text = video.shows == Shows::text;
     SDL_Texture* texture = video.shows == Shows::graphics ? video.frameTexture
-                           : video.shows == Shows::text   ? video.textTexture
+                           : text                         ? video.textTexture
                                                           : nullptr;
     if (texture != nullptr) {
-        SDL_Rect rect = pictureRect();
+        SDL_Rect rect = currentPictureRect();
+        if (video.settings.scaling == Scaling::smooth)
+            texture = prescaledFrom(texture, text ? textPixelWidth : screenWidth,
+                                    text ? textPixelHeight : screenHeight, rect);
         SDL_RenderCopy(video.renderer, texture, nullptr, &rect);
     }
     SDL_RenderPresent(video.renderer);
@@ -85,16 +194,20 @@ void drawWindow() {
 bool ensureWindow() {
     if (video.window != nullptr) return true;
     if (!videoEnsure()) return false;
-    video.window = SDL_CreateWindow("KORVANTHELM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                                    SDL_WINDOW_RESIZABLE);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (video.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    video.window = SDL_CreateWindow("KORVANTHELM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    video.settings.windowWidth, video.settings.windowHeight, flags);
     if (video.window == nullptr) {
         std::fprintf(stderr, "kor: no window: %s\n", SDL_GetError());
         return false;
     }
     SDL_SetWindowMinimumSize(video.window, 320, 240);
-    video.renderer = SDL_CreateRenderer(video.window, -1, 0);
+    video.renderer = nullptr;
+    if (wantAccelerated()) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
+    video.accelerated = video.renderer != nullptr;
     if (video.renderer == nullptr)
-        video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE);
+        video.renderer =
+            SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (video.renderer != nullptr) {
         video.frameTexture = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
                                                SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
@@ -109,6 +222,7 @@ bool ensureWindow() {
     SDL_SetTextureScaleMode(video.frameTexture, SDL_ScaleModeNearest);
     SDL_SetTextureScaleMode(video.textTexture, SDL_ScaleModeNearest);
     SDL_StartTextInput();
+    if (video.settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     drawWindow();
     return true;
 }
@@ -117,7 +231,8 @@ void presentText() {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(video.textTexture, nullptr, &pixels, &pitch) == 0) {
-        textScreenRender(video.textScreen, static_cast<uint32_t*>(pixels), pitch / 4, true);
+        video.cursorShown = cursorPhaseAt(sdlNowUs());
+        textScreenRender(video.textScreen, static_cast<uint32_t*>(pixels), pitch / 4, video.cursorShown);
         SDL_UnlockTexture(video.textTexture);
     }
     drawWindow();
@@ -153,6 +268,9 @@ bool videoEnsure() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the backend turns signals into an orderly end itself
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    loadSettings();
+    // The software path: the window's own framebuffer (shared memory under X11), not one made by GL.
+    if (!wantAccelerated()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
     bool chosen = chosenDriver != nullptr && *chosenDriver != 0;
     bool x11 = std::getenv("DISPLAY") != nullptr;
@@ -288,7 +406,81 @@ void videoTextWrite(int colour, const char* text) {
 }
 
 void videoPresentTextIfChanged() {
-    if (video.shows == Shows::text && video.textDirty) presentText();
+    if (video.shows != Shows::text) return;
+    if (video.textDirty || video.cursorShown != cursorPhaseAt(sdlNowUs())) presentText();
+}
+
+int64_t videoNextTextChangeUs(int64_t nowUs) {
+    uint64_t frame = (displayFrameAt(nowUs) / cursorBlinkFrames + 1) * cursorBlinkFrames;
+    return displayFrameStartUs(frame);
+}
+
+void videoToggleFullscreen() {
+    if (video.window == nullptr) return;
+    bool on = (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0;
+    if (SDL_SetWindowFullscreen(video.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "kor: cannot change fullscreen: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    video.settings.fullscreen = on;
+    saveWindowSettings(video.settings);
+    drawWindow();
+}
+
+void videoWindowResized() {
+    if (video.window == nullptr) return;
+    drawWindow();
+    if ((SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(video.window, &width, &height);
+    if (width == video.settings.windowWidth && height == video.settings.windowHeight) return;
+    if (width < 320 || height < 240) return;
+    video.settings.windowWidth = width;
+    video.settings.windowHeight = height;
+    saveWindowSettings(video.settings);
+}
+
+void videoMouseMoved(int x, int y) {
+    if (video.window == nullptr || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0) return;
+    // In fullscreen the pointer hides over the picture and shows over the borders.
+    SDL_Rect rect = currentPictureRect();
+    SDL_Point point{x, y};
+    SDL_ShowCursor(SDL_PointInRect(&point, &rect) ? SDL_DISABLE : SDL_ENABLE);
+}
+
+const WindowSettings& videoSettings() {
+    loadSettings();
+    return video.settings;
+}
+
+void videoScreenshot() {
+    if (video.shows != Shows::graphics) {
+        std::fprintf(stderr, "kor: no screenshot: the window shows the text console\n");
+        return;
+    }
+    std::string folder =
+        video.settings.screenshotFolder.empty() ? defaultScreenshotFolder() : video.settings.screenshotFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string path = folder + "/korvanthelm-" + stamp + ".png";
+    for (int n = 2; std::filesystem::exists(path, error); ++n)
+        path = folder + "/korvanthelm-" + stamp + "-" + std::to_string(n) + ".png";
+    if (saveFramePng(path.c_str(), video.shownFrame, video.shownDac)) {
+        std::fprintf(stderr, "kor: screenshot saved to %s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "kor: cannot save a screenshot to %s\n", path.c_str());
+    }
+}
+
+bool videoAccelerated() {
+    return video.accelerated;
 }
 
 void videoShowTextForKeyWait() {
