@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 
 bool inputDelivered = false;
+int keyPresses = 0;
 
 namespace {
 
@@ -38,6 +40,8 @@ struct WaitState {
     bool signalsInstalled = false;
     int64_t nextFrameCheckUs = 0; // start of the frame after the last look at the frame buffer
     bool traceActivity = false;
+    bool terminalNoteShown = false; // the terminal was told that the window comes after its question
+    std::string stdoutTail;         // the end of what went to standard output, for a fatal error's window
 };
 
 WaitState waits;
@@ -134,7 +138,27 @@ void backendStart(int, char**) {
     gamePortUpdate(true); // no stick until SDL reports one
 }
 
-void backendStop(int /*status*/) {
+namespace {
+
+// A program that ends with an error while its standard output goes nowhere the player looks (a desktop
+// launcher) shows that output in the window until a key or the window's close.
+void showFatalInWindow(int status) {
+    if (status == 0 || stdoutIsTerminal() || waits.stdoutTail.empty() || orderlyEndRequested()) return;
+    if (!videoEnsure()) return;
+    videoCloseGraphics();
+    size_t start = waits.stdoutTail.find_first_not_of('\n');
+    if (start == std::string::npos) return;
+    videoTextWrite(7, waits.stdoutTail.c_str() + start);
+    videoShowTextForKeyWait();
+    int pressesBefore = keyPresses;
+    while (!orderlyEndRequested() && keyPresses == pressesBefore)
+        backendWait(waitForever, WaitKind::keyRead);
+}
+
+} // namespace
+
+void backendStop(int status) {
+    showFatalInWindow(status);
     videoShutDown();
     terminalRestore();
     restoreSignalHandlers();
@@ -148,6 +172,12 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     inputDelivered = false;
     bool takesInput = kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
     if (kind == WaitKind::keyRead || kind == WaitKind::peek) videoShowTextForKeyWait();
+    if (kind == WaitKind::keyRead && stdinIsTerminal() && !windowOpen() && !waits.terminalNoteShown &&
+        videoEnsure()) {
+        // The question is on the terminal while a player may be looking for the window.
+        std::fputs("kor: answer here; the window opens after the check\n", stderr);
+        waits.terminalNoteShown = true;
+    }
     const int64_t entryUs = sdlNowUs();
     if (kind == WaitKind::poll) deadlineUs = std::min(deadlineUs, entryUs + 1000);
     // The program does not run while it waits, so one look at the frame buffer per wait is enough: at the
@@ -220,6 +250,11 @@ void backendConsoleWrite(int colour, const char* text) {
 }
 
 void backendStdout(const char* text) {
+    if (!stdoutIsTerminal()) {
+        constexpr size_t kept = 1600; // the last twenty lines of the text screen, roughly
+        waits.stdoutTail += text;
+        if (waits.stdoutTail.size() > kept) waits.stdoutTail.erase(0, waits.stdoutTail.size() - kept);
+    }
     std::fputs(text, stdout);
     std::fflush(stdout);
 }

@@ -132,6 +132,7 @@ void handleEvents(SDL_Event* events, int count) {
             if (takeShortcut(event.key)) break;
             input.swallowRelease[scancode] = false;
             pushKey(scancodeKeyBytes(scancode, true), character);
+            ++keyPresses;
             break;
         }
         case SDL_KEYUP: {

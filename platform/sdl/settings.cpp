@@ -133,7 +133,8 @@ bool parseShortcut(const std::string& text, Shortcut* shortcut) {
         rest = trim(rest.substr(plus + 1));
     }
     if (rest.empty()) return false;
-    parsed.key = SDL_GetScancodeFromName(rest.c_str());
+    // SDL names the key "Return"; on the keyboard it says Enter.
+    parsed.key = lower(rest) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(rest.c_str());
     // Without Ctrl or Alt the combination would take an ordinary key away from the program.
     if (parsed.key == SDL_SCANCODE_UNKNOWN || (parsed.modifiers & (shortcutCtrl | shortcutAlt)) == 0)
         return false;
@@ -146,6 +147,7 @@ std::string formatShortcut(const Shortcut& shortcut) {
     if (shortcut.modifiers & shortcutCtrl) text += "ctrl+";
     if (shortcut.modifiers & shortcutAlt) text += "alt+";
     if (shortcut.modifiers & shortcutShift) text += "shift+";
+    if (shortcut.key == SDL_SCANCODE_RETURN) return text + "enter";
     return text + lower(SDL_GetScancodeName(shortcut.key));
 }
 
