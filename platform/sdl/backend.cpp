@@ -279,7 +279,8 @@ uint32_t backendTime() {
 
 void backendNoteActivity(const char* label) {
     if (waits.traceActivity)
-        std::fprintf(stderr, "kor: %s at %lld us\n", label, static_cast<long long>(sdlNowUs()));
+        std::fprintf(stderr, "kor: %s at %lld us, %lld frames presented\n", label,
+                     static_cast<long long>(sdlNowUs()), static_cast<long long>(videoFramesPresented()));
 }
 
 void backendIoAccess() {

@@ -69,6 +69,10 @@ void videoMouseMoved(int x, int y);
 // Saves the picture on show as a PNG and says where on standard error.
 void videoScreenshot();
 bool videoAccelerated();
+// Frames of the frame buffer shown so far.
+int64_t videoFramesPresented();
+// The size the picture is drawn into (the window's, in pixels).
+void videoOutputSize(int* width, int* height);
 const WindowSettings& videoSettings();
 // Where the picture goes in a width x height window for a source picture shown at 4:3.
 SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height);

@@ -44,8 +44,10 @@ struct VideoState {
     int64_t lastTextPresentUs = -1'000'000;
     bool cursorShown = false; // the blink phase the text screen was last drawn in
     bool traceFirstFrame = false;
+    bool tracePresents = false;
     bool firstFrameTraced = false;
     bool firstVisibleFrameTraced = false;
+    int64_t framesPresented = 0;
 };
 
 VideoState video;
@@ -259,6 +261,7 @@ void textChanged() {
 
 void videoStart() {
     video.traceFirstFrame = std::getenv("KOR_TRACE_FIRST_FRAME") != nullptr;
+    video.tracePresents = std::getenv("KOR_TRACE_PRESENTS") != nullptr;
     textScreenClear(&video.textScreen);
 }
 
@@ -380,6 +383,10 @@ void videoPresentFrame() {
         SDL_UnlockTexture(video.frameTexture);
     }
     drawWindow();
+    ++video.framesPresented;
+    if (video.tracePresents)
+        std::fprintf(stderr, "kor: frame %lld presented at %lld us\n",
+                     static_cast<long long>(video.framesPresented), static_cast<long long>(sdlNowUs()));
     if (video.traceFirstFrame && !video.firstFrameTraced) {
         std::fprintf(stderr, "kor: first frame presented at %lld us\n", static_cast<long long>(sdlNowUs()));
         video.firstFrameTraced = true;
@@ -387,6 +394,11 @@ void videoPresentFrame() {
     if (video.traceFirstFrame && visible && !video.firstVisibleFrameTraced) {
         std::fprintf(stderr, "kor: first visible frame presented at %lld us\n",
                      static_cast<long long>(sdlNowUs()));
+        // The same moment on the wall clock, for measuring from the launch (bench/window_bench.sh).
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        std::fprintf(stderr, "kor: first visible frame on the wall clock at %lld us\n",
+                     static_cast<long long>(wall.tv_sec) * 1'000'000 + wall.tv_nsec / 1000);
         video.firstVisibleFrameTraced = true;
     }
 }
@@ -479,8 +491,17 @@ void videoScreenshot() {
     }
 }
 
+int64_t videoFramesPresented() {
+    return video.framesPresented;
+}
+
 bool videoAccelerated() {
     return video.accelerated;
+}
+
+void videoOutputSize(int* width, int* height) {
+    *width = *height = 0;
+    if (video.renderer != nullptr) SDL_GetRendererOutputSize(video.renderer, width, height);
 }
 
 void videoShowTextForKeyWait() {
