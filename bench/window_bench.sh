@@ -107,9 +107,11 @@ for round in $(seq "$rounds"); do
 done
 
 # One present, windowed on this server and fullscreen on servers of the two sizes.
-for path in "${paths[@]}"; do
-    use_path "$path" off
-    "$present" 300 | awk -v p="$path" '{ print p, "present_960x720_us", $6 }' >>"$work/results"
+for round in $(seq "$rounds"); do
+    for path in "${paths[@]}"; do
+        use_path "$path" off
+        "$present" 300 | awk -v p="$path" '{ print p, "present_960x720_us", $6 }' >>"$work/results"
+    done
 done
 kill "$xvfb_pid" 2>/dev/null || true
 # A private server with a screen of $1 (WIDTHxHEIGHT).
@@ -155,8 +157,8 @@ END {
         base = median(values[names[1] "," metrics[m]])
         for (i = 1; i <= count; ++i) {
             v = median(values[names[i] "," metrics[m]])
-            if (i == 1) printf " %20.3g", v
-            else printf " %12.3g (x%.2f)", v, base != 0 ? v / base : 0
+            if (i == 1) printf " %20.4g", v
+            else printf " %12.4g (x%.2f)", v, base != 0 ? v / base : 0
         }
         printf "\n"
     }
