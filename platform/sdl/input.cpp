@@ -132,7 +132,8 @@ void handleEvents(SDL_Event* events, int count) {
             if (takeShortcut(event.key)) break;
             input.swallowRelease[scancode] = false;
             pushKey(scancodeKeyBytes(scancode, true), character);
-            ++keyPresses;
+            // Shift, Ctrl, Alt and the logo keys alone are no answer to "press a key".
+            if (scancode < SDL_SCANCODE_LCTRL || scancode > SDL_SCANCODE_RGUI) ++keyPresses;
             break;
         }
         case SDL_KEYUP: {

@@ -20,7 +20,7 @@ int64_t sdlNowUs();
 // Set by whatever handed input (a key, a stick change, an orderly end) to the machine during this wait;
 // backendWait clears it on entry and returns early once it is set.
 extern bool inputDelivered;
-// Key presses taken from the window so far (releases not counted).
+// Key presses taken from the window so far (releases and modifier keys not counted).
 extern int keyPresses;
 // Requests the orderly end and counts it as input, so that a wait returns at once.
 void orderlyEnd();

@@ -6,7 +6,8 @@
 #     combination delivers no key (the high-score screen, which any key leaves, stays);
 #   - the settings file remembers fullscreen across a restart; a damaged line gives a warning and the
 #     default;
-#   - a fatal error with standard output going nowhere stays in the window until a key (status 1).
+#   - a fatal error with standard output going nowhere stays in the window until a key (status 1);
+#   - the first run's question on a terminal (script(1) gives one) says on standard error to answer there.
 # Usage: window_features.sh BUILD_DIR [DEMO_DIR]   Exit status 0 pass, 1 fail, 77 skipped.
 set -euo pipefail
 
@@ -200,12 +201,34 @@ step "a damaged settings file gave three warnings and the defaults"
 rm -f "$settings"
 rm "$work/game/PALETTE.VGA"
 launch skip
+sleep 1
+# The graphics window closed with the error; the text screen's window is the one open now.
 find_window
-sleep 0.5
 kill -0 "$start_pid" 2>/dev/null || fail "START did not wait with its fatal error in the window"
+keys alt+Return
+expect_size "1280 1024" "Alt+Enter on the window's text screen"
+kill -0 "$start_pid" 2>/dev/null || fail "Alt+Enter ended the fatal error's wait as a key would"
 keys space
 wait_end 10
 [ "$status" -eq 1 ] || fail "the fatal error gave status $status"
 grep -q "ERROR: Unable to load palette." "$out" || fail "the fatal error is not on standard output"
-step "a fatal error stayed in the window until a key; status 1"
+step "a fatal error stayed in the window (Alt+Enter there too) until a key; status 1"
+
+# ---- The first run's question on a terminal says where to answer ----------------------------------------
+if command -v script >/dev/null; then
+    rm -rf "$work/first" && cp -r "$demo" "$work/first" && rm -f "$work/first/CONFIG.DAT"
+    : >"$work/first.err"
+    (cd "$work/first" && exec timeout 10 script -qec "$start 2>$work/first.err" /dev/null </dev/null \
+        >/dev/null 2>&1) &
+    script_pid=$!
+    for _ in $(seq 100); do
+        grep -q "kor: answer here; the window opens after the check" "$work/first.err" && break
+        sleep 0.1
+    done
+    kill "$script_pid" 2>/dev/null || true
+    wait "$script_pid" 2>/dev/null || true
+    grep -q "kor: answer here; the window opens after the check" "$work/first.err" ||
+        fail "the terminal was not told to answer there: $(cat "$work/first.err")"
+    step "the first run's check on a terminal says to answer there"
+fi
 step "PASS"
