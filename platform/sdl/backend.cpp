@@ -173,8 +173,8 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     bool takesInput = kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
     if (kind == WaitKind::keyRead || kind == WaitKind::peek) videoShowTextForKeyWait();
     if (kind == WaitKind::keyRead && stdinIsTerminal() && !windowOpen() && !waits.terminalNoteShown &&
-        videoEnsure()) {
-        // The question is on the terminal while a player may be looking for the window.
+        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+        // The question is on the terminal while a player on a desktop may be looking for the window.
         std::fputs("kor: answer here; the window opens after the check\n", stderr);
         waits.terminalNoteShown = true;
     }
@@ -222,6 +222,7 @@ bool backendDisplayAvailable() {
 }
 
 bool backendOpenDisplay() {
+    waits.terminalNoteShown = true; // only a question before the window first opens needs the note
     return videoOpenGraphics();
 }
 
