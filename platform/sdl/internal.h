@@ -74,8 +74,11 @@ int64_t videoFramesPresented();
 // The size the picture is drawn into (the window's, in pixels).
 void videoOutputSize(int* width, int* height);
 const WindowSettings& videoSettings();
-// Where the picture goes in a width x height window for a source picture shown at 4:3.
-SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height);
+// Where the picture goes in a width x height window for a source picture shown at 4:3. In integer mode,
+// when the 4:3 shape in whole multiples does not fit, fallback says what is shown instead.
+enum class IntegerFallback { squarePixels, nearestShape };
+SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height,
+                     IntegerFallback fallback);
 
 // ---- input.cpp ---------------------------------------------------------------------------------------
 

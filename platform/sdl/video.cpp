@@ -9,6 +9,7 @@
 #include "platform/textscreen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,8 @@ SDL_Rect aspectRect(int width, int height) {
 
 } // namespace
 
-SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height) {
+SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height,
+                     IntegerFallback fallback) {
     if (scaling != Scaling::integer) return aspectRect(width, height);
     // The 4:3 shape in whole multiples: sourceWidth * across : sourceHeight * down = 4 : 3 (5x6 for
     // 320x200, so 1600x1200 is the smallest such picture).
@@ -137,10 +139,30 @@ SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int wid
     down /= common;
     int times = std::min(width / (sourceWidth * across), height / (sourceHeight * down));
     if (times >= 1) return centred(width, height, sourceWidth * across * times, sourceHeight * down * times);
+    int mostAcross = width / sourceWidth;
+    int mostDown = height / sourceHeight;
+    if (mostAcross < 1 || mostDown < 1) return aspectRect(width, height);
     // Too small for that: square pixels, as large as fits.
-    int square = std::min(width / sourceWidth, height / sourceHeight);
-    if (square >= 1) return centred(width, height, sourceWidth * square, sourceHeight * square);
-    return aspectRect(width, height);
+    if (fallback == IntegerFallback::squarePixels) {
+        int square = std::min(mostAcross, mostDown);
+        return centred(width, height, sourceWidth * square, sourceHeight * square);
+    }
+    // Or whole multiples on each axis, the shape nearest 4:3 (the larger picture among equals).
+    int bestAcross = 1;
+    int bestDown = 1;
+    double bestError = 1e9;
+    for (int a = 1; a <= mostAcross; ++a) {
+        for (int d = 1; d <= mostDown; ++d) {
+            double shape = static_cast<double>(sourceWidth * a) / (sourceHeight * d);
+            double error = std::abs(std::log(shape * 3 / 4));
+            if (error < bestError - 1e-9 || (error < bestError + 1e-9 && a * d > bestAcross * bestDown)) {
+                bestError = error;
+                bestAcross = a;
+                bestDown = d;
+            }
+        }
+    }
+    return centred(width, height, sourceWidth * bestAcross, sourceHeight * bestDown);
 }
 
 namespace {
@@ -171,8 +193,11 @@ SDL_Rect currentPictureRect() {
     int height = 0;
     SDL_GetRendererOutputSize(video.renderer, &width, &height);
     bool text = video.shows == Shows::text;
+    // The graphics picture falls back to square pixels; the text screen, whose cells were never square,
+    // to the whole multiples nearest its 4:3 shape.
     return pictureRect(video.settings.scaling, text ? textPixelWidth : screenWidth,
-                       text ? textPixelHeight : screenHeight, width, height);
+                       text ? textPixelHeight : screenHeight, width, height,
+                       text ? IntegerFallback::nearestShape : IntegerFallback::squarePixels);
 }
 
 void drawWindow() {

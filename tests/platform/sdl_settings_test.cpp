@@ -124,17 +124,36 @@ const RectCase rectCases[] = {
     {Scaling::integer, 320, 200, 960, 720, {0, 60, 960, 600}},
     {Scaling::integer, 320, 200, 500, 300, {90, 50, 320, 200}},
     {Scaling::integer, 320, 200, 319, 240, {0, 0, 319, 239}}, // smaller than the picture: as aspect
-    // The text screen (720x400 shown at 4:3) has no small 4:3 multiple: square pixels.
-    {Scaling::integer, 720, 400, 1920, 1080, {240, 140, 1440, 800}},
+};
+
+// The text screen has no small 4:3 multiple: whole multiples on each axis, the shape nearest 4:3.
+const RectCase textRectCases[] = {
+    {Scaling::integer, 720, 400, 1920, 1080, {240, 140, 1440, 800}},  // 2x2: 1.8, the larger of the nearest
+                                                                      // shapes
+    {Scaling::integer, 720, 400, 1280, 1024, {280, 312, 720, 400}},   // 1x1: 1.8, nearer than 1x2 (0.9)
+    {Scaling::integer, 640, 200, 1920, 1080, {320, 40, 1280, 1000}},  // 2x5: 1.28
+    {Scaling::integer, 720, 400, 3840, 2160, {840, 280, 2160, 1600}}, // 3x4: 1.35
 };
 
 TEST(PictureRect, EachScalingMode) {
     for (const RectCase& c : rectCases) {
-        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height);
+        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height,
+                                    IntegerFallback::squarePixels);
         EXPECT_TRUE(rect.x == c.expected.x && rect.y == c.expected.y && rect.w == c.expected.w &&
                     rect.h == c.expected.h)
             << static_cast<int>(c.scaling) << " " << c.width << "x" << c.height << ": got " << rect.x << ","
             << rect.y << " " << rect.w << "x" << rect.h;
+    }
+}
+
+TEST(PictureRect, TextScreenInIntegerMode) {
+    for (const RectCase& c : textRectCases) {
+        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height,
+                                    IntegerFallback::nearestShape);
+        EXPECT_TRUE(rect.x == c.expected.x && rect.y == c.expected.y && rect.w == c.expected.w &&
+                    rect.h == c.expected.h)
+            << c.sourceWidth << "x" << c.sourceHeight << " in " << c.width << "x" << c.height << ": got "
+            << rect.x << "," << rect.y << " " << rect.w << "x" << rect.h;
     }
 }
 
