@@ -3,6 +3,10 @@
 # their window ("Graphics hardware not detected", the VGA question, or no first frame). Each start runs
 # in its own copy of the demo game directory, waits for its first frame, then gets SIGTERM.
 # Usage: start_stress.sh BUILD_DIR [STARTS] [PARALLEL] [DEMO_DIR]
+#   FIRST_RUN=1: without CONFIG.DAT (the first run's self-test in the window, and its VGA check);
+#   HOLD=SECONDS: each start keeps its window that long after its first frame.
+# With more than about 120 starts at once an Xvfb reaches its 256-client limit (SDL takes two connections)
+# and the later starts have to wait for slots.
 set -euo pipefail
 build="$(cd "${1:?usage: start_stress.sh BUILD_DIR [STARTS] [PARALLEL] [DEMO_DIR]}" && pwd)"
 starts="${2:-200}"
