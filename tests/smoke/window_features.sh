@@ -4,8 +4,8 @@
 #   - Ctrl+F5 saves a PNG equal byte for byte to START-sim's snap of the same screen (the high scores);
 #   - Alt+Enter fills the screen and comes back, the picture where each scaling mode puts it, and the
 #     combination delivers no key (the high-score screen, which any key leaves, stays);
-#   - the settings file remembers fullscreen across a restart; a damaged line gives a warning and the
-#     default;
+#   - the settings file remembers fullscreen across a restart and the hand-over to the game; a damaged
+#     line gives a warning and the default;
 #   - a fatal error with standard output going nowhere stays in the window until a key (status 1);
 #   - the first run's question on a terminal (script(1) gives one) says on standard error to answer there.
 # Usage: window_features.sh BUILD_DIR [DEMO_DIR]   Exit status 0 pass, 1 fail, 77 skipped.
@@ -184,6 +184,20 @@ expect_picture "0 112 1280 800" "integer (square pixels, 4x) in fullscreen"
 stop
 grep -q "^fullscreen = on" "$settings" && grep -q "^scaling = integer" "$settings" ||
     fail "the settings were not kept"
+
+# The game (the stand-in KOR.EXE, on the same backend) opens fullscreen too.
+launch skip
+find_window
+wait_line "kor: main menu at"
+keys s
+wait_line "kor: target briefing at"
+sleep 1 # the briefing's fade-in; then a key ends the target's blinking
+keys space
+wait_line "kor: stand-in game at"
+find_window
+expect_size "1280 1024" "the game after the hand-over"
+stop
+step "the game read the settings and opened fullscreen"
 
 # ---- A damaged settings file, smooth scaling --------------------------------------------------------------
 printf 'scaling = smooth\nfullscreen = maybe\njust words\ncolour = red\n' >"$settings"
