@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up, then builds and runs every test twice: a normal build and an address/undefined-
-# behaviour sanitizer build. The real-window smoke test runs under Xvfb.
+# behaviour sanitizer build. The real-window tests run under Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
