@@ -3,6 +3,33 @@
 
 #include "platform/run.h"
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* helpText =
+    "Usage: START [SKIP]\n"
+    "The KORVANTHELM front-end: title, main menu, options, high scores, and the game's launch.\n"
+    "\n"
+    "  SKIP        start at the main menu, without the scrolling title\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "In the window: Alt+Enter toggles fullscreen, Ctrl+F5 saves a screenshot.\n"
+    "Window settings: $XDG_CONFIG_HOME/korvanthelm/window.conf (see docs/real-window.md).\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // The two options of a modern program; the front-end's own arguments keep their DOS meaning.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("START (KORVANTHELM front-end) %s\n", KOR_VERSION);
+        return 0;
+    }
     return platformRun(argc, argv, frontEndMain);
 }

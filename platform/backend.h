@@ -33,7 +33,9 @@ void backendWait(int64_t deadlineUs, WaitKind kind);
 bool backendDisplayAvailable();
 bool backendOpenDisplay();
 void backendCloseDisplay();
-// The frame buffer or DAC changed; the backend shows it at the next frame start.
+// The program wrote DAC entries first to first+count-1 (displayDac holds the new values). The simulator
+// records each write; the real window needs no notice, as it compares frame buffer and DAC with what it
+// showed last at each frame start.
 void backendDacWritten(int first, int count);
 
 // Text console.

@@ -20,5 +20,13 @@ void displayWriteDac(int first, const uint8_t* rgb, int count);
 const uint8_t* displayDac();
 // Frames begun since the program started.
 uint64_t displayFrameNumber();
+// The frame under way at timeUs (microseconds since the start), and the time frame k starts: the one
+// frame clock of the machine core and of the backends.
+uint64_t displayFrameAt(int64_t timeUs);
+int64_t displayFrameStartUs(uint64_t frame);
+// A 6-bit DAC component as an 8-bit colour component: 0 stays 0 and 63 becomes 255.
+constexpr uint8_t dacTo8Bit(uint8_t component) {
+    return static_cast<uint8_t>((component & 0x3F) << 2 | (component & 0x3F) >> 4);
+}
 // True while graphics mode is on (between initgraph and closegraph).
 bool displayIsOpen();

@@ -23,7 +23,6 @@ struct KeyboardByte {
 struct MachineState {
     std::array<uint8_t, screenBytes> video{};
     std::array<uint8_t, 768> dac{};
-    bool frameDirty = true;
     std::array<uint8_t, 256> biosData{};
     std::array<InterruptHandler, 256> vectors{};
     bool interruptFlag = true;
@@ -452,14 +451,13 @@ int biosPeekKey() {
 void biosSetVideoMode(uint8_t mode) {
     if (mode == 0x13) {
         machine.video.fill(0);
-        machine.frameDirty = true;
     }
 }
 
 // ---- Display -------------------------------------------------------------------------------------------
 
+// The frame buffer has no change flag: a backend that shows it compares it with what it showed last.
 uint8_t* videoMemory() {
-    machine.frameDirty = true;
     return machine.video.data();
 }
 
@@ -467,13 +465,20 @@ const uint8_t* machineFrame() {
     return machine.video.data();
 }
 
+uint64_t displayFrameAt(int64_t timeUs) {
+    return static_cast<uint64_t>(static_cast<double>(timeUs) * frameRateHz / 1e6);
+}
+
+int64_t displayFrameStartUs(uint64_t frame) {
+    return static_cast<int64_t>(static_cast<double>(frame) * 1e6 / frameRateHz + 0.999999);
+}
+
 uint64_t displayFrameNumber() {
-    return static_cast<uint64_t>(static_cast<double>(machineNowUs()) * frameRateHz / 1e6);
+    return displayFrameAt(machineNowUs());
 }
 
 void displayWaitFrame() {
-    uint64_t next = displayFrameNumber() + 1;
-    auto frameStart = static_cast<int64_t>(static_cast<double>(next) * 1e6 / frameRateHz + 0.999999);
+    int64_t frameStart = displayFrameStartUs(displayFrameNumber() + 1);
     while (machineNowUs() < frameStart)
         machineWait(frameStart, WaitKind::frame);
 }
@@ -488,12 +493,6 @@ void displayWriteDac(int first, const uint8_t* rgb, int count) {
 
 const uint8_t* displayDac() {
     return machine.dac.data();
-}
-
-bool machineTakeFrameDirty() {
-    bool dirty = machine.frameDirty;
-    machine.frameDirty = false;
-    return dirty;
 }
 
 void machineReset() {

@@ -24,8 +24,5 @@ void machineWait(int64_t deadlineUs, WaitKind kind);
 void machineDeliverInterrupts();
 // Puts the whole machine back to its power-on state (used by the simulator between runs).
 void machineReset();
-// The frame buffer for reading only: unlike videoMemory() it does not mark the frame as changed (the
-// session recorder looks at every frame without disturbing the presentation's change tracking).
+// The frame buffer for reading only (the session recorder looks at every frame with it).
 const uint8_t* machineFrame();
-// Marks the frame buffer as changed since the last presentation.
-bool machineTakeFrameDirty();

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/framepng.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/record.h"
@@ -23,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <png.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -169,8 +169,6 @@ void installEndSignalHandlers() {
         sigaction(signal, &action, nullptr);
 }
 
-bool savePng(const char* path, const uint8_t* frame, const uint8_t* dac);
-
 // A replay runs in a copy of the player's game folder, which holds the real-window programs: a program
 // it execs runs as its simulator build, NAME-sim (KOR.EXE: KOR-sim.EXE), from the game folder or from
 // the folder of the running program.
@@ -239,7 +237,7 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     if (const char* recording = std::getenv("KORSIM_REPLAY")) {
         std::string error;
         int64_t startUs = 0;
-        if (!replayOpen(recording, sim.outDir, savePng, &startUs, &error)) {
+        if (!replayOpen(recording, sim.outDir, saveFramePng, &startUs, &error)) {
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
             appendFile("replay.txt", "replay: " + error + "\n");
             std::exit(replayDamagedStatus);
@@ -503,49 +501,8 @@ int simScriptLength() {
     return static_cast<int>(sim.items.size());
 }
 
-namespace {
-
-// Writes rows of palette indices as an 8-bit indexed PNG with the given palette.
-bool writeIndexedPng(const char* path, int width, int height, const png_color* palette, int entries,
-                     const uint8_t* indices) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette, entries);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png,
-                      const_cast<png_bytep>(indices + static_cast<size_t>(y) * static_cast<size_t>(width)));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
-}
-
-// The frame as an indexed PNG whose palette is the DAC (6-bit components widened to 8 bits).
-bool savePng(const char* path, const uint8_t* frame, const uint8_t* dac) {
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i) {
-        auto widen = [](uint8_t c) { return static_cast<png_byte>((c << 2) | (c >> 4)); };
-        palette[i] = {widen(dac[i * 3]), widen(dac[i * 3 + 1]), widen(dac[i * 3 + 2])};
-    }
-    return writeIndexedPng(path, screenWidth, screenHeight, palette, 256, frame);
-}
-
-} // namespace
-
 bool simSaveFramePng(const char* path) {
-    return savePng(path, videoMemory(), displayDac());
+    return saveFramePng(path, videoMemory(), displayDac());
 }
 
 bool simSaveTextScreenPng(const char* path) {
@@ -558,9 +515,11 @@ bool simSaveTextScreenPng(const char* path) {
         if (colour == TextColourRgb + 16) return false;
         indices[i] = static_cast<uint8_t>(colour - TextColourRgb);
     }
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i)
-        palette[i] = {static_cast<png_byte>(TextColourRgb[i] >> 16),
-                      static_cast<png_byte>(TextColourRgb[i] >> 8), static_cast<png_byte>(TextColourRgb[i])};
-    return writeIndexedPng(path, textPixelWidth, textPixelHeight, palette, 16, indices.data());
+    uint8_t palette[16 * 3];
+    for (int i = 0; i < 16; ++i) {
+        palette[i * 3] = static_cast<uint8_t>(TextColourRgb[i] >> 16);
+        palette[i * 3 + 1] = static_cast<uint8_t>(TextColourRgb[i] >> 8);
+        palette[i * 3 + 2] = static_cast<uint8_t>(TextColourRgb[i]);
+    }
+    return saveIndexedPng(path, textPixelWidth, textPixelHeight, palette, 16, indices.data());
 }

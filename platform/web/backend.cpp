@@ -68,16 +68,12 @@ int64_t nowUs() {
     return static_cast<int64_t>((emscripten_get_now() - startMs) * 1000.0);
 }
 
-// Start of frame k: frames begin at 70.086 Hz from the start of the program.
-int64_t frameStartUs(int64_t k) {
-    return static_cast<int64_t>(std::ceil(k * 1e6 / frameRateHz));
-}
-
+// The start of the first frame after timeUs, on the machine's one frame clock.
 int64_t frameStartAfter(int64_t timeUs) {
-    auto k = static_cast<int64_t>(std::floor(timeUs * frameRateHz / 1e6));
-    while (frameStartUs(k) <= timeUs)
+    uint64_t k = displayFrameAt(timeUs) + 1;
+    while (displayFrameStartUs(k) <= timeUs)
         ++k;
-    return frameStartUs(k);
+    return displayFrameStartUs(k);
 }
 
 // ---- Presentation -----------------------------------------------------------------------------------------
@@ -103,16 +99,13 @@ bool frameChanged() {
 
 // Turns the palette indices into colours through the DAC, as the VGA does while it scans the picture out.
 void presentFrame() {
-    machineTakeFrameDirty();
     std::memcpy(shownFrame, videoMemory(), screenBytes);
     std::memcpy(shownDac, displayDac(), sizeof shownDac);
     presentForced = false;
     uint8_t colours[256][4];
     for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            auto component = static_cast<uint8_t>(shownDac[3 * i + c] & 0x3F);
-            colours[i][c] = static_cast<uint8_t>(component << 2 | component >> 4);
-        }
+        for (int c = 0; c < 3; ++c)
+            colours[i][c] = dacTo8Bit(shownDac[3 * i + c]);
         colours[i][3] = 0xFF;
     }
     bool lit = false;

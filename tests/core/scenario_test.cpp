@@ -20,6 +20,20 @@ TEST_F(StartScenario, FirstStartCreatesTheDefaultConfigAndQuits) {
     EXPECT_EQ(readRecord(run, "stdout.txt"), run.standardOutput);
 }
 
+TEST_F(StartScenario, HelpAndVersionPrintAndExitWithoutStarting) {
+    writeStandardData();
+    struct Case {
+        const char* argument;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"--help", "Usage: START [SKIP]\n"}, Case{"--version", "START (KORVANTHELM"}}) {
+        ProcessResult run = runSimProgram(KOR_START_SIM, {c.argument}, "");
+        EXPECT_EQ(run.status, 0) << c.argument;
+        EXPECT_EQ(run.standardOutput.rfind(c.expected, 0), 0u) << run.standardOutput;
+        EXPECT_FALSE(fileExists("CONFIG.DAT")) << c.argument << " ran the front-end";
+    }
+}
+
 TEST_F(StartScenario, MissingPaletteStopsWithStatusOne) {
     writeStandardData();
     std::remove("PALETTE.VGA");

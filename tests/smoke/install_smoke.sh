@@ -198,7 +198,7 @@ step "a folder's own START runs with the arguments after the folder; a missing K
 # installed, so the installation may be changed; without a display START stops at once).
 if [ -z "${2:-}" ]; then
     printf 'updated' >>"$root/usr/lib/games/korvanthelm/KOR.EXE"
-    (cd "$work/cwd" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" timeout 20 "$launcher" skip \
+    (cd "$work/cwd" && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$work/home" timeout 20 "$launcher" skip \
         </dev/null >/dev/null 2>&1) || true
     cmp -s "$folder/KOR.EXE" "$root/usr/lib/games/korvanthelm/KOR.EXE" ||
         fail "the per-user KOR.EXE was not replaced after the installed one changed"

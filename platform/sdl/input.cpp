@@ -1,0 +1,193 @@
+// Window events: keys go to the keyboard controller as PC scan codes (with the character the player's
+// layout typed), the window's close becomes an orderly end, exposure repaints, sticks go to the game port.
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "platform/sdl/internal.h"
+#include "platform/sdl/keymap.h"
+
+namespace {
+
+struct InputState {
+    // Keys whose press the program never saw, or whose release it was already given: their next
+    // release is not passed on.
+    bool swallowRelease[SDL_NUM_SCANCODES] = {};
+};
+
+InputState input;
+
+// The modifier keys of a shortcut, left and right, with their scancodes.
+struct ModifierKeys {
+    uint8_t modifier;
+    SDL_Scancode left;
+    SDL_Scancode right;
+};
+constexpr ModifierKeys modifierKeys[] = {
+    {shortcutCtrl, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL},
+    {shortcutAlt, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT},
+    {shortcutShift, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT},
+};
+
+bool matches(const Shortcut& shortcut, const SDL_KeyboardEvent& key) {
+    if (key.keysym.scancode != shortcut.key) return false;
+    uint16_t mod = key.keysym.mod;
+    uint8_t held =
+        static_cast<uint8_t>(((mod & KMOD_CTRL) ? shortcutCtrl : 0) | ((mod & KMOD_ALT) ? shortcutAlt : 0) |
+                             ((mod & KMOD_SHIFT) ? shortcutShift : 0));
+    return held == shortcut.modifiers;
+}
+
+void pushKey(const KeyBytes& keyBytes, uint8_t character);
+
+// A window shortcut took the key: the program gets the release of the shortcut's modifiers it saw
+// pressed, so none sticks, and neither the key nor those modifiers' own later releases.
+void takeShortcutKey(const Shortcut& shortcut, SDL_Scancode key) {
+    input.swallowRelease[key] = true;
+    const Uint8* state = SDL_GetKeyboardState(nullptr);
+    for (const ModifierKeys& keys : modifierKeys) {
+        if ((shortcut.modifiers & keys.modifier) == 0) continue;
+        for (SDL_Scancode side : {keys.left, keys.right}) {
+            if (state[side] == 0 || input.swallowRelease[side]) continue;
+            pushKey(scancodeKeyBytes(side, false), 0);
+            input.swallowRelease[side] = true;
+        }
+    }
+}
+
+// Alt+Enter (fullscreen) and Ctrl+F5 (screenshot) by default; true when the key was one of them.
+bool takeShortcut(const SDL_KeyboardEvent& key) {
+    const WindowSettings& settings = videoSettings();
+    bool fullscreen = matches(settings.fullscreenKey, key);
+    bool screenshot = !fullscreen && matches(settings.screenshotKey, key);
+    if (!fullscreen && !screenshot) return false;
+    takeShortcutKey(fullscreen ? settings.fullscreenKey : settings.screenshotKey, key.keysym.scancode);
+    if (key.repeat != 0) return true; // held down: once is enough
+    if (fullscreen) {
+        videoToggleFullscreen();
+    } else {
+        videoScreenshot();
+    }
+    return true;
+}
+
+void pushKey(const KeyBytes& keyBytes, uint8_t character) {
+    for (int i = 0; i < keyBytes.count; ++i)
+        keyboardControllerPush(keyBytes.bytes[i], i == keyBytes.count - 1 ? character : 0);
+    if (keyBytes.count > 0) inputDelivered = true;
+}
+
+// Keys whose text (if SDL sends any) is not a character for the BIOS: the BIOS table decides.
+bool isControlKey(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_BACKSPACE:
+    case SDL_SCANCODE_TAB:
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        orderlyEnd();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        videoWindowResized();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+        videoRedraw();
+        break;
+    default:
+        break;
+    }
+}
+
+// Handles a batch of events taken together, so that a key press meets the text it typed: SDL sends the
+// SDL_TEXTINPUT of a key right after its SDL_KEYDOWN.
+void handleEvents(SDL_Event* events, int count) {
+    bool sticksMoved = false;
+    for (int i = 0; i < count; ++i) {
+        const SDL_Event& event = events[i];
+        switch (event.type) {
+        case SDL_QUIT:
+            orderlyEnd();
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN: {
+            SDL_Scancode scancode = event.key.keysym.scancode;
+            uint8_t character = 0;
+            bool typed = i + 1 < count && events[i + 1].type == SDL_TEXTINPUT;
+            if (typed && !isControlKey(scancode)) character = cp437FromUtf8(events[i + 1].text.text);
+            if (typed) ++i;
+            if (takeShortcut(event.key)) break;
+            input.swallowRelease[scancode] = false;
+            pushKey(scancodeKeyBytes(scancode, true), character);
+            // Shift, Ctrl, Alt and the logo keys alone are no answer to "press a key".
+            if (scancode < SDL_SCANCODE_LCTRL || scancode > SDL_SCANCODE_RGUI) ++keyPresses;
+            break;
+        }
+        case SDL_KEYUP: {
+            SDL_Scancode scancode = event.key.keysym.scancode;
+            if (input.swallowRelease[scancode]) {
+                input.swallowRelease[scancode] = false;
+                break;
+            }
+            pushKey(scancodeKeyBytes(scancode, false), 0);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            videoMouseMoved(event.motion.x, event.motion.y);
+            break;
+        case SDL_JOYDEVICEADDED:
+            gamePortStickAdded(event.jdevice.which);
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            gamePortStickRemoved(event.jdevice.which);
+            break;
+        case SDL_JOYAXISMOTION:
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+        case SDL_JOYHATMOTION:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            sticksMoved = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (sticksMoved) gamePortUpdate(false);
+}
+
+} // namespace
+
+void inputPumpEvents(const SDL_Event* first) {
+    constexpr int batchSize = 64;
+    SDL_Event events[batchSize];
+    int count = 0;
+    if (first != nullptr) events[count++] = *first;
+    for (;;) {
+        while (count < batchSize && SDL_PollEvent(&events[count]) != 0)
+            ++count;
+        if (count == 0) return;
+        // Keep a key press that ends the batch together with the text that follows it.
+        int handled = count;
+        if (count == batchSize && events[count - 1].type == SDL_KEYDOWN) --handled;
+        handleEvents(events, handled);
+        int kept = count - handled;
+        if (kept > 0) events[0] = events[handled];
+        if (count < batchSize) return;
+        count = kept;
+    }
+}

@@ -1,0 +1,111 @@
+// What the parts of the SDL backend share. Each part keeps its own state in one record in its own file:
+//   backend.cpp   the clock, signals and the wait loop (backendWait), console and exec entry points
+//   video.cpp     SDL video, the window, presentation of the frame and of the text screen
+//   input.cpp     window events: keys, the window's close and exposure, stick events
+//   gameport.cpp  joysticks and game controllers as the PC game port
+//   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
+#pragma once
+
+#include "platform/sdl/settings.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+// ---- backend.cpp -------------------------------------------------------------------------------------
+
+// Microseconds since the program started.
+int64_t sdlNowUs();
+// Set by whatever handed input (a key, a stick change, an orderly end) to the machine during this wait;
+// backendWait clears it on entry and returns early once it is set.
+extern bool inputDelivered;
+// Key presses taken from the window so far (releases and modifier keys not counted).
+extern int keyPresses;
+// Requests the orderly end and counts it as input, so that a wait returns at once.
+void orderlyEnd();
+// Takes a signal that arrived (as an orderly end); true when the program is to end.
+bool sdlEndPending();
+// Sleeps outside the wait loop (start-up retries); a signal ends the sleep early.
+void sdlSleepMs(int ms);
+
+// ---- video.cpp ---------------------------------------------------------------------------------------
+
+enum class Shows { nothing, text, graphics };
+
+// Brings SDL video up once; false when no display can show a window.
+bool videoEnsure();
+bool windowOpen();
+Shows windowShows();
+// Graphics mode: opens the window (if needed) for the frame buffer and shows it at the next frame start.
+bool videoOpenGraphics();
+// Back to text mode: closes the window; the text screen starts blank.
+void videoCloseGraphics();
+// Closes the window and SDL itself (before an exec and at the end).
+void videoShutDown();
+// Repaints the window from what it shows (after exposure or a size change).
+void videoRedraw();
+// True when the frame buffer or the DAC differs from what was shown last, or a present is forced.
+bool videoFramePending();
+void videoPresentFrame();
+// The in-window text console: true when console text goes to the window.
+bool consoleInWindow();
+void videoTextClear();
+void videoTextWrite(int colour, const char* text);
+// Shows the text screen if it changed since it was last shown.
+void videoPresentTextIfChanged();
+// Makes sure the text screen is on show when the program waits for a key with nothing in the window.
+void videoShowTextForKeyWait();
+// Reads the trace switches from the environment.
+void videoStart();
+// When the text screen next needs drawing by itself (the cursor's next blink).
+int64_t videoNextTextChangeUs(int64_t nowUs);
+// Desktop fullscreen on or off; the settings file remembers it.
+void videoToggleFullscreen();
+// After a size change: repaints, and remembers the window's size.
+void videoWindowResized();
+// The pointer moved to (x, y) in the window.
+void videoMouseMoved(int x, int y);
+// Saves the picture on show as a PNG and says where on standard error.
+void videoScreenshot();
+bool videoAccelerated();
+// Frames of the frame buffer shown so far.
+int64_t videoFramesPresented();
+// The size the picture is drawn into (the window's, in pixels).
+void videoOutputSize(int* width, int* height);
+const WindowSettings& videoSettings();
+// Where the picture goes in a width x height window for a source picture shown at 4:3. In integer mode,
+// when the 4:3 shape in whole multiples does not fit, fallback says what is shown instead.
+enum class IntegerFallback { squarePixels, nearestShape };
+SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height,
+                     IntegerFallback fallback);
+
+// ---- input.cpp ---------------------------------------------------------------------------------------
+
+// Takes every window event waiting; first is one already taken by a wait, or null.
+void inputPumpEvents(const SDL_Event* first);
+
+// ---- gameport.cpp ------------------------------------------------------------------------------------
+
+bool gamePortAnyStick();
+// Hands the sticks' state to the game port: always when force is set, otherwise only when it changed.
+void gamePortUpdate(bool force);
+void gamePortStickAdded(int deviceIndex);
+void gamePortStickRemoved(SDL_JoystickID id);
+// Closes every stick; the port then reads as absent.
+void gamePortCloseAll();
+
+// ---- terminal.cpp ------------------------------------------------------------------------------------
+
+// Notes whether standard input and output are terminals and puts the terminal into raw mode.
+void terminalStart();
+bool stdinIsTerminal();
+bool stdoutIsTerminal();
+// Back to the terminal's own settings and colours.
+void terminalRestore();
+// Keys come from standard input when no window takes them: the terminal, or a pipe or file not at its end.
+bool stdinIsInput();
+// Waits up to timeoutMs for standard input and turns what came into keys.
+void terminalTakeInput(int timeoutMs);
+void terminalConsoleClear();
+void terminalConsoleWrite(int colour, const char* text);

@@ -1,0 +1,241 @@
+// The window settings file: one table of settings, each with its key, how its value is read and written.
+#include "platform/sdl/settings.h"
+
+#include <SDL_keyboard.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool parseOnOff(const std::string& value, bool* out) {
+    std::string v = lower(value);
+    if (v == "on" || v == "yes" || v == "true" || v == "1") {
+        *out = true;
+        return true;
+    }
+    if (v == "off" || v == "no" || v == "false" || v == "0") {
+        *out = false;
+        return true;
+    }
+    return false;
+}
+
+template <typename Enum, size_t N>
+bool parseName(const std::string& value, const char* const (&names)[N], Enum* out) {
+    std::string v = lower(value);
+    for (size_t i = 0; i < N; ++i)
+        if (v == names[i]) {
+            *out = static_cast<Enum>(i);
+            return true;
+        }
+    return false;
+}
+
+constexpr const char* scalingNames[] = {"aspect", "integer", "smooth"};
+constexpr const char* rendererNames[] = {"auto", "software", "accelerated"};
+
+// The smallest window is 320x240; larger than any screen is left to the window manager.
+bool parseSize(const std::string& value, int* width, int* height) {
+    int w = 0;
+    int h = 0;
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(value.c_str(), "%d %c %d %c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 320 || h < 240 || w > 16384 || h > 16384) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+struct SettingRow {
+    const char* key;
+    const char* comment;
+    bool (*parse)(const std::string& value, WindowSettings* settings);
+    std::string (*format)(const WindowSettings& settings);
+};
+
+const SettingRow settingRows[] = {
+    {"fullscreen", "on or off (Alt+Enter toggles it)",
+     [](const std::string& v, WindowSettings* s) { return parseOnOff(v, &s->fullscreen); },
+     [](const WindowSettings& s) { return std::string(s.fullscreen ? "on" : "off"); }},
+    {"scaling", "aspect, integer or smooth",
+     [](const std::string& v, WindowSettings* s) { return parseName(v, scalingNames, &s->scaling); },
+     [](const WindowSettings& s) { return std::string(scalingNames[static_cast<int>(s.scaling)]); }},
+    {"window", "the window's size when not fullscreen, WIDTHxHEIGHT",
+     [](const std::string& v, WindowSettings* s) { return parseSize(v, &s->windowWidth, &s->windowHeight); },
+     [](const WindowSettings& s) {
+         return std::to_string(s.windowWidth) + "x" + std::to_string(s.windowHeight);
+     }},
+    {"renderer", "auto, software or accelerated",
+     [](const std::string& v, WindowSettings* s) { return parseName(v, rendererNames, &s->renderer); },
+     [](const WindowSettings& s) { return std::string(rendererNames[static_cast<int>(s.renderer)]); }},
+    {"fullscreen-key", "the combination that toggles fullscreen",
+     [](const std::string& v, WindowSettings* s) { return parseShortcut(v, &s->fullscreenKey); },
+     [](const WindowSettings& s) { return formatShortcut(s.fullscreenKey); }},
+    {"screenshot-key", "the combination that saves a screenshot",
+     [](const std::string& v, WindowSettings* s) { return parseShortcut(v, &s->screenshotKey); },
+     [](const WindowSettings& s) { return formatShortcut(s.screenshotKey); }},
+    {"screenshots", "the folder screenshots go to (empty: the default)",
+     [](const std::string& v, WindowSettings* s) {
+         s->screenshotFolder = v;
+         return true;
+     },
+     [](const WindowSettings& s) { return s.screenshotFolder; }},
+    {"record", "off, auto (keep the last sessions) or a file to record every session into (docs/replay.md)",
+     [](const std::string& v, WindowSettings* s) {
+         s->record = lower(v) == "off" ? "" : v;
+         return true;
+     },
+     [](const WindowSettings& s) { return s.record.empty() ? std::string("off") : s.record; }},
+};
+
+std::string environmentFolder(const char* variable, const char* underHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/" + underHome;
+}
+
+} // namespace
+
+bool parseShortcut(const std::string& text, Shortcut* shortcut) {
+    Shortcut parsed{0, SDL_SCANCODE_UNKNOWN};
+    std::string rest = trim(text);
+    for (;;) {
+        size_t plus = rest.find('+', 1); // a lone "+" is the key itself
+        if (plus == std::string::npos) break;
+        std::string modifier = lower(trim(rest.substr(0, plus)));
+        if (modifier == "ctrl" || modifier == "control") {
+            parsed.modifiers |= shortcutCtrl;
+        } else if (modifier == "alt") {
+            parsed.modifiers |= shortcutAlt;
+        } else if (modifier == "shift") {
+            parsed.modifiers |= shortcutShift;
+        } else {
+            return false;
+        }
+        rest = trim(rest.substr(plus + 1));
+    }
+    if (rest.empty()) return false;
+    // SDL names the key "Return"; on the keyboard it says Enter.
+    parsed.key = lower(rest) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(rest.c_str());
+    // Without Ctrl or Alt the combination would take an ordinary key away from the program.
+    if (parsed.key == SDL_SCANCODE_UNKNOWN || (parsed.modifiers & (shortcutCtrl | shortcutAlt)) == 0)
+        return false;
+    *shortcut = parsed;
+    return true;
+}
+
+std::string formatShortcut(const Shortcut& shortcut) {
+    std::string text;
+    if (shortcut.modifiers & shortcutCtrl) text += "ctrl+";
+    if (shortcut.modifiers & shortcutAlt) text += "alt+";
+    if (shortcut.modifiers & shortcutShift) text += "shift+";
+    if (shortcut.key == SDL_SCANCODE_RETURN) return text + "enter";
+    return text + lower(SDL_GetScancodeName(shortcut.key));
+}
+
+WindowSettings parseWindowSettings(const std::string& text, std::vector<std::string>* warnings) {
+    WindowSettings settings;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::string content = trim(line.substr(0, line.find('#')));
+        if (content.empty()) continue;
+        size_t equals = content.find('=');
+        std::string where = "line " + std::to_string(number) + ": ";
+        if (equals == std::string::npos) {
+            warnings->push_back(where + "not \"key = value\": \"" + content + "\"");
+            continue;
+        }
+        std::string key = lower(trim(content.substr(0, equals)));
+        std::string value = trim(content.substr(equals + 1));
+        const SettingRow* row = nullptr;
+        for (const SettingRow& candidate : settingRows)
+            if (key == candidate.key) row = &candidate;
+        if (row == nullptr) {
+            warnings->push_back(where + "unknown setting \"" + key + "\"");
+            continue;
+        }
+        WindowSettings parsed = settings;
+        if (row->parse(value, &parsed)) {
+            settings = parsed;
+        } else {
+            warnings->push_back(where + "bad value \"" + value + "\" for " + key + ", using " +
+                                row->format(WindowSettings{}));
+        }
+    }
+    return settings;
+}
+
+std::string formatWindowSettings(const WindowSettings& settings) {
+    std::string text =
+        "# KORVANTHELM window settings, rewritten when fullscreen is toggled or the window resized.\n";
+    for (const SettingRow& row : settingRows)
+        text += "# " + std::string(row.key) + ": " + row.comment + "\n" + row.key + " = " +
+                row.format(settings) + "\n";
+    return text;
+}
+
+std::string windowSettingsPath() {
+    return environmentFolder("XDG_CONFIG_HOME", ".config") + "/korvanthelm/window.conf";
+}
+
+std::string defaultScreenshotFolder() {
+    return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm/screenshots";
+}
+
+WindowSettings loadWindowSettings() {
+    std::string path = windowSettingsPath();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return WindowSettings{};
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::vector<std::string> warnings;
+    WindowSettings settings = parseWindowSettings(text.str(), &warnings);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "kor: %s %s\n", path.c_str(), warning.c_str());
+    return settings;
+}
+
+void saveWindowSettings(const WindowSettings& settings) {
+    std::filesystem::path path = windowSettingsPath();
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::filesystem::path partial = path;
+    partial += ".new";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        file << formatWindowSettings(settings);
+        file.close();
+        if (!file) {
+            std::fprintf(stderr, "kor: cannot write %s\n", path.c_str());
+            std::filesystem::remove(partial, error);
+            return;
+        }
+    }
+    std::filesystem::rename(partial, path, error);
+    if (error) std::fprintf(stderr, "kor: cannot write %s: %s\n", path.c_str(), error.message().c_str());
+}

@@ -1,0 +1,49 @@
+// The window settings: a small text file of our own, $XDG_CONFIG_HOME/korvanthelm/window.conf
+// (~/.config/... without XDG_CONFIG_HOME), read by every program of the chain that opens the window
+// (START and the game), so fullscreen and the window's size survive the hand-over and the return.
+// One "key = value" a line, "#" starts a comment. An unknown key or a bad value gets one warning on
+// standard error and leaves that setting at its default; the file never stops a program.
+#pragma once
+
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Scaling { aspect, integer, smooth };
+enum class RendererChoice { automatic, software, accelerated };
+
+// A host key combination: exactly these modifiers (either side) held, and the key.
+constexpr uint8_t shortcutCtrl = 1, shortcutAlt = 2, shortcutShift = 4;
+struct Shortcut {
+    uint8_t modifiers;
+    SDL_Scancode key;
+};
+
+struct WindowSettings {
+    bool fullscreen = false;
+    Scaling scaling = Scaling::aspect;
+    int windowWidth = 960;
+    int windowHeight = 720;
+    RendererChoice renderer = RendererChoice::automatic;
+    Shortcut fullscreenKey = {shortcutAlt, SDL_SCANCODE_RETURN};
+    Shortcut screenshotKey = {shortcutCtrl, SDL_SCANCODE_F5};
+    std::string screenshotFolder; // empty: $XDG_DATA_HOME/korvanthelm/screenshots
+    std::string record;           // off (or empty), auto, or a file: as KOR_RECORD, which wins when set
+};
+
+// Reads settings text; each line that is not used adds one warning (with its line number) to warnings.
+WindowSettings parseWindowSettings(const std::string& text, std::vector<std::string>* warnings);
+std::string formatWindowSettings(const WindowSettings& settings);
+// "alt+enter", "ctrl+f5": modifiers and an SDL key name, in any case; false when it names no key.
+bool parseShortcut(const std::string& text, Shortcut* shortcut);
+std::string formatShortcut(const Shortcut& shortcut);
+
+// The file's place, and where screenshots go by default.
+std::string windowSettingsPath();
+std::string defaultScreenshotFolder();
+// Reads the file (a missing file gives the defaults silently) and writes the warnings to standard error.
+WindowSettings loadWindowSettings();
+// Writes the file whole (a new file renamed over the old); a failure gives one warning.
+void saveWindowSettings(const WindowSettings& settings);

@@ -1,0 +1,534 @@
+// SDL video: the one window that shows either the mode-13h frame buffer or the in-window text console,
+// and the presentation of both. The frame is shown at frame starts, and only when the frame buffer or the
+// DAC differs from what was shown last; the DAC is applied at presentation, as the VGA applies it while
+// it scans the picture out, so a DAC write recolours what is on show.
+#include "platform/display.h"
+#include "platform/framepng.h"
+#include "platform/sdl/internal.h"
+#include "platform/sdl/settings.h"
+#include "platform/textscreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+struct VideoState {
+    bool tried = false; // SDL video was brought up (or failed to come up) once
+    bool up = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* frameTexture = nullptr; // screenWidth x screenHeight
+    SDL_Texture* textTexture = nullptr;  // textPixelWidth x textPixelHeight
+    SDL_Texture* prescaled = nullptr;    // smooth scaling: the picture at whole multiples, then filtered
+    int prescaledWidth = 0;
+    int prescaledHeight = 0;
+    bool settingsLoaded = false;
+    WindowSettings settings;
+    bool accelerated = false; // the renderer in use
+    Shows shows = Shows::nothing;
+    // What the window shows of the frame: the frame buffer and DAC it was made from.
+    uint8_t shownFrame[screenBytes] = {};
+    uint8_t shownDac[768] = {};
+    bool presentForced = false; // show the frame at the next frame start even if unchanged
+    TextScreen textScreen{};
+    bool textDirty = false;
+    int64_t lastTextPresentUs = -1'000'000;
+    bool cursorShown = false; // the blink phase the text screen was last drawn in
+    bool traceFirstFrame = false;
+    bool tracePresents = false;
+    bool firstFrameTraced = false;
+    bool firstVisibleFrameTraced = false;
+    int64_t framesPresented = 0;
+};
+
+VideoState video;
+
+// Text written within this long of the last text shown waits for the next wait to be shown.
+constexpr int64_t textPresentSpacingUs = 14'000;
+
+// The text cursor blinks as the VGA's did: 8 frames on, 8 frames off.
+constexpr uint64_t cursorBlinkFrames = 8;
+
+bool cursorPhaseAt(int64_t timeUs) {
+    return displayFrameAt(timeUs) / cursorBlinkFrames % 2 == 0;
+}
+
+void loadSettings() {
+    if (video.settingsLoaded) return;
+    video.settings = loadWindowSettings();
+    video.settingsLoaded = true;
+}
+
+// A GPU the renderer could really use: a DRM render node this user may open. Without one SDL's GL
+// renderer would run on a software GL stack (many threads, tens of MiB) to show a 320x200 picture, which
+// SDL's own software renderer does at a fraction of the cost. Looking for the node loads nothing.
+bool gpuPresent() {
+    for (int node = 128; node < 192; ++node) {
+        std::string path = "/dev/dri/renderD" + std::to_string(node);
+        if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+    }
+    return false;
+}
+
+bool wantAccelerated() {
+    switch (video.settings.renderer) {
+    case RendererChoice::software:
+        return false;
+    case RendererChoice::accelerated:
+        return true;
+    case RendererChoice::automatic:
+        break;
+    }
+    return gpuPresent();
+}
+
+void destroyWindow() {
+    if (video.prescaled != nullptr) SDL_DestroyTexture(video.prescaled);
+    video.prescaled = nullptr;
+    video.prescaledWidth = video.prescaledHeight = 0;
+    if (video.textTexture != nullptr) SDL_DestroyTexture(video.textTexture);
+    if (video.frameTexture != nullptr) SDL_DestroyTexture(video.frameTexture);
+    if (video.renderer != nullptr) SDL_DestroyRenderer(video.renderer);
+    if (video.window != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(video.window);
+    }
+    video.textTexture = video.frameTexture = nullptr;
+    video.renderer = nullptr;
+    video.window = nullptr;
+    video.shows = Shows::nothing;
+}
+
+SDL_Rect centred(int width, int height, int w, int h) {
+    return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// The largest 4:3 rectangle that fits width x height, centred.
+SDL_Rect aspectRect(int width, int height) {
+    int w = width;
+    int h = height;
+    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
+        w = height * 4 / 3;
+    } else {
+        h = width * 3 / 4;
+    }
+    return centred(width, height, w, h);
+}
+
+} // namespace
+
+SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height,
+                     IntegerFallback fallback) {
+    if (scaling != Scaling::integer) return aspectRect(width, height);
+    // The 4:3 shape in whole multiples: sourceWidth * across : sourceHeight * down = 4 : 3 (5x6 for
+    // 320x200, so 1600x1200 is the smallest such picture).
+    int across = 4 * sourceHeight;
+    int down = 3 * sourceWidth;
+    int common = std::gcd(across, down);
+    across /= common;
+    down /= common;
+    int times = std::min(width / (sourceWidth * across), height / (sourceHeight * down));
+    if (times >= 1) return centred(width, height, sourceWidth * across * times, sourceHeight * down * times);
+    int mostAcross = width / sourceWidth;
+    int mostDown = height / sourceHeight;
+    if (mostAcross < 1 || mostDown < 1) return aspectRect(width, height);
+    // Too small for that: square pixels, as large as fits.
+    if (fallback == IntegerFallback::squarePixels) {
+        int square = std::min(mostAcross, mostDown);
+        return centred(width, height, sourceWidth * square, sourceHeight * square);
+    }
+    // Or whole multiples on each axis, the shape nearest 4:3 (the larger picture among equals).
+    int bestAcross = 1;
+    int bestDown = 1;
+    double bestError = 1e9;
+    for (int a = 1; a <= mostAcross; ++a) {
+        for (int d = 1; d <= mostDown; ++d) {
+            double shape = static_cast<double>(sourceWidth * a) / (sourceHeight * d);
+            double error = std::abs(std::log(shape * 3 / 4));
+            if (error < bestError - 1e-9 || (error < bestError + 1e-9 && a * d > bestAcross * bestDown)) {
+                bestError = error;
+                bestAcross = a;
+                bestDown = d;
+            }
+        }
+    }
+    return centred(width, height, sourceWidth * bestAcross, sourceHeight * bestDown);
+}
+
+namespace {
+
+// Smooth scaling: the picture is first made larger by whole multiples with nearest neighbour (the largest
+// that does not exceed the destination, at least 1), then filtered to the destination, so pixel edges stay
+// sharp and no pixel is wider than its neighbour.
+SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeight, const SDL_Rect& rect) {
+    int width = sourceWidth * std::max(1, rect.w / sourceWidth);
+    int height = sourceHeight * std::max(1, rect.h / sourceHeight);
+    if (video.prescaled == nullptr || video.prescaledWidth != width || video.prescaledHeight != height) {
+        if (video.prescaled != nullptr) SDL_DestroyTexture(video.prescaled);
+        video.prescaled = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, width, height);
+        video.prescaledWidth = width;
+        video.prescaledHeight = height;
+        if (video.prescaled == nullptr) return source;
+        SDL_SetTextureScaleMode(video.prescaled, SDL_ScaleModeLinear);
+    }
+    SDL_SetRenderTarget(video.renderer, video.prescaled);
+    SDL_RenderCopy(video.renderer, source, nullptr, nullptr);
+    SDL_SetRenderTarget(video.renderer, nullptr);
+    return video.prescaled;
+}
+
+SDL_Rect currentPictureRect() {
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(video.renderer, &width, &height);
+    bool text = video.shows == Shows::text;
+    // The graphics picture falls back to square pixels; the text screen, whose cells were never square,
+    // to the whole multiples nearest its 4:3 shape.
+    return pictureRect(video.settings.scaling, text ? textPixelWidth : screenWidth,
+                       text ? textPixelHeight : screenHeight, width, height,
+                       text ? IntegerFallback::nearestShape : IntegerFallback::squarePixels);
+}
+
+void drawWindow() {
+    if (video.renderer == nullptr) return;
+    SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(video.renderer);
+    bool text = video.shows == Shows::text;
+    SDL_Texture* texture = video.shows == Shows::graphics ? video.frameTexture
+                           : text                         ? video.textTexture
+                                                          : nullptr;
+    if (texture != nullptr) {
+        SDL_Rect rect = currentPictureRect();
+        if (video.settings.scaling == Scaling::smooth)
+            texture = prescaledFrom(texture, text ? textPixelWidth : screenWidth,
+                                    text ? textPixelHeight : screenHeight, rect);
+        SDL_RenderCopy(video.renderer, texture, nullptr, &rect);
+    }
+    SDL_RenderPresent(video.renderer);
+}
+
+bool ensureWindow() {
+    if (video.window != nullptr) return true;
+    if (!videoEnsure()) return false;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (video.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    video.window = SDL_CreateWindow("KORVANTHELM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    video.settings.windowWidth, video.settings.windowHeight, flags);
+    if (video.window == nullptr) {
+        std::fprintf(stderr, "kor: no window: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(video.window, 320, 240);
+    video.renderer = nullptr;
+    if (wantAccelerated()) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
+    video.accelerated = video.renderer != nullptr;
+    if (video.renderer == nullptr)
+        video.renderer =
+            SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (video.renderer != nullptr) {
+        video.frameTexture = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+        video.textTexture = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, textPixelWidth, textPixelHeight);
+    }
+    if (video.frameTexture == nullptr || video.textTexture == nullptr) {
+        std::fprintf(stderr, "kor: no renderer: %s\n", SDL_GetError());
+        destroyWindow();
+        return false;
+    }
+    SDL_SetTextureScaleMode(video.frameTexture, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(video.textTexture, SDL_ScaleModeNearest);
+    SDL_StartTextInput();
+    if (video.settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    drawWindow();
+    return true;
+}
+
+void presentText() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(video.textTexture, nullptr, &pixels, &pitch) == 0) {
+        video.cursorShown = cursorPhaseAt(sdlNowUs());
+        textScreenRender(video.textScreen, static_cast<uint32_t*>(pixels), pitch / 4, video.cursorShown);
+        SDL_UnlockTexture(video.textTexture);
+    }
+    drawWindow();
+    video.textDirty = false;
+    video.lastTextPresentUs = sdlNowUs();
+}
+
+bool ensureTextWindow() {
+    if (video.shows == Shows::text) return true;
+    if (video.shows == Shows::graphics) return false; // text written in graphics mode is kept for later
+    if (!ensureWindow()) return false;
+    video.shows = Shows::text;
+    video.textDirty = true;
+    return true;
+}
+
+// Shows new text at once unless text came within the last frame; the next wait shows the rest.
+void textChanged() {
+    video.textDirty = true;
+    if (ensureTextWindow() && sdlNowUs() - video.lastTextPresentUs >= textPresentSpacingUs) presentText();
+}
+
+} // namespace
+
+void videoStart() {
+    video.traceFirstFrame = std::getenv("KOR_TRACE_FIRST_FRAME") != nullptr;
+    video.tracePresents = std::getenv("KOR_TRACE_PRESENTS") != nullptr;
+    textScreenClear(&video.textScreen);
+}
+
+bool videoEnsure() {
+    if (video.tried) return video.up;
+    video.tried = true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the backend turns signals into an orderly end itself
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    loadSettings();
+    // The software path: the window's own framebuffer (shared memory under X11), not one made by GL.
+    if (!wantAccelerated()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
+    bool chosen = chosenDriver != nullptr && *chosenDriver != 0;
+    bool x11 = std::getenv("DISPLAY") != nullptr;
+    bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    // Only drivers that show a window are tried, in SDL's own order: SDL would otherwise fall back to
+    // drivers that show nothing (offscreen, dummy), which count only when asked for by name, and their
+    // success would hide why the desktop's driver failed. Without a desktop session only the console's
+    // own display can show a window.
+    if (!chosen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland"
+                                          : x11          ? "x11"
+                                          : wayland      ? "wayland"
+                                                         : "kmsdrm");
+    // A desktop session that cannot take another client now (its X server at its client limit, or too
+    // busy to answer) usually can a moment later: the start tries again for ten seconds rather than
+    // reporting no graphics. Without a session there is nothing to wait for.
+    bool session = chosen || x11 || wayland;
+    constexpr int attempts = 50;
+    constexpr int retryDelayMs = 200;
+    for (int attempt = 1;; ++attempt) {
+        std::string error;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+        } else if (SDL_GetNumVideoDisplays() < 1) {
+            error = std::string("no display (") + SDL_GetError() + ")";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        } else {
+            video.up = true;
+            break;
+        }
+        if (!session || attempt == attempts || sdlEndPending()) {
+            std::fprintf(stderr, "kor: no video: %s\n", error.c_str());
+            break;
+        }
+        if (attempt == 1)
+            std::fprintf(stderr, "kor: video not available yet (%s); trying again\n", error.c_str());
+        sdlSleepMs(retryDelayMs);
+    }
+    // Sticks are only read in graphics mode; SDL reports the attached ones as added devices.
+    if (video.up) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return video.up;
+}
+
+bool windowOpen() {
+    return video.window != nullptr;
+}
+
+Shows windowShows() {
+    return video.shows;
+}
+
+bool videoOpenGraphics() {
+    if (!ensureWindow()) return false;
+    video.shows = Shows::graphics;
+    video.presentForced = true;
+    SDL_RaiseWindow(video.window);
+    return true;
+}
+
+void videoCloseGraphics() {
+    // Back to the text mode: the text screen starts blank, and the window returns when text needs it.
+    destroyWindow();
+    textScreenClear(&video.textScreen);
+    video.textDirty = false;
+}
+
+void videoShutDown() {
+    destroyWindow();
+    gamePortCloseAll();
+    if (video.tried) SDL_Quit();
+    video.tried = video.up = false;
+}
+
+void videoRedraw() {
+    drawWindow();
+}
+
+bool videoFramePending() {
+    return video.shows == Shows::graphics &&
+           (video.presentForced || std::memcmp(videoMemory(), video.shownFrame, screenBytes) != 0 ||
+            std::memcmp(displayDac(), video.shownDac, sizeof video.shownDac) != 0);
+}
+
+// Turns the palette indices into colours through the DAC, as the VGA does while it scans the picture out.
+void videoPresentFrame() {
+    std::memcpy(video.shownFrame, videoMemory(), screenBytes);
+    std::memcpy(video.shownDac, displayDac(), sizeof video.shownDac);
+    video.presentForced = false;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* entry = video.shownDac + 3 * i;
+        colours[i] = 0xFF000000u | static_cast<uint32_t>(dacTo8Bit(entry[0])) << 16 |
+                     static_cast<uint32_t>(dacTo8Bit(entry[1])) << 8 | dacTo8Bit(entry[2]);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool visible = false;
+    if (SDL_LockTexture(video.frameTexture, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < screenHeight; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            const uint8_t* in = video.shownFrame + y * screenWidth;
+            uint32_t any = 0;
+            for (int x = 0; x < screenWidth; ++x)
+                any |= out[x] = colours[in[x]];
+            visible = visible || (any & 0xFFFFFF) != 0;
+        }
+        SDL_UnlockTexture(video.frameTexture);
+    }
+    drawWindow();
+    ++video.framesPresented;
+    if (video.tracePresents)
+        std::fprintf(stderr, "kor: frame %lld presented at %lld us\n",
+                     static_cast<long long>(video.framesPresented), static_cast<long long>(sdlNowUs()));
+    if (video.traceFirstFrame && !video.firstFrameTraced) {
+        std::fprintf(stderr, "kor: first frame presented at %lld us\n", static_cast<long long>(sdlNowUs()));
+        video.firstFrameTraced = true;
+    }
+    if (video.traceFirstFrame && visible && !video.firstVisibleFrameTraced) {
+        std::fprintf(stderr, "kor: first visible frame presented at %lld us\n",
+                     static_cast<long long>(sdlNowUs()));
+        // The same moment on the wall clock, for measuring from the launch (bench/window_bench.sh).
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        std::fprintf(stderr, "kor: first visible frame on the wall clock at %lld us\n",
+                     static_cast<long long>(wall.tv_sec) * 1'000'000 + wall.tv_nsec / 1000);
+        video.firstVisibleFrameTraced = true;
+    }
+}
+
+bool consoleInWindow() {
+    return !stdinIsTerminal() && videoEnsure();
+}
+
+void videoTextClear() {
+    textScreenClear(&video.textScreen);
+    textChanged();
+}
+
+void videoTextWrite(int colour, const char* text) {
+    textScreenWrite(&video.textScreen, colour, text);
+    textChanged();
+}
+
+void videoPresentTextIfChanged() {
+    if (video.shows != Shows::text) return;
+    if (video.textDirty || video.cursorShown != cursorPhaseAt(sdlNowUs())) presentText();
+}
+
+int64_t videoNextTextChangeUs(int64_t nowUs) {
+    uint64_t frame = (displayFrameAt(nowUs) / cursorBlinkFrames + 1) * cursorBlinkFrames;
+    return displayFrameStartUs(frame);
+}
+
+void videoToggleFullscreen() {
+    if (video.window == nullptr) return;
+    bool on = (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0;
+    if (SDL_SetWindowFullscreen(video.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "kor: cannot change fullscreen: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    video.settings.fullscreen = on;
+    saveWindowSettings(video.settings);
+    drawWindow();
+}
+
+void videoWindowResized() {
+    if (video.window == nullptr) return;
+    drawWindow();
+    if ((SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(video.window, &width, &height);
+    if (width == video.settings.windowWidth && height == video.settings.windowHeight) return;
+    if (width < 320 || height < 240) return;
+    video.settings.windowWidth = width;
+    video.settings.windowHeight = height;
+    saveWindowSettings(video.settings);
+}
+
+void videoMouseMoved(int x, int y) {
+    if (video.window == nullptr || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0) return;
+    // In fullscreen the pointer hides over the picture and shows over the borders.
+    SDL_Rect rect = currentPictureRect();
+    SDL_Point point{x, y};
+    SDL_ShowCursor(SDL_PointInRect(&point, &rect) ? SDL_DISABLE : SDL_ENABLE);
+}
+
+const WindowSettings& videoSettings() {
+    loadSettings();
+    return video.settings;
+}
+
+void videoScreenshot() {
+    if (video.shows != Shows::graphics) {
+        std::fprintf(stderr, "kor: no screenshot: the window shows the text console\n");
+        return;
+    }
+    std::string folder =
+        video.settings.screenshotFolder.empty() ? defaultScreenshotFolder() : video.settings.screenshotFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string path = folder + "/korvanthelm-" + stamp + ".png";
+    for (int n = 2; std::filesystem::exists(path, error); ++n)
+        path = folder + "/korvanthelm-" + stamp + "-" + std::to_string(n) + ".png";
+    if (saveFramePng(path.c_str(), video.shownFrame, video.shownDac)) {
+        std::fprintf(stderr, "kor: screenshot saved to %s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "kor: cannot save a screenshot to %s\n", path.c_str());
+    }
+}
+
+int64_t videoFramesPresented() {
+    return video.framesPresented;
+}
+
+bool videoAccelerated() {
+    return video.accelerated;
+}
+
+void videoOutputSize(int* width, int* height) {
+    *width = *height = 0;
+    if (video.renderer != nullptr) SDL_GetRendererOutputSize(video.renderer, width, height);
+}
+
+void videoShowTextForKeyWait() {
+    if (video.shows == Shows::nothing && consoleInWindow()) ensureTextWindow();
+}

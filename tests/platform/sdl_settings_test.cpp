@@ -1,0 +1,164 @@
+// The window settings file (reading, writing, warnings, shortcuts) and where each scaling mode puts the
+// picture.
+#include "platform/sdl/internal.h"
+#include "platform/sdl/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(WindowSettings, WrittenFileReadsBackTheSame) {
+    WindowSettings settings;
+    settings.fullscreen = true;
+    settings.scaling = Scaling::smooth;
+    settings.windowWidth = 1280;
+    settings.windowHeight = 800;
+    settings.renderer = RendererChoice::software;
+    settings.fullscreenKey = {shortcutCtrl | shortcutShift, SDL_SCANCODE_F};
+    settings.screenshotKey = {shortcutAlt, SDL_SCANCODE_F12};
+    settings.screenshotFolder = "/tmp/shots with space";
+    settings.record = "auto";
+    std::vector<std::string> warnings;
+    WindowSettings read = parseWindowSettings(formatWindowSettings(settings), &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(formatWindowSettings(read), formatWindowSettings(settings));
+    EXPECT_EQ(read.screenshotFolder, "/tmp/shots with space");
+    EXPECT_EQ(read.record, "auto");
+    // "off" is no recording, whatever its case.
+    EXPECT_EQ(parseWindowSettings("record = OFF\n", &warnings).record, "");
+}
+
+struct FileCase {
+    const char* text;
+    size_t warnings;
+    const char* expected; // formatWindowSettings of the result, only the lines named here are checked
+};
+
+const FileCase fileCases[] = {
+    {"", 0, "fullscreen = off\nscaling = aspect\nwindow = 960x720\nrenderer = auto\n"},
+    {"# only a comment\n\n   \n", 0, "fullscreen = off\n"},
+    {"FULLSCREEN = On\nscaling=integer # the sharpest\n", 0, "fullscreen = on\nscaling = integer\n"},
+    {"window = 1024x768\r\nrenderer = accelerated\r\n", 0, "window = 1024x768\nrenderer = accelerated\n"},
+    // Damaged or unknown lines: one warning each, and the setting keeps its default.
+    {"fullscreen = maybe\n", 1, "fullscreen = off\n"},
+    {"scaling = wobbly\nscaling\n", 2, "scaling = aspect\n"},
+    {"window = 100x100\nwindow = 800 by 600\nwindow = 800x600x2\n", 3, "window = 960x720\n"},
+    {"colour = red\nfullscreen = on\n", 1, "fullscreen = on\n"},
+    {"fullscreen-key = f11\nscreenshot-key = ctrl+nokey\n", 2,
+     "fullscreen-key = alt+enter\nscreenshot-key = ctrl+f5\n"},
+    // A later good line wins over an earlier one; a later bad line leaves the earlier value.
+    {"scaling = smooth\nscaling = integer\nscaling = bad\n", 1, "scaling = integer\n"},
+};
+
+TEST(WindowSettings, ReadsEachLineOrWarnsOnce) {
+    for (const FileCase& c : fileCases) {
+        std::vector<std::string> warnings;
+        std::string written = formatWindowSettings(parseWindowSettings(c.text, &warnings));
+        EXPECT_EQ(warnings.size(), c.warnings) << c.text;
+        std::string expected = c.expected;
+        for (size_t start = 0; start < expected.size();) {
+            size_t end = expected.find('\n', start);
+            std::string line = expected.substr(start, end - start + 1);
+            EXPECT_NE(written.find("\n" + line), std::string::npos) << c.text << " should give " << line;
+            start = end + 1;
+        }
+    }
+}
+
+TEST(WindowSettings, WarningNamesTheLine) {
+    std::vector<std::string> warnings;
+    parseWindowSettings("fullscreen = on\n\nscaling = wobbly\n", &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("line 3: ", 0), 0u) << warnings[0];
+}
+
+struct ShortcutCase {
+    const char* text;
+    bool valid;
+    uint8_t modifiers;
+    SDL_Scancode key;
+};
+
+const ShortcutCase shortcutCases[] = {
+    {"alt+enter", true, shortcutAlt, SDL_SCANCODE_RETURN},
+    {"Alt+Return", true, shortcutAlt, SDL_SCANCODE_RETURN},
+    {"ctrl+f5", true, shortcutCtrl, SDL_SCANCODE_F5},
+    {"control + shift + s", true, shortcutCtrl | shortcutShift, SDL_SCANCODE_S},
+    {"f11", false, 0, SDL_SCANCODE_UNKNOWN}, // an ordinary PC key stays the program's
+    {"shift+f5", false, 0, SDL_SCANCODE_UNKNOWN},
+    {"meta+f5", false, 0, SDL_SCANCODE_UNKNOWN},
+    {"ctrl+", false, 0, SDL_SCANCODE_UNKNOWN},
+    {"", false, 0, SDL_SCANCODE_UNKNOWN},
+};
+
+TEST(WindowSettings, Shortcuts) {
+    for (const ShortcutCase& c : shortcutCases) {
+        Shortcut shortcut{0, SDL_SCANCODE_UNKNOWN};
+        bool valid = parseShortcut(c.text, &shortcut);
+        EXPECT_EQ(valid, c.valid) << c.text;
+        if (!valid) continue;
+        EXPECT_EQ(shortcut.modifiers, c.modifiers) << c.text;
+        EXPECT_EQ(shortcut.key, c.key) << c.text;
+        Shortcut again{0, SDL_SCANCODE_UNKNOWN};
+        EXPECT_TRUE(parseShortcut(formatShortcut(shortcut), &again)) << formatShortcut(shortcut);
+        EXPECT_EQ(again.key, shortcut.key);
+    }
+}
+
+struct RectCase {
+    Scaling scaling;
+    int sourceWidth, sourceHeight, width, height;
+    SDL_Rect expected;
+};
+
+const RectCase rectCases[] = {
+    {Scaling::aspect, 320, 200, 960, 720, {0, 0, 960, 720}},
+    {Scaling::aspect, 320, 200, 1920, 1080, {240, 0, 1440, 1080}},
+    {Scaling::aspect, 320, 200, 1100, 600, {150, 0, 800, 600}},
+    {Scaling::aspect, 320, 200, 800, 1000, {0, 200, 800, 600}},
+    {Scaling::smooth, 320, 200, 1280, 1024, {0, 32, 1280, 960}},
+    // Integer: the VGA's 4:3 shape in whole multiples (5x6) where it fits, square pixels otherwise.
+    {Scaling::integer, 320, 200, 1600, 1200, {0, 0, 1600, 1200}},
+    {Scaling::integer, 320, 200, 3840, 2160, {1120, 480, 1600, 1200}},
+    {Scaling::integer, 320, 200, 1920, 1080, {160, 40, 1600, 1000}},
+    {Scaling::integer, 320, 200, 1280, 1024, {0, 112, 1280, 800}},
+    {Scaling::integer, 320, 200, 960, 720, {0, 60, 960, 600}},
+    {Scaling::integer, 320, 200, 500, 300, {90, 50, 320, 200}},
+    {Scaling::integer, 320, 200, 319, 240, {0, 0, 319, 239}}, // smaller than the picture: as aspect
+};
+
+// The text screen has no small 4:3 multiple: whole multiples on each axis, the shape nearest 4:3.
+const RectCase textRectCases[] = {
+    {Scaling::integer, 720, 400, 1920, 1080, {240, 140, 1440, 800}},  // 2x2: 1.8, the larger of the nearest
+                                                                      // shapes
+    {Scaling::integer, 720, 400, 1280, 1024, {280, 312, 720, 400}},   // 1x1: 1.8, nearer than 1x2 (0.9)
+    {Scaling::integer, 640, 200, 1920, 1080, {320, 40, 1280, 1000}},  // 2x5: 1.28
+    {Scaling::integer, 720, 400, 3840, 2160, {840, 280, 2160, 1600}}, // 3x4: 1.35
+};
+
+TEST(PictureRect, EachScalingMode) {
+    for (const RectCase& c : rectCases) {
+        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height,
+                                    IntegerFallback::squarePixels);
+        EXPECT_TRUE(rect.x == c.expected.x && rect.y == c.expected.y && rect.w == c.expected.w &&
+                    rect.h == c.expected.h)
+            << static_cast<int>(c.scaling) << " " << c.width << "x" << c.height << ": got " << rect.x << ","
+            << rect.y << " " << rect.w << "x" << rect.h;
+    }
+}
+
+TEST(PictureRect, TextScreenInIntegerMode) {
+    for (const RectCase& c : textRectCases) {
+        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height,
+                                    IntegerFallback::nearestShape);
+        EXPECT_TRUE(rect.x == c.expected.x && rect.y == c.expected.y && rect.w == c.expected.w &&
+                    rect.h == c.expected.h)
+            << c.sourceWidth << "x" << c.sourceHeight << " in " << c.width << "x" << c.height << ": got "
+            << rect.x << "," << rect.y << " " << rect.w << "x" << rect.h;
+    }
+}
+
+} // namespace

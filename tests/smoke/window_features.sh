@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# The real window's own features under a private Xvfb with a window manager (openbox), so fullscreen
+# really happens, driven by real X input:
+#   - Ctrl+F5 saves a PNG equal byte for byte to START-sim's snap of the same screen (the high scores);
+#   - Alt+Enter fills the screen and comes back, the picture where each scaling mode puts it, and the
+#     combination delivers no key (the high-score screen, which any key leaves, stays);
+#   - the settings file remembers fullscreen across a restart and the hand-over to the game; a damaged
+#     line gives a warning and the default;
+#   - a fatal error with standard output going nowhere stays in the window until a key (status 1);
+#   - the first run's question on a terminal (script(1) gives one) says on standard error to answer there.
+# Usage: window_features.sh BUILD_DIR [DEMO_DIR]   Exit status 0 pass, 1 fail, 77 skipped.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:?usage: window_features.sh BUILD_DIR [DEMO_DIR]}" && pwd)"
+demo="${2:-$build/demo}"
+
+skip() {
+    echo "window_features: SKIP: $*"
+    exit 77
+}
+for tool in Xvfb xdotool openbox import convert python3; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -d "$demo" ] || skip "no demo directory at $demo"
+start="$demo/START"
+[ -x "$start" ] || start="$build/START"
+[ -x "$start" ] || skip "no START in $demo or $build"
+sim="$build/START-sim"
+kortool="$build/tools/kortool/kortool"
+[ -x "$sim" ] && [ -x "$kortool" ] || skip "no START-sim or kortool in $build"
+
+work="$(mktemp -d /tmp/kor-window-features-XXXXXX)"
+# shellcheck source=private_xvfb.sh
+source "$here/private_xvfb.sh"
+wm_pid=""
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    cleanup_private_run
+}
+trap cleanup EXIT
+
+fail() {
+    echo "window_features: FAIL: $*" >&2
+    for log in "$work"/run-*.out "$work"/run-*.err; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
+step() { echo "window_features: $*"; }
+
+start_private_xvfb
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+step "Xvfb on $DISPLAY with openbox"
+settings="$XDG_CONFIG_HOME/korvanthelm/window.conf"
+shots="$XDG_DATA_HOME/korvanthelm/screenshots"
+
+cp -r "$demo" "$work/game"
+[ -e "$work/game/CONFIG.DAT" ] || "$kortool" config new "$work/game/CONFIG.DAT" >/dev/null
+
+# The high-score screen as the simulator draws it.
+mkdir -p "$work/ref" "$work/ref-out"
+cp -r "$work/game/." "$work/ref/"
+printf 'key h\nwait 3000\nsnap scores\nquit\n' >"$work/ref-script"
+(cd "$work/ref" && KORSIM_SCRIPT="$work/ref-script" KORSIM_OUT="$work/ref-out" "$sim" skip >/dev/null 2>&1) ||
+    true
+[ -s "$work/ref-out/scores.png" ] || fail "START-sim did not snap the high scores"
+convert "$work/ref-out/scores.png" -depth 8 "rgb:$work/ref.rgb"
+
+run=0
+launch() {
+    run=$((run + 1))
+    out="$work/run-$run.out"
+    err="$work/run-$run.err"
+    (cd "$work/game" && exec env KOR_TRACE_ACTIVITY=1 "$start" "$@" </dev/null >"$out" 2>"$err") &
+    start_pid=$!
+}
+wait_end() {
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$start_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$start_pid" 2>/dev/null && fail "START did not end within $1 s"
+    status=0
+    wait "$start_pid" || status=$?
+    start_pid=""
+}
+stop() {
+    kill -TERM "$start_pid"
+    wait_end 10
+}
+find_window() {
+    window=""
+    for _ in $(seq 100); do
+        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | head -n1 || true)"
+        [ -n "$window" ] && return 0
+        kill -0 "$start_pid" 2>/dev/null || fail "START ended before its window appeared"
+        sleep 0.1
+    done
+    fail "no window named KORVANTHELM appeared"
+}
+wait_line() {
+    for _ in $(seq 100); do
+        grep -q "$1" "$err" && return 0
+        kill -0 "$start_pid" 2>/dev/null || fail "START ended before printing '$1'"
+        sleep 0.1
+    done
+    fail "START did not print '$1'"
+}
+geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }'; }
+expect_size() {
+    local size=""
+    for _ in $(seq 50); do
+        size="$(geometry)"
+        [ "$size" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "$2: the window is $size, not $1"
+}
+keys() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    xdotool key --clearmodifiers "$@"
+}
+# Grabs the window and compares it with the reference inside the rectangle $1 (x y w h).
+expect_picture() {
+    local verdict=""
+    for _ in $(seq 12); do
+        if timeout 5 import -window "$window" "$work/shot.png" 2>/dev/null; then
+            read -r w h < <(convert "$work/shot.png" -format '%w %h\n' info:)
+            convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb"
+            # shellcheck disable=SC2086
+            if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$w" "$h" $1 "$work/ref.rgb" \
+                "$work/ref.rgb")"; then
+                step "$2: $verdict"
+                return 0
+            fi
+        fi
+        sleep 0.25
+    done
+    cp "$work/shot.png" /tmp/window_features_failed_shot.png || true
+    fail "$2: the picture is not at $1 ($verdict); screenshot kept in /tmp/window_features_failed_shot.png"
+}
+show_scores() {
+    find_window
+    wait_line "kor: main menu at"
+    keys h
+    wait_line "kor: high scores at"
+    sleep 1
+}
+
+# ---- Screenshot, fullscreen and back (aspect) ----------------------------------------------------------
+launch skip
+show_scores
+expect_size "960 720" "a first start"
+keys ctrl+F5
+wait_line "kor: screenshot saved to"
+shot="$(sed -n 's/^kor: screenshot saved to //p' "$err" | head -n1)"
+case "$shot" in "$shots"/korvanthelm-*.png) ;; *) fail "the screenshot went to $shot, not under $shots" ;; esac
+cmp "$shot" "$work/ref-out/scores.png" || fail "the screenshot differs from START-sim's snap"
+step "Ctrl+F5 saved $(basename "$shot"), equal to START-sim's snap"
+keys alt+Return
+expect_size "1280 1024" "after Alt+Enter"
+expect_picture "0 32 1280 960" "aspect in fullscreen"
+grep -q "^fullscreen = on" "$settings" || fail "the settings file does not say fullscreen = on"
+keys alt+Return
+expect_size "960 720" "after the second Alt+Enter"
+grep -q "^fullscreen = off" "$settings" || fail "the settings file does not say fullscreen = off"
+sleep 0.3
+[ "$(grep -c "kor: main menu at" "$err")" -eq 1 ] || fail "Alt+Enter reached the program (the scores were left)"
+stop
+step "Alt+Enter toggled fullscreen twice without reaching the program"
+
+# ---- Remembered fullscreen, integer scaling --------------------------------------------------------------
+printf 'fullscreen = on\nscaling = integer\n' >"$settings"
+launch skip
+show_scores
+expect_size "1280 1024" "a start with fullscreen = on"
+expect_picture "0 112 1280 800" "integer (square pixels, 4x) in fullscreen"
+stop
+grep -q "^fullscreen = on" "$settings" && grep -q "^scaling = integer" "$settings" ||
+    fail "the settings were not kept"
+
+# The game (the stand-in KOR.EXE, on the same backend) opens fullscreen too.
+launch skip
+find_window
+wait_line "kor: main menu at"
+keys s
+wait_line "kor: target briefing at"
+sleep 1 # the briefing's fade-in; then a key ends the target's blinking
+keys space
+wait_line "kor: stand-in game at"
+find_window
+expect_size "1280 1024" "the game after the hand-over"
+stop
+step "the game read the settings and opened fullscreen"
+
+# ---- A damaged settings file, smooth scaling --------------------------------------------------------------
+printf 'scaling = smooth\nfullscreen = maybe\njust words\ncolour = red\n' >"$settings"
+launch skip
+show_scores
+expect_size "960 720" "a start with a damaged fullscreen line"
+[ "$(grep -c "window.conf line" "$err")" -eq 3 ] || fail "not one warning for each of the three bad lines"
+keys alt+Return
+expect_size "1280 1024" "smooth after Alt+Enter"
+expect_picture "0 32 1280 960" "smooth in fullscreen"
+stop
+step "a damaged settings file gave three warnings and the defaults"
+
+# ---- A fatal error stays in the window ------------------------------------------------------------------
+rm -f "$settings"
+rm "$work/game/PALETTE.VGA"
+launch skip
+sleep 1
+# The graphics window closed with the error; the text screen's window is the one open now.
+find_window
+kill -0 "$start_pid" 2>/dev/null || fail "START did not wait with its fatal error in the window"
+keys alt+Return
+expect_size "1280 1024" "Alt+Enter on the window's text screen"
+kill -0 "$start_pid" 2>/dev/null || fail "Alt+Enter ended the fatal error's wait as a key would"
+keys space
+wait_end 10
+[ "$status" -eq 1 ] || fail "the fatal error gave status $status"
+grep -q "ERROR: Unable to load palette." "$out" || fail "the fatal error is not on standard output"
+step "a fatal error stayed in the window (Alt+Enter there too) until a key; status 1"
+
+# ---- The first run's question on a terminal says where to answer ----------------------------------------
+if command -v script >/dev/null; then
+    rm -rf "$work/first" && cp -r "$demo" "$work/first" && rm -f "$work/first/CONFIG.DAT"
+    : >"$work/first.err"
+    (cd "$work/first" && exec timeout 10 script -qec "$start 2>$work/first.err" /dev/null </dev/null \
+        >/dev/null 2>&1) &
+    script_pid=$!
+    for _ in $(seq 100); do
+        grep -q "kor: answer here; the window opens after the check" "$work/first.err" && break
+        sleep 0.1
+    done
+    kill "$script_pid" 2>/dev/null || true
+    wait "$script_pid" 2>/dev/null || true
+    grep -q "kor: answer here; the window opens after the check" "$work/first.err" ||
+        fail "the terminal was not told to answer there: $(cat "$work/first.err")"
+    step "the first run's check on a terminal says to answer there"
+fi
+step "PASS"
