@@ -3,7 +3,10 @@
 #include "core/launch.h"
 
 #include "core/frontend.h"
+#include "formats/level.h"
+#include "formats/pics.h"
 #include "platform/bios.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
@@ -50,11 +53,8 @@ uint16_t readWord(std::FILE* file) {
 // "TARGET:". A level file shorter than 91 bytes reads as zero where it ends: an empty or cut name, and a
 // target coordinate of 0 (the cross then shows at the top-left corner, its arms cut by the screen edge).
 void drawBriefing(std::FILE* level, std::FILE* pictures) {
-    PictureIndex index{};
-    std::fseek(pictures, 0, SEEK_SET);
-    std::fread(&index, 1, sizeof index, pictures);
-    std::fseek(pictures, static_cast<long>(index.offsets[pictureBriefingMap]), SEEK_SET);
-    decodeRle(screenRow(0), pictures, 64000);
+    seekPicture(pictures, pictureBriefingMap);
+    decodeRle(screenRow(0), pictures, screenBytes);
 
     char name[levelNameSize] = {};
     std::fseek(level, levelNameOffset, SEEK_SET);

@@ -2,6 +2,7 @@
 #include "core/menu.h"
 
 #include "core/frontend.h"
+#include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -23,10 +24,7 @@ namespace {
 // reading on: the cost is bounded by the file's own bytes, whatever size the header claims. A width or
 // height of 0 draws nothing.
 void drawMenuPicture(std::FILE* pictures) {
-    PictureIndex index{};
-    std::fseek(pictures, 0, SEEK_SET);
-    std::fread(&index, 1, sizeof index, pictures);
-    std::fseek(pictures, static_cast<long>(index.offsets[pictureMainMenu]), SEEK_SET);
+    seekPicture(pictures, pictureMainMenu);
     SizedPictureHeader header{};
     std::fread(&header, 1, sizeof header, pictures);
     if (header.width == 0 || header.height == 0) return;

@@ -2,6 +2,7 @@
 #include "screens/highscores.h"
 
 #include "core/frontend.h"
+#include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -39,9 +40,7 @@ uint8_t nameColour(int row) {
 void drawBackground() {
     std::FILE* pictures = dosOpen("PICS.DAT", "rb");
     if (pictures != nullptr) {
-        PictureIndex index{};
-        std::fread(&index, 1, sizeof index, pictures);
-        std::fseek(pictures, static_cast<long>(index.offsets[pictureHighScores]), SEEK_SET);
+        seekPicture(pictures, pictureHighScores);
         decodeRle(screenRow(0), pictures, screenBytes);
         dosClose(pictures);
         return;

@@ -2,6 +2,7 @@
 #include "screens/title.h"
 
 #include "core/frontend.h"
+#include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"

@@ -1,5 +1,6 @@
 // The data-file tool: every layout and file read back equals what was written, repacking gives the same
 // bytes, and the field offsets the front-end reads are where they must be.
+#include "formats/pics.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/frontend.h"
+#include "formats/help.h"
+#include "formats/level.h"
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -124,9 +126,6 @@ Image readMisc(std::FILE* file);
 std::string listMisc(std::FILE* file);
 
 // ---- HELP.DAT (help.cpp) --------------------------------------------------------------------------------
-constexpr int helpTextLimit = 41;
-constexpr uint8_t helpPageEnd = 12; // a record of this colour ends its page
-constexpr uint8_t helpFileEnd = 0;  // a record of this colour ends the file
 struct HelpRecord {
     uint8_t x = 0;
     uint8_t y = 0;
@@ -144,11 +143,6 @@ Bytes encodeHelp(const std::vector<HelpRecord>& records);
 std::vector<HelpRecord> decodeHelp(const Bytes& bytes);
 
 // ---- Level files (level.cpp) ----------------------------------------------------------------------------
-constexpr size_t levelNameOffset = 47;
-constexpr size_t levelNameSize = 40;
-constexpr size_t levelXOffset = 87;
-constexpr size_t levelYOffset = 89;
-constexpr size_t levelFileSize = 91;
 struct LevelInfo {
     std::string name; // at most 39 characters
     uint16_t x = 0;   // target on the briefing map, 0..319

@@ -6,6 +6,7 @@
 
 #include "core/frontend.h"
 #include "core/launch.h"
+#include "formats/level.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
