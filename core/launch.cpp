@@ -2,7 +2,9 @@
 // the hand-over to KOR.EXE.
 #include "core/launch.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/fatal.h"
+#include "core/field.h"
 #include "formats/level.h"
 #include "formats/pics.h"
 #include "platform/bios.h"

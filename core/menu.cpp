@@ -1,7 +1,7 @@
 // The main menu screen.
 #include "core/menu.h"
 
-#include "core/frontend.h"
+#include "core/fatal.h"
 #include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"

@@ -1,5 +1,8 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
-#include "core/frontend.h"
+#include "core/app.h"
+
+#include "core/config.h"
+#include "core/fatal.h"
 #include "core/launch.h"
 #include "core/menu.h"
 #include "integrity/selftest.h"
@@ -17,7 +20,6 @@
 #include <algorithm>
 #include <cstring>
 
-uint16_t PictureBuffer = 0;
 const char* const CreditNotice = "KORVANTHELM front-end, re-created for modern systems. Thanks for playing!";
 
 namespace {
@@ -30,9 +32,6 @@ template <typename T> T scanDigits(const char* from, const char* to) {
         if (*c >= '0' && *c <= '9') value = static_cast<T>(value * 10u + static_cast<unsigned>(*c - '0'));
     return value;
 }
-
-uint32_t unsavedScore = 0;
-uint16_t unsavedLevel = 0;
 
 int detectVga256() {
     return 0;
@@ -87,34 +86,6 @@ StartupOptions parseCommandLine(int argc, char** argv) {
     return options;
 }
 
-void holdReportedScore(uint32_t score, uint16_t level) {
-    unsavedScore = score;
-    unsavedLevel = level;
-}
-
-void releaseReportedScore() {
-    unsavedScore = 0;
-}
-
-void reportUnsavedScore() {
-    if (unsavedScore == 0) return;
-    printOut("The score of the last game, %lu at level %u, could not be saved in the high-score table.\n",
-             static_cast<unsigned long>(unsavedScore), static_cast<unsigned>(unsavedLevel));
-    unsavedScore = 0;
-}
-
-void fatalError(const char* message) {
-    closegraph();
-    dosCloseAll();
-    if (PictureBuffer != 0) {
-        dosFreeMem(PictureBuffer);
-        PictureBuffer = 0;
-    }
-    printOut("\nERROR: %s.\n", message);
-    reportUnsavedScore();
-    dosExit(1);
-}
-
 void initGraphics() {
     int driver = installuserdriver("VGA256", detectVga256);
     if (registerbgidriver(Vga256DriverImage) < 0) fatalError(grapherrormsg(graphresult()));
@@ -132,20 +103,6 @@ void initGraphics() {
     dosClose(palette);
     for (uint8_t& component : MasterPalette)
         component = static_cast<uint8_t>(component >> 2);
-}
-
-void checkVga() {
-    int driver = detectDriver, mode = 0;
-    detectgraph(&driver, &mode);
-    if (graphresult() == grOk && driver == vgaDriver) return;
-    closegraph();
-    printOut("WARNING!!! VGA card not detected!\n");
-    printOut("Are you sure your graphics device is capable of\n");
-    printOut("displaying in the 320*200 pixel, 256 color mode (mode 13h\n");
-    printOut("for techies) [Y/N] ?:");
-    int answer = biosReadKey() & 0xFF;
-    if (answer == 'Y' || answer == 'y') return;
-    fatalError("VGA not detected. Game cannot run without VGA card");
 }
 
 namespace {

@@ -2,11 +2,13 @@
 // file itself and of every file it lists.
 #include "integrity/selftest.h"
 
-#include "core/frontend.h"
+#include "core/fatal.h"
+#include "core/field.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/run.h"
+#include "video/vga.h"
 
 #include <cctype>
 #include <map>

@@ -2,7 +2,8 @@
 // redefinition and the stronghold picker.
 #include "options/options.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/fatal.h"
 #include "formats/misc.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"

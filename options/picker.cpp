@@ -1,7 +1,8 @@
 // The stronghold picker.
 #include "options/picker.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/field.h"
 #include "formats/level.h"
 #include "options/options.h"
 #include "platform/bios.h"

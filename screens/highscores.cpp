@@ -1,7 +1,9 @@
 // The high-score table view and the new-score entry.
 #include "screens/highscores.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/fatal.h"
+#include "core/field.h"
 #include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"
@@ -74,17 +76,6 @@ void drawRow(int row, const ScoreEntry& entry, bool withName) {
     copyField(name, sizeof name, entry.name, sizeof entry.name);
     setcolor(nameColour(row));
     outtextxy(nameX, rowY(row), name);
-}
-
-void readRow(int row, ScoreEntry& entry) {
-    std::fseek(configStore.stream, scoresOffset + static_cast<long>(sizeof entry) * row, SEEK_SET);
-    std::fread(&entry, 1, sizeof entry, configStore.stream);
-}
-
-// One row in place: a single write, checked and synced.
-void writeRow(int row, const ScoreEntry& entry) {
-    writeConfigBlock(scoresOffset + static_cast<long>(sizeof entry) * row, &entry, sizeof entry,
-                     "the name of the new score was");
 }
 
 // The name entry of one row: the field's saved background, the name typed so far, the cursor.
@@ -177,12 +168,12 @@ void showHighScores() {
 }
 
 void enterHighScore(uint32_t score, uint16_t level) {
-    if (!dosIsOpen(configStore.stream)) return;
+    if (!configIsOpen()) return;
     noteActivity("high-score entry");
     // The new score goes above every row whose score it equals or exceeds.
     ScoreEntry table[scoreRows];
     for (int i = 0; i < scoreRows; ++i)
-        readRow(i, table[i]);
+        readScoreRow(i, table[i]);
     int row = -1;
     for (int i = 0; i < scoreRows && row < 0; ++i)
         if (table[i].score <= score) row = i;
@@ -198,7 +189,7 @@ void enterHighScore(uint32_t score, uint16_t level) {
     NameField field{};
     field.row = row;
     table[row] = newRow(score, level, field.name);
-    writeConfigBlock(scoresOffset, table, sizeof table, "the new score was");
+    writeScoreTable(table, "the new score was");
     releaseReportedScore();
     ScoreEntry entry{};
 
@@ -206,7 +197,7 @@ void enterHighScore(uint32_t score, uint16_t level) {
     drawBackground();
     drawColumnHeads();
     for (int j = 0; j < scoreRows; ++j) {
-        readRow(j, entry);
+        readScoreRow(j, entry);
         drawRow(j, entry, j != row);
     }
     setcolor(nameColour(row));
@@ -220,9 +211,9 @@ void enterHighScore(uint32_t score, uint16_t level) {
         drawName(field);
     } catch (const OrderlyEnd&) {
         // The window was closed while the player typed: keep the name typed so far.
-        writeRow(row, newRow(score, level, field.name));
+        writeScoreRow(row, newRow(score, level, field.name), "the name of the new score was");
         throw;
     }
-    writeRow(row, newRow(score, level, field.name));
+    writeScoreRow(row, newRow(score, level, field.name), "the name of the new score was");
     fadeOut();
 }

@@ -1,7 +1,7 @@
 // The instructions viewer.
 #include "screens/instructions.h"
 
-#include "core/frontend.h"
+#include "core/fatal.h"
 #include "formats/help.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

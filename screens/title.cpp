@@ -1,7 +1,6 @@
 // The title sequence.
 #include "screens/title.h"
 
-#include "core/frontend.h"
 #include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"
@@ -20,15 +19,13 @@ constexpr int scrollFrames = 100;
 constexpr int pauseWaits = 8;
 constexpr uint32_t pauseWaitMs = 500;
 
-// Releases the picture's memory block and empties its slot when the title ends in any way (an orderly
-// end included); fatalError empties the slot itself, so the guard then has nothing to do.
-struct PictureBufferGuard {
-    ~PictureBufferGuard() {
-        if (PictureBuffer != 0) {
-            dosFreeMem(PictureBuffer);
-            PictureBuffer = 0;
-        }
-    }
+// The DOS memory block that holds the decoded picture while the title plays; 0 when not held.
+uint16_t pictureSegment = 0;
+
+// Releases the picture's memory block when the title ends in any way (an orderly end included);
+// fatalError releases it itself, so the guard then has nothing to do.
+struct TitlePictureGuard {
+    ~TitlePictureGuard() { releaseTitlePicture(); }
 };
 
 // Shows picture rows start..start+199 at the next retrace.
@@ -71,8 +68,8 @@ void showTitle() {
         dosClose(pictures);
         return;
     }
-    PictureBufferGuard guard;
-    PictureBuffer = segment;
+    TitlePictureGuard guard;
+    pictureSegment = segment;
     uint8_t* picture = dosMemPointer(segment);
 
     setcolor(15);
@@ -103,7 +100,16 @@ void showTitle() {
     // The key that ended the title is consumed so that it does not reach the main menu.
     if (keySeen) biosReadKey();
 
-    dosFreeMem(PictureBuffer);
-    PictureBuffer = 0;
+    releaseTitlePicture();
     fadeOut();
+}
+
+void releaseTitlePicture() {
+    if (pictureSegment == 0) return;
+    dosFreeMem(pictureSegment);
+    pictureSegment = 0;
+}
+
+uint16_t titlePictureSegment() {
+    return pictureSegment;
 }

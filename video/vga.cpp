@@ -1,6 +1,9 @@
 // Mode-13h primitives, fades and the star background.
 #include "video/vga.h"
 
+#include "core/fatal.h"
+#include "platform/bios.h"
+
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -98,4 +101,18 @@ void drawStarfield() {
         putPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                  static_cast<uint8_t>(s != 0 ? 16 + k * 2 : 16 + k * 4));
     }
+}
+
+void checkVga() {
+    int driver = detectDriver, mode = 0;
+    detectgraph(&driver, &mode);
+    if (graphresult() == grOk && driver == vgaDriver) return;
+    closegraph();
+    printOut("WARNING!!! VGA card not detected!\n");
+    printOut("Are you sure your graphics device is capable of\n");
+    printOut("displaying in the 320*200 pixel, 256 color mode (mode 13h\n");
+    printOut("for techies) [Y/N] ?:");
+    int answer = biosReadKey() & 0xFF;
+    if (answer == 'Y' || answer == 'y') return;
+    fatalError("VGA not detected. Game cannot run without VGA card");
 }

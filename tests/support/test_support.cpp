@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
-#include "core/frontend.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

@@ -2,7 +2,7 @@
 // (and the tests) can pack editable sources into the files and unpack them again.
 #pragma once
 
-#include "core/frontend.h"
+#include "core/config.h"
 #include "formats/help.h"
 #include "formats/level.h"
 #include <array>

@@ -4,7 +4,7 @@
 // Ending a game replaces the stand-in with ./START and "~SC=<score>~<level>"; Esc returns with "skip".
 #include "tools/standin/standin.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
 #include "core/launch.h"
 #include "formats/level.h"
 #include "platform/bios.h"
