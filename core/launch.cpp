@@ -40,7 +40,9 @@ LevelFileName currentLevelFile() {
     return name;
 }
 
-void discardWaitingKeys() {
+// Reads keys while a peek finds one. Each peek first lets the keyboard deliver what is under way, so keys
+// pressed a moment ago are drained too, not only those already in the buffer.
+void drainKeysByPeeking() {
     while (biosPeekKey())
         biosReadKey();
 }
@@ -90,7 +92,7 @@ void blinkTarget() {
         setrgbpalette(targetColour, 63, 63, 63);
         dosDelay(blinkHalfMs);
     }
-    discardWaitingKeys();
+    drainKeysByPeeking();
 }
 
 } // namespace
@@ -119,7 +121,7 @@ void startGame() {
     if (level != nullptr && pictures != nullptr) {
         fadeOut();
         drawBriefing(level, pictures);
-        discardWaitingKeys();
+        drainKeysByPeeking();
         fadeIn();
         blinkTarget();
     }

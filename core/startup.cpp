@@ -112,7 +112,7 @@ void startUp(const StartupOptions& options) {
     if (!openConfig()) {
         // First run: the self-test decides whether CONFIG.DAT is created. Declining ends quietly, so the
         // next start runs the test again.
-        if (runSelfTest()) {
+        if (runSelfTest() == SelfTestOutcome::stop) {
             reportUnsavedScore();
             dosCloseAll();
             return;

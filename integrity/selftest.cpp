@@ -116,9 +116,9 @@ void printColoured(int colour, const char* text) {
     consolePrint(text);
 }
 
-bool checkFiles(std::FILE* stream) {
+FilesCheck checkFiles(std::FILE* stream) {
     CheckHeader header;
-    if (!checkReference(stream, &header)) return true;
+    if (!checkReference(stream, &header)) return FilesCheck::damageReported;
 
     std::fseek(stream, checkTableOffset, SEEK_SET);
     FileSurvey survey;
@@ -169,10 +169,10 @@ bool checkFiles(std::FILE* stream) {
     }
     printColoured(anyFailed ? colourLightRed : colourLightGreen, "\n\rCheck complete.\n\r");
     printColoured(colourLightGrey, " \n\r");
-    return anyFailed;
+    return anyFailed ? FilesCheck::damageReported : FilesCheck::allPassed;
 }
 
-bool runSelfTest() {
+SelfTestOutcome runSelfTest() {
     consoleClear();
     printColoured(colourWhite, "KORVANTHELM v2.0\n\r");
     checkVga();
@@ -183,7 +183,7 @@ bool runSelfTest() {
         printColoured(colourLightGrey, "This file is necessary to ensure the program files\n\r");
         printColoured(colourLightGrey, "have not been tampered with.\n\r");
         printColoured(colourWhite, "\n\rDo you wish to continue anyway? [");
-        return !askYesNo("self-test: CHECK.DAT missing");
+        return askYesNo("self-test: CHECK.DAT missing") ? SelfTestOutcome::goOn : SelfTestOutcome::stop;
     }
 
     printColoured(colourLightGrey, "\n\rThe program will now test itself and its data\n\r");
@@ -193,14 +193,14 @@ bool runSelfTest() {
     if ((biosReadKey() & 0xFF) == escapeKey) fatalError("User abort");
 
     printColoured(colourLightGrey, "\n\rTesting files...\n\r");
-    if (!checkFiles(reference)) {
+    if (checkFiles(reference) == FilesCheck::allPassed) {
         dosClose(reference);
-        return false;
+        return SelfTestOutcome::goOn;
     }
     printColoured(colourYellow, "\n\rWARNING: Files necessary to the game have been damaged\n\r");
     printColoured(colourYellow, "or tampered with. The game may not work correctly.\n\r");
     printColoured(colourWhite, "Continue anyway? [");
     bool yes = askYesNo("self-test: damaged files");
     dosClose(reference);
-    return !yes;
+    return yes ? SelfTestOutcome::goOn : SelfTestOutcome::stop;
 }

@@ -116,7 +116,7 @@ void drawName(const NameField& field) {
 
 // Empties the key buffer. The buffer pointers are compared directly rather than peeked at, so that only
 // keys that were really pressed before are thrown away and nothing waits.
-void discardWaitingKeys() {
+void emptyKeyBufferWithoutPeeking() {
     while (peekWord(biosDataSegment, bdaKeyBufferHead) != peekWord(biosDataSegment, bdaKeyBufferTail))
         biosReadKey();
 }
@@ -205,7 +205,7 @@ void enterHighScore(uint32_t score, uint16_t level) {
 
     try {
         fadeIn();
-        discardWaitingKeys();
+        emptyKeyBufferWithoutPeeking();
         blinkUntilKey(field);
         typeName(field);
         drawName(field);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using kortool::ToolError;
 
 void selfTestBody(int, char**) {
-    printOut("result=%d", runSelfTest() ? 1 : 0);
+    printOut("result=%d", runSelfTest() == SelfTestOutcome::stop ? 1 : 0);
 }
 
 const std::vector<std::string> listed = {"START", "KOR.EXE", "PALETTE.VGA", "KOR00000.LVL", "EMPTY.DAT"};

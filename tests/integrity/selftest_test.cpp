@@ -113,7 +113,7 @@ std::string allPassedLines() {
 }
 
 void selfTestBody(int, char**) {
-    printOut("result=%d", runSelfTest() ? 1 : 0);
+    printOut("result=%d", runSelfTest() == SelfTestOutcome::stop ? 1 : 0);
 }
 
 class SelfTest : public GameDirTest {
