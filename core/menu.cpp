@@ -2,11 +2,15 @@
 #include "core/menu.h"
 
 #include "core/fatal.h"
+#include "core/launch.h"
 #include "formats/pics.h"
+#include "options/options.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/run.h"
+#include "screens/highscores.h"
+#include "screens/instructions.h"
 #include "video/rle.h"
 #include "video/vga.h"
 
@@ -50,6 +54,11 @@ void drawMenuPicture(std::FILE* pictures) {
 
 } // namespace
 
+const MenuCommand MainMenuCommands[7] = {
+    {'c', optionsScreen}, {'h', showHighScores}, {'i', showInstructions}, {'s', startGame},
+    {'l', loadGame},      {'p', practiceLevel},  {quitLetter, nullptr},
+};
+
 char mainMenu() {
     noteActivity("main menu");
     drawStarfield();
@@ -60,9 +69,9 @@ char mainMenu() {
     fadeIn();
     for (;;) {
         int character = biosReadKey() & 0xFF;
-        if (character == 27) return 'q';
+        if (character == 27) return quitLetter;
         character = std::tolower(character);
-        if (character != 0 && std::strchr("sphcilq", character) != nullptr)
-            return static_cast<char>(character);
+        for (const MenuCommand& command : MainMenuCommands)
+            if (character == command.letter) return command.letter;
     }
 }

@@ -3,17 +3,14 @@
 
 #include "core/config.h"
 #include "core/fatal.h"
-#include "core/launch.h"
 #include "core/menu.h"
 #include "integrity/selftest.h"
-#include "options/options.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
 #include "screens/highscores.h"
-#include "screens/instructions.h"
 #include "screens/title.h"
 #include "video/vga.h"
 
@@ -37,24 +34,13 @@ int detectVga256() {
     return 0;
 }
 
-// A command of the main menu and the screen that handles it.
-struct MenuCommand {
-    char letter;
-    void (*handler)();
-};
-
-const MenuCommand MenuCommands[] = {
-    {'c', optionsScreen}, {'h', showHighScores}, {'i', showInstructions}, {'s', startGame},
-    {'l', loadGame},      {'p', practiceLevel},  {'q', nullptr},
-};
-
 void runMainLoop() {
     char command;
     do {
         command = mainMenu();
-        for (const MenuCommand& entry : MenuCommands)
+        for (const MenuCommand& entry : MainMenuCommands)
             if (entry.letter == command && entry.handler != nullptr) entry.handler();
-    } while (command != 'q');
+    } while (command != quitLetter);
 }
 
 void exitSequence() {
