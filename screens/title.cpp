@@ -56,6 +56,12 @@ void scroll(const uint8_t* picture, int first, int step, bool& keySeen) {
     }
 }
 
+// The plan: down to start row 198, up to start row 1 (odd rows on the way up), down again; a pause before
+// and after each scroll, the middle ones shared.
+enum class TitleStep { pause, down, up };
+const TitleStep TitlePlan[] = {TitleStep::pause, TitleStep::down, TitleStep::pause, TitleStep::up,
+                               TitleStep::pause, TitleStep::down, TitleStep::pause};
+
 } // namespace
 
 void showTitle() {
@@ -84,18 +90,20 @@ void showTitle() {
     dosClose(pictures);
     fadeIn();
 
-    // Down to start row 198, up to start row 1 (odd rows on the way up), down again; a pause before and
-    // after each scroll, the middle ones shared.
     bool keySeen = false;
-    int passes = 0;
-    while (!keySeen && passes < 3) {
-        ++passes;
-        pause(keySeen);
-        scroll(picture, 0, 2, keySeen);
-        ++passes;
-        pause(keySeen);
-        if (passes >= 3) continue;
-        scroll(picture, 199, -2, keySeen);
+    for (TitleStep step : TitlePlan) {
+        if (keySeen) break;
+        switch (step) {
+        case TitleStep::pause:
+            pause(keySeen);
+            break;
+        case TitleStep::down:
+            scroll(picture, 0, 2, keySeen);
+            break;
+        case TitleStep::up:
+            scroll(picture, 199, -2, keySeen);
+            break;
+        }
     }
     // The key that ended the title is consumed so that it does not reach the main menu.
     if (keySeen) biosReadKey();
