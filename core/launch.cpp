@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "video/palette.h"
 #include "video/rle.h"
 #include "video/vga.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int briefingBlinks = 20;
 constexpr uint32_t blinkHalfMs = 300;
-constexpr uint8_t targetColour = 255;
 constexpr int crossArm = 5;
 constexpr int numberDigits = 5;
 
@@ -181,7 +181,7 @@ void practiceLevel() {
     char prompt[40];
     int length = std::snprintf(prompt, sizeof prompt, "Practice which level (0-%u)?",
                                static_cast<unsigned>(configStore.settings.levelReached));
-    outtextxy((320 - 8 * length) / 2, 102, prompt);
+    outtextxy((screenWidth - 8 * length) / 2, 102, prompt);
     int32_t level = readNumber(144, 110);
     // An entry above 65535 is above every levelReached and cancels like any level not reached yet.
     if (level < 0 || level > configStore.settings.levelReached) {

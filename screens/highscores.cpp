@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "video/palette.h"
 #include "video/rle.h"
 #include "video/vga.h"
 
@@ -34,7 +35,7 @@ int rowY(int row) {
     return firstRowY + rowPitch * row;
 }
 uint8_t nameColour(int row) {
-    return static_cast<uint8_t>(96 + row);
+    return static_cast<uint8_t>(scoreNameColourFirst + row);
 }
 
 // The background: the full-screen picture at index entry 0 of PICS.DAT, decoded straight into video
@@ -66,10 +67,10 @@ void drawColumnHeads() {
 void drawRow(int row, const ScoreEntry& entry, bool withName) {
     char text[16];
     std::snprintf(text, sizeof text, "%10lu", static_cast<unsigned long>(entry.score));
-    setcolor(224 + 4 * row);
+    setcolor(scoreNumberColourFirst + scoreNumberColourStep * row);
     outtextxy(scoreX, rowY(row), text);
     std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(entry.level & 0xFFFF));
-    setcolor(130 + row);
+    setcolor(scoreLevelColourFirst + row);
     outtextxy(levelX, rowY(row), text);
     if (!withName) return;
     char name[sizeof entry.name + 1];
