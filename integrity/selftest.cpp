@@ -49,9 +49,8 @@ bool checkReference(std::FILE* stream, CheckHeader* header) {
         printColoured(colourGreen, "Passed.\n\r\n\r");
         return true;
     }
-    printColoured(colourLightRed, "Failed test! ");
-    printColoured(colourYellow, verdict == ReferenceVerdict::dataIncorrect ? "File data incorrect."
-                                                                           : "File length incorrect.");
+    printColoured(colourLightRed, verdictWords(verdict).lead);
+    printColoured(colourYellow, verdictWords(verdict).finding);
     printColoured(colourRed, "\n\r\n\rWARNING: ");
     printColoured(colourYellow, "The reference file used to check the integrity of the\n\r");
     printColoured(colourYellow, "other files has been damaged.\n\r");
@@ -102,6 +101,14 @@ const EntryObservation& observe(FileSurvey& survey, const char* name) {
     return survey.seen.emplace(key, seen).first->second;
 }
 
+// The colour of a verdict's finding: green for a pass, light blue for a file that could not be read,
+// yellow for a difference.
+int findingColour(EntryVerdict verdict) {
+    if (verdict == EntryVerdict::passed) return colourGreen;
+    if (verdict == EntryVerdict::unreadable) return colourLightBlue;
+    return colourYellow;
+}
+
 // Compares one listed file with its entry: the directory's size, time and date, then the checksums of its
 // content. A name that cannot name a file is unreadable without a look at the disk.
 EntryVerdict checkEntry(FileSurvey& survey, const CheckEntry& entry, const char* name) {
@@ -143,29 +150,15 @@ FilesCheck checkFiles(std::FILE* stream) {
         printColoured(colourWhite, column);
         printColoured(colourLightGrey, "... ");
 
-        switch (checkEntry(survey, entry, name)) {
-        case EntryVerdict::passed:
-            printColoured(colourGreen, "Passed.\n\r");
-            break;
-        case EntryVerdict::unreadable:
-            printColoured(colourLightBlue, "Unable to read.\n\r");
-            break;
-        case EntryVerdict::dataIncorrect:
-            printColoured(colourLightRed, "Failed! ");
-            printColoured(colourYellow, "File data incorrect.\n\r");
+        const EntryVerdict verdict = checkEntry(survey, entry, name);
+        const VerdictWords words = verdictWords(verdict);
+        if (isFailure(verdict)) {
+            printColoured(colourLightRed, words.lead);
             anyFailed = true;
-            break;
-        case EntryVerdict::lengthIncorrect:
-            printColoured(colourLightRed, "Failed! ");
-            printColoured(colourYellow, "File length incorrect.\n\r");
-            anyFailed = true;
-            break;
-        case EntryVerdict::dateTimeIncorrect:
-            printColoured(colourLightRed, "Failed! ");
-            printColoured(colourYellow, "File date/time incorrect.\n\r");
-            anyFailed = true;
-            break;
         }
+        char finding[48];
+        std::snprintf(finding, sizeof finding, "%s\n\r", words.finding);
+        printColoured(findingColour(verdict), finding);
     }
     printColoured(anyFailed ? colourLightRed : colourLightGreen, "\n\rCheck complete.\n\r");
     printColoured(colourLightGrey, " \n\r");

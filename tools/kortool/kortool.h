@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "formats/help.h"
 #include "formats/level.h"
+#include "platform/dos_rules.h"
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -175,10 +176,7 @@ std::string describeConfig(const ConfigFile& config);
 // ---- CHECK.DAT (check.cpp) ------------------------------------------------------------------------------
 // The DOS time and date of a moment, in the local time zone, exactly as the front-end's directory search
 // gives them (seconds halved, years before 1980 and after 2107 clamped).
-struct DosStamp {
-    uint16_t time = 0;
-    uint16_t date = 0;
-};
+using DosStamp = ::DosStamp;
 DosStamp dosStampOf(std::time_t moment);
 // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) as local time; refuses other
 // forms and years outside 1980-2107.
