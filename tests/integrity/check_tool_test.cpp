@@ -65,6 +65,17 @@ TEST_F(CheckTool, NamesAreFoundCaseInsensitivelyAndStoredUpperCase) {
     EXPECT_EQ(kortool::verifyCheckFile("CHECK.DAT").failed, 0);
 }
 
+// Two host files that list under one DOS name: the directory search takes the same one for the tool as for
+// the front-end (the upper-case host name, which sorts first), so neither reports the other's file.
+TEST_F(CheckTool, TwoHostFilesOfOneNameAreJudgedAlike) {
+    makeCheck();
+    writeText("kor.exe", "another game, longer than the listed one");
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\n"), 0) << simEndReason();
+    EXPECT_EQ(simStdout(), "result=0");
+    EXPECT_EQ(simConsole().find("Failed"), std::string::npos) << simConsole();
+    EXPECT_EQ(kortool::verifyCheckFile("CHECK.DAT").failed, 0);
+}
+
 TEST_F(CheckTool, VerifyGivesTheSelfTestsVerdicts) {
     using namespace std::chrono_literals;
     makeCheck();
