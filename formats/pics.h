@@ -1,9 +1,9 @@
 // PICS.DAT: a 12-byte index of three u32 file offsets, the title picture right after it, and the three
 // indexed pictures wherever the index points.
 //
-// The picture layouts, all streams of the run-length codec (video/rle.h):
-// - TallPicture: the title, 320x400, one stream per row;
-// - FullScreen: one stream of 64000 pixels (the high-score background and the briefing map);
+// The picture layouts, all streams of the run-length codec (video/rle.h; docs/data-files.md has the table):
+// - FullScreenPicture: one stream of 64000 pixels (the high-score background and the briefing map);
+// - TallPicture: the title, 320x400, two streams of 64000 (rows 0-199, then rows 200-399);
 // - SizedPicture: a SizedPictureHeader, then one stream per row (the main-menu picture);
 // - RowCodedScreen: 200 streams of one 320-pixel row each (MISC.DAT's options background).
 #pragma once
