@@ -196,8 +196,7 @@ TEST_F(LaunchTest, MissingGameIsFatalInTextMode) {
     EXPECT_TRUE(simExecRequests().empty());
 }
 
-// ---- Load and Practice, run on their own over a black screen
-// -----------------------------------------------
+// ---- Load and Practice, run on their own over a black screen ----------------------------------------------
 
 void loadOnce(int, char**) {
     openConfig();

@@ -165,8 +165,7 @@ void fillSlot(int slot, const std::string& text) {
     state.messageColour = lightGreen;
 }
 
-// ---- The screen
-// --------------------------------------------------------------------------------------------
+// ---- The screen -------------------------------------------------------------------------------------------
 
 void text(int x, int y, uint8_t colour, const std::string& line) {
     setcolor(colour);
@@ -262,8 +261,7 @@ void drawRefusal() {
     text(0, std::max(80, y + 24), grey, "Press a key.");
 }
 
-// ---- Entries
-// ------------------------------------------------------------------------------------------------
+// ---- Entries ----------------------------------------------------------------------------------------------
 
 int readCharacter() {
     return biosReadKey() & 0xFF;
