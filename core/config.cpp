@@ -4,7 +4,9 @@
 // file (and the completion of a short one) is written whole under a temporary name and renamed into place,
 // so CONFIG.DAT is either absent or complete; later changes overwrite one block in place with a single
 // write, synced before the program goes on.
-#include "core/frontend.h"
+#include "core/config.h"
+
+#include "core/fatal.h"
 
 #include "platform/dos.h"
 
@@ -135,10 +137,19 @@ void reloadScores() {
     std::fread(configStore.scores, 1, sizeof configStore.scores, configStore.stream);
 }
 
-void copyField(char* out, size_t outSize, const char* field, size_t fieldSize) {
-    if (outSize == 0) return;
-    size_t length = strnlen(field, fieldSize);
-    if (length >= outSize) length = outSize - 1;
-    std::memcpy(out, field, length);
-    out[length] = '\0';
+bool configIsOpen() {
+    return dosIsOpen(configStore.stream);
+}
+
+void readScoreRow(int row, ScoreEntry& entry) {
+    std::fseek(configStore.stream, scoresOffset + static_cast<long>(sizeof entry) * row, SEEK_SET);
+    std::fread(&entry, 1, sizeof entry, configStore.stream);
+}
+
+void writeScoreRow(int row, const ScoreEntry& entry, const char* what) {
+    writeConfigBlock(scoresOffset + static_cast<long>(sizeof entry) * row, &entry, sizeof entry, what);
+}
+
+void writeScoreTable(const ScoreEntry (&table)[scoreRows], const char* what) {
+    writeConfigBlock(scoresOffset, table, sizeof table, what);
 }

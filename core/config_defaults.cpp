@@ -1,6 +1,6 @@
 // The contents of a new CONFIG.DAT. Kept apart from the file handling so that the data-file tool writes
 // exactly the same defaults.
-#include "core/frontend.h"
+#include "core/config.h"
 
 #include <cstring>
 

@@ -2,11 +2,17 @@
 // the hand-over to KOR.EXE.
 #include "core/launch.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/fatal.h"
+#include "core/field.h"
+#include "formats/level.h"
+#include "formats/pics.h"
 #include "platform/bios.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "video/palette.h"
 #include "video/rle.h"
 #include "video/vga.h"
 
@@ -18,7 +24,6 @@ namespace {
 
 constexpr int briefingBlinks = 20;
 constexpr uint32_t blinkHalfMs = 300;
-constexpr uint8_t targetColour = 255;
 constexpr int crossArm = 5;
 constexpr int numberDigits = 5;
 
@@ -35,7 +40,9 @@ LevelFileName currentLevelFile() {
     return name;
 }
 
-void discardWaitingKeys() {
+// Reads keys while a peek finds one. Each peek first lets the keyboard deliver what is under way, so keys
+// pressed a moment ago are drained too, not only those already in the buffer.
+void drainKeysByPeeking() {
     while (biosPeekKey())
         biosReadKey();
 }
@@ -50,11 +57,8 @@ uint16_t readWord(std::FILE* file) {
 // "TARGET:". A level file shorter than 91 bytes reads as zero where it ends: an empty or cut name, and a
 // target coordinate of 0 (the cross then shows at the top-left corner, its arms cut by the screen edge).
 void drawBriefing(std::FILE* level, std::FILE* pictures) {
-    PictureIndex index{};
-    std::fseek(pictures, 0, SEEK_SET);
-    std::fread(&index, 1, sizeof index, pictures);
-    std::fseek(pictures, static_cast<long>(index.offsets[pictureBriefingMap]), SEEK_SET);
-    decodeRle(screenRow(0), pictures, 64000);
+    seekPicture(pictures, pictureBriefingMap);
+    decodeRle(screenRow(0), pictures, screenBytes);
 
     char name[levelNameSize] = {};
     std::fseek(level, levelNameOffset, SEEK_SET);
@@ -88,7 +92,7 @@ void blinkTarget() {
         setrgbpalette(targetColour, 63, 63, 63);
         dosDelay(blinkHalfMs);
     }
-    discardWaitingKeys();
+    drainKeysByPeeking();
 }
 
 } // namespace
@@ -117,7 +121,7 @@ void startGame() {
     if (level != nullptr && pictures != nullptr) {
         fadeOut();
         drawBriefing(level, pictures);
-        discardWaitingKeys();
+        drainKeysByPeeking();
         fadeIn();
         blinkTarget();
     }
@@ -177,7 +181,7 @@ void practiceLevel() {
     char prompt[40];
     int length = std::snprintf(prompt, sizeof prompt, "Practice which level (0-%u)?",
                                static_cast<unsigned>(configStore.settings.levelReached));
-    outtextxy((320 - 8 * length) / 2, 102, prompt);
+    outtextxy((screenWidth - 8 * length) / 2, 102, prompt);
     int32_t level = readNumber(144, 110);
     // An entry above 65535 is above every levelReached and cancels like any level not reached yet.
     if (level < 0 || level > configStore.settings.levelReached) {

@@ -11,13 +11,6 @@
 inline constexpr char LaunchToken[] = KOR_LAUNCH_TOKEN;
 static_assert(sizeof(LaunchToken) == 12, "the launch token has 11 characters");
 
-// The fields of a level file (.LVL) that the front-end reads; every other byte belongs to the game.
-constexpr long levelNameOffset = 47;
-constexpr size_t levelNameSize = 40; // NUL-terminated inside the field; the briefing shows at most 39
-constexpr long levelXOffset = 87;    // u16, 0..319
-constexpr long levelYOffset = 89;    // u16, 0..199
-constexpr long levelFileMinSize = 91;
-
 // The three launches of the main menu, each called with the menu fully shown. startGame never returns;
 // loadGame and practiceLevel return only when cancelled, with the screen faded to black.
 [[noreturn]] void startGame();

@@ -1,5 +1,5 @@
 // START: the front-end's program entry.
-#include "core/frontend.h"
+#include "core/app.h"
 
 #include "platform/run.h"
 

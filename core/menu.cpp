@@ -1,11 +1,16 @@
 // The main menu screen.
 #include "core/menu.h"
 
-#include "core/frontend.h"
+#include "core/fatal.h"
+#include "core/launch.h"
+#include "formats/pics.h"
+#include "options/options.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/run.h"
+#include "screens/highscores.h"
+#include "screens/instructions.h"
 #include "video/rle.h"
 #include "video/vga.h"
 
@@ -23,10 +28,7 @@ namespace {
 // reading on: the cost is bounded by the file's own bytes, whatever size the header claims. A width or
 // height of 0 draws nothing.
 void drawMenuPicture(std::FILE* pictures) {
-    PictureIndex index{};
-    std::fseek(pictures, 0, SEEK_SET);
-    std::fread(&index, 1, sizeof index, pictures);
-    std::fseek(pictures, static_cast<long>(index.offsets[pictureMainMenu]), SEEK_SET);
+    seekPicture(pictures, pictureMainMenu);
     SizedPictureHeader header{};
     std::fread(&header, 1, sizeof header, pictures);
     if (header.width == 0 || header.height == 0) return;
@@ -52,6 +54,11 @@ void drawMenuPicture(std::FILE* pictures) {
 
 } // namespace
 
+const MenuCommand MainMenuCommands[7] = {
+    {'c', optionsScreen}, {'h', showHighScores}, {'i', showInstructions}, {'s', startGame},
+    {'l', loadGame},      {'p', practiceLevel},  {quitLetter, nullptr},
+};
+
 char mainMenu() {
     noteActivity("main menu");
     drawStarfield();
@@ -62,9 +69,9 @@ char mainMenu() {
     fadeIn();
     for (;;) {
         int character = biosReadKey() & 0xFF;
-        if (character == 27) return 'q';
+        if (character == 27) return quitLetter;
         character = std::tolower(character);
-        if (character != 0 && std::strchr("sphcilq", character) != nullptr)
-            return static_cast<char>(character);
+        for (const MenuCommand& command : MainMenuCommands)
+            if (character == command.letter) return command.letter;
     }
 }

@@ -1,6 +1,16 @@
 // The main menu: the star background with the menu picture, and the wait for a command key.
 #pragma once
 
-// Draws the menu on a black palette, fades it in and returns one of 's', 'p', 'h', 'c', 'i', 'l', 'q'
-// with the menu still shown.
+// A command of the main menu: its key and the screen that handles it.
+struct MenuCommand {
+    char letter;       // lower case; the upper-case key chooses it too
+    void (*handler)(); // nullptr for quit
+};
+
+// The one list of the main menu's commands; Esc chooses quit.
+extern const MenuCommand MainMenuCommands[7];
+constexpr char quitLetter = 'q';
+
+// Draws the menu on a black palette, fades it in and returns the letter of one of MainMenuCommands with the
+// menu still shown.
 char mainMenu();

@@ -1,23 +1,22 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
-#include "core/frontend.h"
-#include "core/launch.h"
+#include "core/app.h"
+
+#include "core/config.h"
+#include "core/fatal.h"
 #include "core/menu.h"
 #include "integrity/selftest.h"
-#include "options/options.h"
 
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
 #include "screens/highscores.h"
-#include "screens/instructions.h"
 #include "screens/title.h"
 #include "video/vga.h"
 
 #include <algorithm>
 #include <cstring>
 
-uint16_t PictureBuffer = 0;
 const char* const CreditNotice = "KORVANTHELM front-end, re-created for modern systems. Thanks for playing!";
 
 namespace {
@@ -31,31 +30,17 @@ template <typename T> T scanDigits(const char* from, const char* to) {
     return value;
 }
 
-uint32_t unsavedScore = 0;
-uint16_t unsavedLevel = 0;
-
 int detectVga256() {
     return 0;
 }
-
-// A command of the main menu and the screen that handles it.
-struct MenuCommand {
-    char letter;
-    void (*handler)();
-};
-
-const MenuCommand MenuCommands[] = {
-    {'c', optionsScreen}, {'h', showHighScores}, {'i', showInstructions}, {'s', startGame},
-    {'l', loadGame},      {'p', practiceLevel},  {'q', nullptr},
-};
 
 void runMainLoop() {
     char command;
     do {
         command = mainMenu();
-        for (const MenuCommand& entry : MenuCommands)
+        for (const MenuCommand& entry : MainMenuCommands)
             if (entry.letter == command && entry.handler != nullptr) entry.handler();
-    } while (command != 'q');
+    } while (command != quitLetter);
 }
 
 void exitSequence() {
@@ -87,34 +72,6 @@ StartupOptions parseCommandLine(int argc, char** argv) {
     return options;
 }
 
-void holdReportedScore(uint32_t score, uint16_t level) {
-    unsavedScore = score;
-    unsavedLevel = level;
-}
-
-void releaseReportedScore() {
-    unsavedScore = 0;
-}
-
-void reportUnsavedScore() {
-    if (unsavedScore == 0) return;
-    printOut("The score of the last game, %lu at level %u, could not be saved in the high-score table.\n",
-             static_cast<unsigned long>(unsavedScore), static_cast<unsigned>(unsavedLevel));
-    unsavedScore = 0;
-}
-
-void fatalError(const char* message) {
-    closegraph();
-    dosCloseAll();
-    if (PictureBuffer != 0) {
-        dosFreeMem(PictureBuffer);
-        PictureBuffer = 0;
-    }
-    printOut("\nERROR: %s.\n", message);
-    reportUnsavedScore();
-    dosExit(1);
-}
-
 void initGraphics() {
     int driver = installuserdriver("VGA256", detectVga256);
     if (registerbgidriver(Vga256DriverImage) < 0) fatalError(grapherrormsg(graphresult()));
@@ -134,20 +91,6 @@ void initGraphics() {
         component = static_cast<uint8_t>(component >> 2);
 }
 
-void checkVga() {
-    int driver = detectDriver, mode = 0;
-    detectgraph(&driver, &mode);
-    if (graphresult() == grOk && driver == vgaDriver) return;
-    closegraph();
-    printOut("WARNING!!! VGA card not detected!\n");
-    printOut("Are you sure your graphics device is capable of\n");
-    printOut("displaying in the 320*200 pixel, 256 color mode (mode 13h\n");
-    printOut("for techies) [Y/N] ?:");
-    int answer = biosReadKey() & 0xFF;
-    if (answer == 'Y' || answer == 'y') return;
-    fatalError("VGA not detected. Game cannot run without VGA card");
-}
-
 namespace {
 
 void startUp(const StartupOptions& options) {
@@ -155,7 +98,7 @@ void startUp(const StartupOptions& options) {
     if (!openConfig()) {
         // First run: the self-test decides whether CONFIG.DAT is created. Declining ends quietly, so the
         // next start runs the test again.
-        if (runSelfTest()) {
+        if (runSelfTest() == SelfTestOutcome::stop) {
             reportUnsavedScore();
             dosCloseAll();
             return;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/dos_rules.h"
+
 static_assert(std::endian::native == std::endian::little,
               "CHECK.DAT records are kept as laid out in the file");
 
@@ -105,32 +107,14 @@ constexpr FileChecksums checksumsOf(const CheckEntry& entry) {
     return {entry.crc, entry.byteSum, entry.productHash};
 }
 
-// ---- Names
-// -------------------------------------------------------------------------------------------------
+// ---- Names ----------------------------------------------------------------------------------------------
 
 // Whether a CHECK.DAT entry's name can name a listed file at all: an 8.3 name (1-8 characters, optionally a
 // '.' and 1-3 more) of the characters DOS allows, looked up as that exact name, case-insensitively. Any
 // other name, a wildcard ("*", "?ICS.DAT"), a path, "." or "..", a long name, is "Unable to read." without
 // a look at the disk: the self-test and the data-file tool both judge names by this one rule.
 constexpr bool isCheckableName(const char* name) {
-    constexpr char allowed[] = "!#$%&'()-@^_`{}~";
-    int base = 0, extension = -1;
-    for (const char* c = name; *c != '\0'; ++c) {
-        if (*c == '.') {
-            if (extension >= 0 || base == 0) return false;
-            extension = 0;
-            continue;
-        }
-        bool ok = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9');
-        for (const char* a = allowed; !ok && *a != '\0'; ++a)
-            ok = *c == *a;
-        if (!ok) return false;
-        if (extension >= 0)
-            ++extension;
-        else
-            ++base;
-    }
-    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
+    return dosIsShortName(name);
 }
 
 // ---- Verdicts
@@ -169,6 +153,39 @@ constexpr EntryVerdict judgeEntry(const CheckEntry& entry, const EntryObservatio
         return EntryVerdict::dateTimeIncorrect;
     if (!seen.found || !seen.read) return EntryVerdict::unreadable;
     return EntryVerdict::passed;
+}
+
+// The words of a verdict as the self-test prints them: a lead-in in its own colour ("Failed! " for a
+// difference, nothing otherwise), then the finding. `kortool check verify` prints the two on one line.
+struct VerdictWords {
+    const char* lead;
+    const char* finding;
+};
+constexpr VerdictWords verdictWords(EntryVerdict verdict) {
+    switch (verdict) {
+    case EntryVerdict::passed:
+        return {"", "Passed."};
+    case EntryVerdict::unreadable:
+        return {"", "Unable to read."};
+    case EntryVerdict::dataIncorrect:
+        return {"Failed! ", "File data incorrect."};
+    case EntryVerdict::lengthIncorrect:
+        return {"Failed! ", "File length incorrect."};
+    case EntryVerdict::dateTimeIncorrect:
+        return {"Failed! ", "File date/time incorrect."};
+    }
+    return {"", ""};
+}
+constexpr VerdictWords verdictWords(ReferenceVerdict verdict) {
+    switch (verdict) {
+    case ReferenceVerdict::passed:
+        return {"", "Passed."};
+    case ReferenceVerdict::dataIncorrect:
+        return {"Failed test! ", "File data incorrect."};
+    case ReferenceVerdict::lengthIncorrect:
+        return {"Failed test! ", "File length incorrect."};
+    }
+    return {"", ""};
 }
 
 constexpr bool isFailure(EntryVerdict verdict) {

@@ -2,11 +2,13 @@
 // file itself and of every file it lists.
 #include "integrity/selftest.h"
 
-#include "core/frontend.h"
+#include "core/fatal.h"
+#include "core/field.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/run.h"
+#include "video/vga.h"
 
 #include <cctype>
 #include <map>
@@ -47,9 +49,8 @@ bool checkReference(std::FILE* stream, CheckHeader* header) {
         printColoured(colourGreen, "Passed.\n\r\n\r");
         return true;
     }
-    printColoured(colourLightRed, "Failed test! ");
-    printColoured(colourYellow, verdict == ReferenceVerdict::dataIncorrect ? "File data incorrect."
-                                                                           : "File length incorrect.");
+    printColoured(colourLightRed, verdictWords(verdict).lead);
+    printColoured(colourYellow, verdictWords(verdict).finding);
     printColoured(colourRed, "\n\r\n\rWARNING: ");
     printColoured(colourYellow, "The reference file used to check the integrity of the\n\r");
     printColoured(colourYellow, "other files has been damaged.\n\r");
@@ -100,6 +101,14 @@ const EntryObservation& observe(FileSurvey& survey, const char* name) {
     return survey.seen.emplace(key, seen).first->second;
 }
 
+// The colour of a verdict's finding: green for a pass, light blue for a file that could not be read,
+// yellow for a difference.
+int findingColour(EntryVerdict verdict) {
+    if (verdict == EntryVerdict::passed) return colourGreen;
+    if (verdict == EntryVerdict::unreadable) return colourLightBlue;
+    return colourYellow;
+}
+
 // Compares one listed file with its entry: the directory's size, time and date, then the checksums of its
 // content. A name that cannot name a file is unreadable without a look at the disk.
 EntryVerdict checkEntry(FileSurvey& survey, const CheckEntry& entry, const char* name) {
@@ -114,9 +123,9 @@ void printColoured(int colour, const char* text) {
     consolePrint(text);
 }
 
-bool checkFiles(std::FILE* stream) {
+FilesCheck checkFiles(std::FILE* stream) {
     CheckHeader header;
-    if (!checkReference(stream, &header)) return true;
+    if (!checkReference(stream, &header)) return FilesCheck::damageReported;
 
     std::fseek(stream, checkTableOffset, SEEK_SET);
     FileSurvey survey;
@@ -141,36 +150,22 @@ bool checkFiles(std::FILE* stream) {
         printColoured(colourWhite, column);
         printColoured(colourLightGrey, "... ");
 
-        switch (checkEntry(survey, entry, name)) {
-        case EntryVerdict::passed:
-            printColoured(colourGreen, "Passed.\n\r");
-            break;
-        case EntryVerdict::unreadable:
-            printColoured(colourLightBlue, "Unable to read.\n\r");
-            break;
-        case EntryVerdict::dataIncorrect:
-            printColoured(colourLightRed, "Failed! ");
-            printColoured(colourYellow, "File data incorrect.\n\r");
+        const EntryVerdict verdict = checkEntry(survey, entry, name);
+        const VerdictWords words = verdictWords(verdict);
+        if (isFailure(verdict)) {
+            printColoured(colourLightRed, words.lead);
             anyFailed = true;
-            break;
-        case EntryVerdict::lengthIncorrect:
-            printColoured(colourLightRed, "Failed! ");
-            printColoured(colourYellow, "File length incorrect.\n\r");
-            anyFailed = true;
-            break;
-        case EntryVerdict::dateTimeIncorrect:
-            printColoured(colourLightRed, "Failed! ");
-            printColoured(colourYellow, "File date/time incorrect.\n\r");
-            anyFailed = true;
-            break;
         }
+        char finding[48];
+        std::snprintf(finding, sizeof finding, "%s\n\r", words.finding);
+        printColoured(findingColour(verdict), finding);
     }
     printColoured(anyFailed ? colourLightRed : colourLightGreen, "\n\rCheck complete.\n\r");
     printColoured(colourLightGrey, " \n\r");
-    return anyFailed;
+    return anyFailed ? FilesCheck::damageReported : FilesCheck::allPassed;
 }
 
-bool runSelfTest() {
+SelfTestOutcome runSelfTest() {
     consoleClear();
     printColoured(colourWhite, "KORVANTHELM v2.0\n\r");
     checkVga();
@@ -181,7 +176,7 @@ bool runSelfTest() {
         printColoured(colourLightGrey, "This file is necessary to ensure the program files\n\r");
         printColoured(colourLightGrey, "have not been tampered with.\n\r");
         printColoured(colourWhite, "\n\rDo you wish to continue anyway? [");
-        return !askYesNo("self-test: CHECK.DAT missing");
+        return askYesNo("self-test: CHECK.DAT missing") ? SelfTestOutcome::goOn : SelfTestOutcome::stop;
     }
 
     printColoured(colourLightGrey, "\n\rThe program will now test itself and its data\n\r");
@@ -191,14 +186,14 @@ bool runSelfTest() {
     if ((biosReadKey() & 0xFF) == escapeKey) fatalError("User abort");
 
     printColoured(colourLightGrey, "\n\rTesting files...\n\r");
-    if (!checkFiles(reference)) {
+    if (checkFiles(reference) == FilesCheck::allPassed) {
         dosClose(reference);
-        return false;
+        return SelfTestOutcome::goOn;
     }
     printColoured(colourYellow, "\n\rWARNING: Files necessary to the game have been damaged\n\r");
     printColoured(colourYellow, "or tampered with. The game may not work correctly.\n\r");
     printColoured(colourWhite, "Continue anyway? [");
     bool yes = askYesNo("self-test: damaged files");
     dosClose(reference);
-    return !yes;
+    return yes ? SelfTestOutcome::goOn : SelfTestOutcome::stop;
 }

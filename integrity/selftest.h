@@ -6,14 +6,24 @@
 
 #include <cstdio>
 
-// Runs the whole dialogue. True when the user declined to continue (start-up then ends quietly without
-// creating CONFIG.DAT), false to go on. Esc at the first key, or a refused VGA question, ends the program
-// through fatalError.
-bool runSelfTest();
+// What start-up does after the self-test.
+enum class SelfTestOutcome {
+    goOn, // the files passed, or the user chose to continue: CONFIG.DAT is created
+    stop, // the user declined to continue: start-up ends quietly without creating CONFIG.DAT
+};
 
-// Checks the open CHECK.DAT and then every file it lists, printing one line each. True when the user
-// declined at the reference-file question or when at least one listed file failed.
-bool checkFiles(std::FILE* stream);
+// Runs the whole dialogue. Esc at the first key, or a refused VGA question, ends the program through
+// fatalError.
+SelfTestOutcome runSelfTest();
+
+// What checkFiles found.
+enum class FilesCheck {
+    allPassed,      // CHECK.DAT and every file it lists passed
+    damageReported, // a listed file failed, or CHECK.DAT itself was damaged and the user declined to go on
+};
+
+// Checks the open CHECK.DAT and then every file it lists, printing one line each.
+FilesCheck checkFiles(std::FILE* stream);
 
 // Sets the text colour and prints text unchanged (a '%' in it is no format).
 void printColoured(int colour, const char* text);

@@ -2,7 +2,9 @@
 // redefinition and the stronghold picker.
 #include "options/options.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/fatal.h"
+#include "formats/misc.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "options/picker.h"
@@ -32,7 +34,6 @@ void clearOptionsPanel() {
 namespace {
 
 constexpr int keyEscChar = 27;
-constexpr int miscOptionsOffset = 12;
 
 // The six labels of the controls display, ten characters each so the colons line up.
 const char* const ControlLabelTable[6] = {
@@ -257,7 +258,7 @@ void drawOptionsBackground() {
     std::FILE* file = dosOpen("MISC.DAT", "rb");
     if (file == nullptr) fatalError("Unable to open MISC.DAT");
     uint32_t offset = 0;
-    std::fseek(file, miscOptionsOffset, SEEK_SET);
+    std::fseek(file, miscBackgroundPointer, SEEK_SET);
     std::fread(&offset, 1, sizeof offset, file);
     std::fseek(file, static_cast<long>(offset), SEEK_SET);
     uint8_t row[screenWidth];

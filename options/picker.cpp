@@ -1,7 +1,9 @@
 // The stronghold picker.
 #include "options/picker.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/field.h"
+#include "formats/level.h"
 #include "options/options.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -13,7 +15,6 @@
 
 namespace {
 
-constexpr long strongholdNameOffset = 47;
 constexpr int pageEntries = 4;
 constexpr size_t levelFileChars = sizeof(Settings::levelFile) - 1;
 
@@ -46,7 +47,7 @@ void drawEntry(int i, const char* fileName) {
     if (char* dot = std::strchr(shown, '.')) *dot = '\0';
     std::FILE* file = dosOpen(fileName, "rb");
     if (file == nullptr) return;
-    std::fseek(file, strongholdNameOffset, SEEK_SET);
+    std::fseek(file, levelNameOffset, SEEK_SET);
     std::fread(shown, 1, 16, file);
     shown[15] = '\0';
     text(57, y, 13, shown);

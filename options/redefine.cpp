@@ -1,7 +1,7 @@
 // The control redefinition.
 #include "options/redefine.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
 #include "input/keyboard.h"
 #include "options/options.h"
 #include "platform/bios.h"

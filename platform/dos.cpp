@@ -79,14 +79,12 @@ std::vector<DirectoryEntry> shortNameFiles() {
         if (name[0] == '.' || !dosIsShortName(name)) continue;
         struct stat info;
         if (!isRegularFile(name, &info)) continue;
-        std::string upper = name;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        entries.push_back({upper, name});
+        entries.push_back({dosListedName(name), name});
     }
     closedir(directory);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.upperName < b.upperName; });
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return dosSearchesBefore(a.hostName, b.hostName);
+    });
     return entries;
 }
 
@@ -112,9 +110,9 @@ void fillRecord(FindRecord* record, const DirectoryEntry& entry) {
     std::tm local{};
     time_t modified = info.st_mtime;
     localtime_r(&modified, &local);
-    int year = std::clamp(local.tm_year + 1900, 1980, 2107);
-    record->dosTime = static_cast<uint16_t>(local.tm_hour * 2048 + local.tm_min * 32 + local.tm_sec / 2);
-    record->dosDate = static_cast<uint16_t>((year - 1980) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday);
+    const DosStamp stamp = dosStampOfLocal(local);
+    record->dosTime = stamp.time;
+    record->dosDate = stamp.date;
     record->size = static_cast<uint32_t>(info.st_size);
 }
 
@@ -131,25 +129,6 @@ int findFrom(FindRecord* record, int32_t start) {
 }
 
 } // namespace
-
-bool dosIsShortName(const char* name) {
-    static const char allowed[] = "!#$%&'()-@^_`{}~";
-    int base = 0, extension = -1;
-    for (const char* c = name; *c; ++c) {
-        if (*c == '.') {
-            if (extension >= 0 || base == 0) return false;
-            extension = 0;
-            continue;
-        }
-        auto u = static_cast<unsigned char>(*c);
-        if (!std::isalnum(u) && std::strchr(allowed, *c) == nullptr) return false;
-        if (extension >= 0)
-            ++extension;
-        else
-            ++base;
-    }
-    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
-}
 
 bool dosNameMatches(const char* pattern, const char* name) {
     return globMatch(pattern, name);

@@ -2,6 +2,8 @@
 // numbers, the millisecond delay and standard output.
 #pragma once
 
+#include "platform/dos_rules.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -58,8 +60,6 @@ int dosFindNext(FindRecord* record);
 std::vector<FindRecord> dosListFiles();
 // DOS-style match of an 8.3 name against a pattern with '*' and '?', case-insensitive.
 bool dosNameMatches(const char* pattern, const char* name);
-// True when name is a valid 8.3 file name (1-8 characters, optionally '.' and 1-3 characters).
-bool dosIsShortName(const char* name);
 
 // ---- Memory blocks -----------------------------------------------------------------------------------
 // Allocates paragraphs * 16 bytes; returns -1 on success with the block's segment stored in *segment,

@@ -1,12 +1,16 @@
 // The high-score table view and the new-score entry.
 #include "screens/highscores.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/fatal.h"
+#include "core/field.h"
+#include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "video/palette.h"
 #include "video/rle.h"
 #include "video/vga.h"
 
@@ -31,7 +35,7 @@ int rowY(int row) {
     return firstRowY + rowPitch * row;
 }
 uint8_t nameColour(int row) {
-    return static_cast<uint8_t>(96 + row);
+    return static_cast<uint8_t>(scoreNameColourFirst + row);
 }
 
 // The background: the full-screen picture at index entry 0 of PICS.DAT, decoded straight into video
@@ -39,9 +43,7 @@ uint8_t nameColour(int row) {
 void drawBackground() {
     std::FILE* pictures = dosOpen("PICS.DAT", "rb");
     if (pictures != nullptr) {
-        PictureIndex index{};
-        std::fread(&index, 1, sizeof index, pictures);
-        std::fseek(pictures, static_cast<long>(index.offsets[pictureHighScores]), SEEK_SET);
+        seekPicture(pictures, pictureHighScores);
         decodeRle(screenRow(0), pictures, screenBytes);
         dosClose(pictures);
         return;
@@ -65,27 +67,16 @@ void drawColumnHeads() {
 void drawRow(int row, const ScoreEntry& entry, bool withName) {
     char text[16];
     std::snprintf(text, sizeof text, "%10lu", static_cast<unsigned long>(entry.score));
-    setcolor(224 + 4 * row);
+    setcolor(scoreNumberColourFirst + scoreNumberColourStep * row);
     outtextxy(scoreX, rowY(row), text);
     std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(entry.level & 0xFFFF));
-    setcolor(130 + row);
+    setcolor(scoreLevelColourFirst + row);
     outtextxy(levelX, rowY(row), text);
     if (!withName) return;
     char name[sizeof entry.name + 1];
     copyField(name, sizeof name, entry.name, sizeof entry.name);
     setcolor(nameColour(row));
     outtextxy(nameX, rowY(row), name);
-}
-
-void readRow(int row, ScoreEntry& entry) {
-    std::fseek(configStore.stream, scoresOffset + static_cast<long>(sizeof entry) * row, SEEK_SET);
-    std::fread(&entry, 1, sizeof entry, configStore.stream);
-}
-
-// One row in place: a single write, checked and synced.
-void writeRow(int row, const ScoreEntry& entry) {
-    writeConfigBlock(scoresOffset + static_cast<long>(sizeof entry) * row, &entry, sizeof entry,
-                     "the name of the new score was");
 }
 
 // The name entry of one row: the field's saved background, the name typed so far, the cursor.
@@ -126,7 +117,7 @@ void drawName(const NameField& field) {
 
 // Empties the key buffer. The buffer pointers are compared directly rather than peeked at, so that only
 // keys that were really pressed before are thrown away and nothing waits.
-void discardWaitingKeys() {
+void emptyKeyBufferWithoutPeeking() {
     while (peekWord(biosDataSegment, bdaKeyBufferHead) != peekWord(biosDataSegment, bdaKeyBufferTail))
         biosReadKey();
 }
@@ -178,12 +169,12 @@ void showHighScores() {
 }
 
 void enterHighScore(uint32_t score, uint16_t level) {
-    if (!dosIsOpen(configStore.stream)) return;
+    if (!configIsOpen()) return;
     noteActivity("high-score entry");
     // The new score goes above every row whose score it equals or exceeds.
     ScoreEntry table[scoreRows];
     for (int i = 0; i < scoreRows; ++i)
-        readRow(i, table[i]);
+        readScoreRow(i, table[i]);
     int row = -1;
     for (int i = 0; i < scoreRows && row < 0; ++i)
         if (table[i].score <= score) row = i;
@@ -199,7 +190,7 @@ void enterHighScore(uint32_t score, uint16_t level) {
     NameField field{};
     field.row = row;
     table[row] = newRow(score, level, field.name);
-    writeConfigBlock(scoresOffset, table, sizeof table, "the new score was");
+    writeScoreTable(table, "the new score was");
     releaseReportedScore();
     ScoreEntry entry{};
 
@@ -207,7 +198,7 @@ void enterHighScore(uint32_t score, uint16_t level) {
     drawBackground();
     drawColumnHeads();
     for (int j = 0; j < scoreRows; ++j) {
-        readRow(j, entry);
+        readScoreRow(j, entry);
         drawRow(j, entry, j != row);
     }
     setcolor(nameColour(row));
@@ -215,15 +206,15 @@ void enterHighScore(uint32_t score, uint16_t level) {
 
     try {
         fadeIn();
-        discardWaitingKeys();
+        emptyKeyBufferWithoutPeeking();
         blinkUntilKey(field);
         typeName(field);
         drawName(field);
     } catch (const OrderlyEnd&) {
         // The window was closed while the player typed: keep the name typed so far.
-        writeRow(row, newRow(score, level, field.name));
+        writeScoreRow(row, newRow(score, level, field.name), "the name of the new score was");
         throw;
     }
-    writeRow(row, newRow(score, level, field.name));
+    writeScoreRow(row, newRow(score, level, field.name), "the name of the new score was");
     fadeOut();
 }

@@ -1,7 +1,8 @@
 // The instructions viewer.
 #include "screens/instructions.h"
 
-#include "core/frontend.h"
+#include "core/fatal.h"
+#include "formats/help.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -25,15 +26,15 @@ void showInstructions() {
     if (help == nullptr) fatalError("Unable to read HELP.DAT");
     std::fseek(help, 0, SEEK_SET);
     cleardevice();
-    char text[helpMaxText + 1];
+    char text[helpTextLimit + 1];
     bool stop = false;
     while (!stop) {
-        HelpRecord record;
+        HelpRecordHeader record;
         record.x = readByte(help);
         record.y = readByte(help);
         record.colour = readByte(help);
         record.length = readByte(help);
-        if (record.length > helpMaxText) fatalError("Data error in HELP.DAT");
+        if (record.length > helpTextLimit) fatalError("Data error in HELP.DAT");
         size_t got = std::fread(text, 1, record.length, help);
         text[got] = '\0';
         setcolor(record.colour);

@@ -1,7 +1,7 @@
 // The title sequence.
 #include "screens/title.h"
 
-#include "core/frontend.h"
+#include "formats/pics.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -19,15 +19,13 @@ constexpr int scrollFrames = 100;
 constexpr int pauseWaits = 8;
 constexpr uint32_t pauseWaitMs = 500;
 
-// Releases the picture's memory block and empties its slot when the title ends in any way (an orderly
-// end included); fatalError empties the slot itself, so the guard then has nothing to do.
-struct PictureBufferGuard {
-    ~PictureBufferGuard() {
-        if (PictureBuffer != 0) {
-            dosFreeMem(PictureBuffer);
-            PictureBuffer = 0;
-        }
-    }
+// The DOS memory block that holds the decoded picture while the title plays; 0 when not held.
+uint16_t pictureSegment = 0;
+
+// Releases the picture's memory block when the title ends in any way (an orderly end included);
+// fatalError releases it itself, so the guard then has nothing to do.
+struct TitlePictureGuard {
+    ~TitlePictureGuard() { releaseTitlePicture(); }
 };
 
 // Shows picture rows start..start+199 at the next retrace.
@@ -58,6 +56,12 @@ void scroll(const uint8_t* picture, int first, int step, bool& keySeen) {
     }
 }
 
+// The plan: down to start row 198, up to start row 1 (odd rows on the way up), down again; a pause before
+// and after each scroll, the middle ones shared.
+enum class TitleStep { pause, down, up };
+const TitleStep TitlePlan[] = {TitleStep::pause, TitleStep::down, TitleStep::pause, TitleStep::up,
+                               TitleStep::pause, TitleStep::down, TitleStep::pause};
+
 } // namespace
 
 void showTitle() {
@@ -70,8 +74,8 @@ void showTitle() {
         dosClose(pictures);
         return;
     }
-    PictureBufferGuard guard;
-    PictureBuffer = segment;
+    TitlePictureGuard guard;
+    pictureSegment = segment;
     uint8_t* picture = dosMemPointer(segment);
 
     setcolor(15);
@@ -86,23 +90,34 @@ void showTitle() {
     dosClose(pictures);
     fadeIn();
 
-    // Down to start row 198, up to start row 1 (odd rows on the way up), down again; a pause before and
-    // after each scroll, the middle ones shared.
     bool keySeen = false;
-    int passes = 0;
-    while (!keySeen && passes < 3) {
-        ++passes;
-        pause(keySeen);
-        scroll(picture, 0, 2, keySeen);
-        ++passes;
-        pause(keySeen);
-        if (passes >= 3) continue;
-        scroll(picture, 199, -2, keySeen);
+    for (TitleStep step : TitlePlan) {
+        if (keySeen) break;
+        switch (step) {
+        case TitleStep::pause:
+            pause(keySeen);
+            break;
+        case TitleStep::down:
+            scroll(picture, 0, 2, keySeen);
+            break;
+        case TitleStep::up:
+            scroll(picture, 199, -2, keySeen);
+            break;
+        }
     }
     // The key that ended the title is consumed so that it does not reach the main menu.
     if (keySeen) biosReadKey();
 
-    dosFreeMem(PictureBuffer);
-    PictureBuffer = 0;
+    releaseTitlePicture();
     fadeOut();
+}
+
+void releaseTitlePicture() {
+    if (pictureSegment == 0) return;
+    dosFreeMem(pictureSegment);
+    pictureSegment = 0;
+}
+
+uint16_t titlePictureSegment() {
+    return pictureSegment;
 }

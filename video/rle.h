@@ -1,4 +1,4 @@
-// The run-length picture format and its four picture layouts.
+// The run-length codec of the picture files (their layouts are in formats/pics.h and formats/misc.h).
 //
 // A stream is a sequence of items: a byte 00h-BFh is one pixel of that value; a byte C0h-FFh is a run of
 // (byte & 3Fh) pixels of the value in the next byte. A stream is decoded in calls of a fixed length (a
@@ -17,24 +17,3 @@ void decodeRle(uint8_t* destination, std::FILE* file, uint16_t length);
 uint64_t rleBytesTaken();
 // Writes one stream that decodeRle with the same length turns back into source.
 void encodeRle(const uint8_t* source, std::FILE* file, uint16_t length);
-
-// File offsets of the three indexed pictures of PICS.DAT.
-struct PictureIndex {
-    uint32_t offsets[3]; // 0: high-score background, 1: main-menu picture, 2: briefing map
-};
-static_assert(sizeof(PictureIndex) == 12);
-
-constexpr int pictureHighScores = 0;
-constexpr int pictureMainMenu = 1;
-constexpr int pictureBriefingMap = 2;
-// The title picture (a TallPicture) starts right after the index.
-constexpr uint32_t titlePictureOffset = 12;
-// MISC.DAT: the u32 offset of the options background (a RowCodedScreen) is stored at byte 12.
-constexpr uint32_t miscBackgroundPointer = 12;
-
-// Header of a SizedPicture: width and height, then one stream per row.
-struct SizedPictureHeader {
-    uint16_t width;
-    uint16_t height;
-};
-static_assert(sizeof(SizedPictureHeader) == 4);

@@ -1,9 +1,13 @@
 // Mode-13h primitives, fades and the star background.
 #include "video/vga.h"
 
+#include "core/fatal.h"
+#include "platform/bios.h"
+
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "video/palette.h"
 
 #include <cstring>
 
@@ -19,12 +23,12 @@ void copyRowTransparent(const uint8_t* source, uint8_t* destination, uint16_t co
 }
 
 void putPixel(uint16_t x, uint16_t y, uint8_t colour) {
-    if (x > 319 || y > 199) return;
+    if (x >= screenWidth || y >= screenHeight) return;
     videoMemory()[screenWidth * y + x] = colour;
 }
 
 uint8_t getPixel(uint16_t x, uint16_t y) {
-    if (x > 319 || y > 199) return 0;
+    if (x >= screenWidth || y >= screenHeight) return 0;
     return videoMemory()[screenWidth * y + x];
 }
 
@@ -91,11 +95,25 @@ int random(int n) {
 void drawStarfield() {
     cleardevice();
     for (int star = 0; star < 3000; ++star) {
-        int y = random(200);
-        int x = random(320);
+        int y = random(screenHeight);
+        int x = random(screenWidth);
         int k = random(4);
         int s = random(3);
         putPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                 static_cast<uint8_t>(s != 0 ? 16 + k * 2 : 16 + k * 4));
+                 static_cast<uint8_t>(starColourFirst + (s != 0 ? k * 2 : k * 4)));
     }
+}
+
+void checkVga() {
+    int driver = detectDriver, mode = 0;
+    detectgraph(&driver, &mode);
+    if (graphresult() == grOk && driver == vgaDriver) return;
+    closegraph();
+    printOut("WARNING!!! VGA card not detected!\n");
+    printOut("Are you sure your graphics device is capable of\n");
+    printOut("displaying in the 320*200 pixel, 256 color mode (mode 13h\n");
+    printOut("for techies) [Y/N] ?:");
+    int answer = biosReadKey() & 0xFF;
+    if (answer == 'Y' || answer == 'y') return;
+    fatalError("VGA not detected. Game cannot run without VGA card");
 }

@@ -30,3 +30,8 @@ void fadeIn();
 void fadeOut();
 // Clears the screen and plots 3000 grey stars from the random generator.
 void drawStarfield();
+
+// Asks the graphics driver for a VGA. Without one: graphics off, a warning, and a Y/N question on the text
+// console; Y or y goes on, any other key is the fatal error "VGA not detected. Game cannot run without VGA
+// card".
+void checkVga();

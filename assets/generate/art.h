@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/kortool/kortool.h"
+#include "video/palette.h"
 
 #include <string>
 #include <vector>
@@ -13,29 +14,28 @@ namespace demoart {
 using kortool::Image;
 using kortool::Palette;
 
-// ---- The master palette
-// ------------------------------------------------------------------------------------ 0-15 the PC text
-// colours, 16-28 grey stars dim to bright, then ramps for the art. The screens rely on 96-103 (names),
-// 130-137 (levels), 224-252 (scores) and 255 (the briefing target).
+// ---- The master palette ---------------------------------------------------------------------------------
+// 0-15 the PC text colours, 16-28 grey stars dim to bright, then ramps for the art. The screens rely on
+// the roles of video/palette.h: the stars, the names, levels and scores of the table, and the briefing
+// target (255), which the art never draws since the map blinks it.
 struct Ramp {
     int first;
     int count;
 };
-constexpr Ramp starRamp{16, 13};
-constexpr Ramp skyRamp{32, 32};    // night sky: deep navy to a warm horizon glow
-constexpr Ramp rockRamp{64, 16};   // blue-grey mountain rock
-constexpr Ramp landRamp{80, 16};   // green lowland to dry highland
-constexpr Ramp nameRamp{96, 8};    // high-score names
-constexpr Ramp stoneRamp{104, 26}; // warm castle stone
-constexpr Ramp levelRamp{130, 8};  // high-score levels
-constexpr Ramp fireRamp{138, 22};  // embers to white flame
-constexpr Ramp goldRamp{160, 32};  // polished gold for lettering
-constexpr Ramp parchRamp{192, 16}; // parchment and sand
-constexpr Ramp waterRamp{208, 16}; // deep sea to shallows
-constexpr Ramp scoreRamp{224, 29}; // high-score numbers at 224 + 4 i
-constexpr int panelDark = 253;     // the dark inside of panels
-constexpr int panelDeep = 254;     // the darkest shadow
-constexpr int targetColour = 255;  // blinks on the briefing map; never used in the art
+constexpr Ramp starRamp{starColourFirst, starColourCount};
+constexpr Ramp skyRamp{32, 32};                       // night sky: deep navy to a warm horizon glow
+constexpr Ramp rockRamp{64, 16};                      // blue-grey mountain rock
+constexpr Ramp landRamp{80, 16};                      // green lowland to dry highland
+constexpr Ramp nameRamp{scoreNameColourFirst, 8};     // high-score names
+constexpr Ramp stoneRamp{104, 26};                    // warm castle stone
+constexpr Ramp levelRamp{scoreLevelColourFirst, 8};   // high-score levels
+constexpr Ramp fireRamp{138, 22};                     // embers to white flame
+constexpr Ramp goldRamp{160, 32};                     // polished gold for lettering
+constexpr Ramp parchRamp{192, 16};                    // parchment and sand
+constexpr Ramp waterRamp{208, 16};                    // deep sea to shallows
+constexpr Ramp scoreRamp{scoreNumberColourFirst, 29}; // high-score numbers at 224 + 4 i
+constexpr int panelDark = 253;                        // the dark inside of panels
+constexpr int panelDeep = 254;                        // the darkest shadow
 
 Palette masterPalette();
 

@@ -173,7 +173,7 @@ TEST_F(DemoPictures, EveryTextReadsOnWhatIsUnderIt) {
     const kortool::Bytes help = kortool::readWholeFile(KOR_DEMO_HELP);
     std::set<int> helpColours;
     for (const auto& record : kortool::parseHelpText(std::string(help.begin(), help.end())))
-        if (record.colour != kortool::helpFileEnd) helpColours.insert(record.colour);
+        if (record.colour != helpFileEnd) helpColours.insert(record.colour);
     for (const int colour : helpColours)
         texts.push_back({"instructions", colour, 0});
 
@@ -207,12 +207,12 @@ TEST(DemoArt, HelpPagesEndWithPromptsAndTheFileWithItsEndRecord) {
     const kortool::Bytes source = kortool::readWholeFile(KOR_DEMO_HELP);
     const auto records = kortool::parseHelpText(std::string(source.begin(), source.end()));
     ASSERT_GE(records.size(), 2u);
-    EXPECT_EQ(records.back().colour, kortool::helpFileEnd);
+    EXPECT_EQ(records.back().colour, helpFileEnd);
     // The last record before the end closes a page, so every line is shown.
-    EXPECT_EQ(records[records.size() - 2].colour, kortool::helpPageEnd);
+    EXPECT_EQ(records[records.size() - 2].colour, helpPageEnd);
     int pages = 0;
     for (const auto& record : records)
-        pages += record.colour == kortool::helpPageEnd;
+        pages += record.colour == helpPageEnd;
     EXPECT_GE(pages, 3);
 }
 

@@ -1,5 +1,6 @@
 // CONFIG.DAT: defaults, layout, short files and the single-block writes.
-#include "core/frontend.h"
+#include "core/config.h"
+#include "core/field.h"
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
 #include "support/test_support.h"

@@ -1,5 +1,4 @@
 // The main loop across screens: what one screen leaves behind for the next.
-#include "core/frontend.h"
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
 #include "support/test_support.h"

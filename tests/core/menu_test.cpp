@@ -1,5 +1,5 @@
 // The main menu: the picture over the stars, the command keys, and its failures.
-#include "core/frontend.h"
+#include "core/app.h"
 #include "core/menu.h"
 #include "platform/display.h"
 #include "platform/dos.h"

@@ -1,5 +1,4 @@
 // The real START-sim program run in a temporary game directory, as a player would start it.
-#include "core/frontend.h"
 #include "platform/dos.h"
 #include "support/test_support.h"
 

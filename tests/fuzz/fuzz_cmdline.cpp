@@ -1,5 +1,5 @@
 // START's command line: one to eight arguments of any bytes, separated by NUL in the input.
-#include "core/frontend.h"
+#include "core/app.h"
 
 #include <string>
 #include <vector>

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using kortool::ToolError;
 
 void selfTestBody(int, char**) {
-    printOut("result=%d", runSelfTest() ? 1 : 0);
+    printOut("result=%d", runSelfTest() == SelfTestOutcome::stop ? 1 : 0);
 }
 
 const std::vector<std::string> listed = {"START", "KOR.EXE", "PALETTE.VGA", "KOR00000.LVL", "EMPTY.DAT"};
@@ -62,6 +62,17 @@ TEST_F(CheckTool, NamesAreFoundCaseInsensitivelyAndStoredUpperCase) {
     EXPECT_NE(kortool::describeCheckFile(readFile("CHECK.DAT")).find("KOR.EXE"), std::string::npos);
     ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\n"), 0);
     EXPECT_EQ(simStdout(), "result=0");
+    EXPECT_EQ(kortool::verifyCheckFile("CHECK.DAT").failed, 0);
+}
+
+// Two host files that list under one DOS name: the directory search takes the same one for the tool as for
+// the front-end (the upper-case host name, which sorts first), so neither reports the other's file.
+TEST_F(CheckTool, TwoHostFilesOfOneNameAreJudgedAlike) {
+    makeCheck();
+    writeText("kor.exe", "another game, longer than the listed one");
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\n"), 0) << simEndReason();
+    EXPECT_EQ(simStdout(), "result=0");
+    EXPECT_EQ(simConsole().find("Failed"), std::string::npos) << simConsole();
     EXPECT_EQ(kortool::verifyCheckFile("CHECK.DAT").failed, 0);
 }
 

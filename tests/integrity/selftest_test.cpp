@@ -1,6 +1,6 @@
 // The first-run self-test on the simulator, checked on the colour-tagged console transcript: the passes,
 // each kind of damage, the questions and their answers, CHECK.DAT missing, Esc and the VGA warning.
-#include "core/frontend.h"
+#include "core/app.h"
 #include "integrity/selftest.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -113,7 +113,7 @@ std::string allPassedLines() {
 }
 
 void selfTestBody(int, char**) {
-    printOut("result=%d", runSelfTest() ? 1 : 0);
+    printOut("result=%d", runSelfTest() == SelfTestOutcome::stop ? 1 : 0);
 }
 
 class SelfTest : public GameDirTest {

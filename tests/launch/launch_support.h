@@ -40,21 +40,12 @@ inline Bytes textBytes(const std::string& text, size_t size) {
     return bytes;
 }
 
-// True when text is drawn at (x, y) in colour: every set glyph pixel has the colour and no other pixel of
-// its cells has it.
+// True when text is drawn at (x, y) in colour, wholly on the screen: every set glyph pixel has the colour
+// and no other pixel of its cells has it.
 inline bool textIsAt(const Bytes& frame, int x, int y, const std::string& text, uint8_t colour) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t* glyph = FontGlyphs[static_cast<unsigned char>(text[i])];
-        int cellX = x + 8 * static_cast<int>(i);
-        if (cellX + 8 > 320 || y + 8 > 200 || cellX < 0 || y < 0) return false;
-        for (int row = 0; row < 8; ++row)
-            for (int column = 0; column < 8; ++column) {
-                bool set = (glyph[row] & (0x80 >> column)) != 0;
-                bool coloured = frame[static_cast<size_t>((y + row) * 320 + cellX + column)] == colour;
-                if (set != coloured) return false;
-            }
-    }
-    return true;
+    const int right = x + 8 * static_cast<int>(text.size());
+    if (x < 0 || y < 0 || right > 320 || y + 8 > 200) return false;
+    return textMismatch(frame, x, y, text, colour, anyOtherColour).empty();
 }
 
 inline ::testing::AssertionResult textAt(const Bytes& frame, int x, int y, const std::string& text,

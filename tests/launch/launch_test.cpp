@@ -1,6 +1,7 @@
 // The game launch on the simulator: the target briefing of Start, the Load and Practice dialogs, the
 // argument vectors handed to KOR.EXE, and a KOR.EXE that cannot be started.
-#include "core/frontend.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "core/launch.h"
 #include "launch/launch_support.h"
 #include "platform/bios.h"
@@ -195,8 +196,7 @@ TEST_F(LaunchTest, MissingGameIsFatalInTextMode) {
     EXPECT_TRUE(simExecRequests().empty());
 }
 
-// ---- Load and Practice, run on their own over a black screen
-// -----------------------------------------------
+// ---- Load and Practice, run on their own over a black screen ----------------------------------------------
 
 void loadOnce(int, char**) {
     openConfig();

@@ -2,7 +2,8 @@
 // screen while it waits.
 #include "options/options.h"
 
-#include "core/frontend.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "input/keyboard.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

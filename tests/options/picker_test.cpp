@@ -2,7 +2,8 @@
 // files, and the files that cannot show one.
 #include "options/picker.h"
 
-#include "core/frontend.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "options/options.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

@@ -2,7 +2,8 @@
 // test, the accept question, and the module given back on every way out.
 #include "options/redefine.h"
 
-#include "core/frontend.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "input/keyboard.h"
 #include "options/options.h"
 #include "platform/bios.h"

@@ -11,20 +11,9 @@
 // Every pixel of the text's cells at (x, y) is the colour where the glyph has a pixel and black elsewhere,
 // as outtextxy draws it over a cleared area.
 inline ::testing::AssertionResult showsText(const Bytes& frame, int x, int y, const char* text, int colour) {
-    for (size_t i = 0; i < std::strlen(text); ++i) {
-        auto glyph = FontGlyphs[static_cast<unsigned char>(text[i])];
-        for (int row = 0; row < 8; ++row)
-            for (int column = 0; column < 8; ++column) {
-                int px = x + 8 * static_cast<int>(i) + column, py = y + row;
-                int expected = (glyph[row] & (0x80 >> column)) ? colour : 0;
-                int actual = frame[static_cast<size_t>(py * 320 + px)];
-                if (actual != expected)
-                    return ::testing::AssertionFailure()
-                           << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << px << ", " << py
-                           << ") is " << actual << ", expected " << expected;
-            }
-    }
-    return ::testing::AssertionSuccess();
+    const std::string mismatch = textMismatch(frame, x, y, text, static_cast<uint8_t>(colour), 0);
+    if (mismatch.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y << "): " << mismatch;
 }
 
 // Every pixel of the rectangle (both corners included) has the colour.

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -132,6 +133,11 @@ struct GlyphTable {
         return rows;
     }
 };
+
+// The table's name stands for it in test output.
+void PrintTo(const GlyphTable& table, std::ostream* out) {
+    *out << table.name;
+}
 
 struct BothFonts : testing::TestWithParam<GlyphTable> {};
 

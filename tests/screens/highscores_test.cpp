@@ -1,6 +1,7 @@
 // The high-score table: where a new score goes in CONFIG.DAT, the table's layout on the screen, the name
 // entry's keys and cursor, and the ways the entry ends.
-#include "core/frontend.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "platform/dos.h"
 #include "platform/run.h"
 #include "platform/sim/sim.h"

@@ -1,6 +1,6 @@
 // The title sequence: its pauses and scrolls on the virtual clock, the keys that end it, and the ways it
 // draws nothing.
-#include "core/frontend.h"
+#include "core/app.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -69,7 +69,7 @@ void titleOnly(int, char**) {
     initGraphics();
     showTitle();
     bool keyLeft = peekWord(biosDataSegment, bdaKeyBufferHead) != peekWord(biosDataSegment, bdaKeyBufferTail);
-    printOut("key left %d, files %d, buffer %u", keyLeft ? 1 : 0, dosOpenCount(), PictureBuffer);
+    printOut("key left %d, files %d, buffer %u", keyLeft ? 1 : 0, dosOpenCount(), titlePictureSegment());
 }
 
 const char* const endedCleanly = "key left 0, files 0, buffer 0";

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
-#include "core/frontend.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -244,7 +245,7 @@ Bytes readFramePng(const std::string& path) {
 }
 
 std::string textMismatch(const Bytes& frame, int x, int y, const std::string& text, uint8_t colour,
-                         uint8_t background, int size) {
+                         int background, int size) {
     if (frame.size() != static_cast<size_t>(screenBytes)) return "no frame";
     for (size_t i = 0; i < text.size(); ++i) {
         const uint8_t* glyph = FontGlyphs[static_cast<uint8_t>(text[i])];
@@ -253,12 +254,15 @@ std::string textMismatch(const Bytes& frame, int x, int y, const std::string& te
                 int sx = x + static_cast<int>(i) * 8 * size + px, sy = y + py;
                 if (sx < 0 || sx >= screenWidth || sy < 0 || sy >= screenHeight) continue;
                 bool set = (glyph[py / size] & (0x80 >> (px / size))) != 0;
-                uint8_t want = set ? colour : background;
                 uint8_t got = frame[static_cast<size_t>(sy * screenWidth + sx)];
-                if (got != want)
+                bool right =
+                    set || background != anyOtherColour ? got == (set ? colour : background) : got != colour;
+                if (!right)
                     return "character " + std::to_string(i) + " ('" + text[i] + "') at (" +
                            std::to_string(sx) + ", " + std::to_string(sy) + "): colour " +
-                           std::to_string(got) + ", expected " + std::to_string(want);
+                           std::to_string(got) + ", expected " +
+                           (set || background != anyOtherColour ? std::to_string(set ? colour : background)
+                                                                : "any but " + std::to_string(colour));
             }
     }
     return "";

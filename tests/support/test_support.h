@@ -114,8 +114,11 @@ int countPaletteUploads();
 // PNG).
 Bytes readFramePng(const std::string& path);
 
-// Checks that text in the 8x8 font, scaled by size, stands at (x, y) of frame: every glyph pixel in colour,
-// every other pixel of its character cells in background. Returns "" or a description of the first
+// The background of textMismatch for text drawn over a picture: any colour but the text's own.
+constexpr int anyOtherColour = -1;
+// The one check that text in the 8x8 font, scaled by size, stands at (x, y) of frame: every glyph pixel in
+// colour, every other pixel of its character cells in background (or, for anyOtherColour, in any colour but
+// colour). Cells past the screen's edges are not looked at. Returns "" or a description of the first
 // difference.
 std::string textMismatch(const Bytes& frame, int x, int y, const std::string& text, uint8_t colour,
-                         uint8_t background, int size = 1);
+                         int background, int size = 1);

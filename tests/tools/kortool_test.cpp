@@ -1,6 +1,7 @@
 // The data-file tool: every layout and file read back equals what was written, repacking gives the same
 // bytes, and the field offsets the front-end reads are where they must be.
 #include "tools/kortool/commands.h"
+#include "formats/pics.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
 
@@ -68,11 +69,21 @@ Palette testPalette() {
     return palette;
 }
 
+// A layout and a picture size; named in test output as, e.g., SizedPicture_201x7.
 struct LayoutCase {
     Layout layout;
     int width;
     int height;
 };
+std::string layoutCaseName(const LayoutCase& c) {
+    return std::string(layoutName(c.layout)) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << layoutCaseName(c);
+}
+std::string layoutTestName(const testing::TestParamInfo<LayoutCase>& info) {
+    return layoutCaseName(info.param);
+}
 
 class LayoutRoundTrip : public testing::TestWithParam<LayoutCase> {};
 
@@ -96,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Kortool, LayoutRoundTrip,
                                          LayoutCase{Layout::tall, 320, 400},
                                          LayoutCase{Layout::rows, 320, 200},
                                          LayoutCase{Layout::sized, 201, 7}, LayoutCase{Layout::sized, 1, 1},
-                                         LayoutCase{Layout::sized, 320, 200}));
+                                         LayoutCase{Layout::sized, 320, 200}),
+                         layoutTestName);
 
 TEST(Kortool, LayoutsDecodeAsTheFrontEndReadsThem) {
     // Rows and sized pictures are row streams: each row decodes alone. The tall picture's second half
@@ -126,24 +138,22 @@ TEST(Kortool, LayoutsDecodeAsTheFrontEndReadsThem) {
               Bytes(bytes.begin() + static_cast<long>(bytes.size() / 2), bytes.end()));
 }
 
-struct SizeCase {
-    Layout layout;
-    int width;
-    int height;
-};
-class LayoutRefusal : public testing::TestWithParam<SizeCase> {};
+class LayoutRefusal : public testing::TestWithParam<LayoutCase> {};
 TEST_P(LayoutRefusal, RefusesSizeTheLayoutCannotHold) {
-    const SizeCase c = GetParam();
+    const LayoutCase c = GetParam();
     const Image image{c.width, c.height, Bytes(static_cast<size_t>(c.width) * static_cast<size_t>(c.height))};
     TempStream stream;
     EXPECT_THROW(writePicture(stream.file, image, c.layout), ToolError);
     EXPECT_EQ(std::ftell(stream.file), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Kortool, LayoutRefusal,
-                         testing::Values(SizeCase{Layout::full, 320, 199}, SizeCase{Layout::full, 320, 400},
-                                         SizeCase{Layout::tall, 320, 200}, SizeCase{Layout::rows, 319, 200},
-                                         SizeCase{Layout::sized, 321, 10}, SizeCase{Layout::sized, 10, 201},
-                                         SizeCase{Layout::sized, 0, 5}));
+                         testing::Values(LayoutCase{Layout::full, 320, 199},
+                                         LayoutCase{Layout::full, 320, 400},
+                                         LayoutCase{Layout::tall, 320, 200},
+                                         LayoutCase{Layout::rows, 319, 200},
+                                         LayoutCase{Layout::sized, 321, 10},
+                                         LayoutCase{Layout::sized, 10, 201}, LayoutCase{Layout::sized, 0, 5}),
+                         layoutTestName);
 
 PicsContents testPics() {
     return {testImage(320, 400, 1), testImage(320, 200, 2), testImage(237, 151, 3), testImage(320, 200, 4)};
@@ -398,9 +408,13 @@ TEST(Kortool, HelpSourceRoundTripsThroughHelpDat) {
 }
 
 struct HelpRefusal {
+    const char* name;
     const char* source;
     const char* message;
 };
+void PrintTo(const HelpRefusal& c, std::ostream* out) {
+    *out << c.name;
+}
 class HelpRefusals : public testing::TestWithParam<HelpRefusal> {};
 TEST_P(HelpRefusals, NamesTheProblem) {
     try {
@@ -412,13 +426,15 @@ TEST_P(HelpRefusals, NamesTheProblem) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Kortool, HelpRefusals,
-    testing::Values(HelpRefusal{"0 0 7 \"123456789012345678901234567890123456789012\"\nend\n", "at most 41"},
-                    HelpRefusal{"0 0 7 \"no end\"\n", "no \"end\""},
-                    HelpRefusal{"0 0 0 \"black\"\nend\n", "colour 0"},
-                    HelpRefusal{"200 0 7 \"past the right edge\"\nend\n", "right edge"},
-                    HelpRefusal{"0 0 7 \"open\nend\n", "closing quote"},
-                    HelpRefusal{"end\n0 0 7 \"late\"\n", "follow"},
-                    HelpRefusal{"0 300 7 \"low\"\nend\n", "0-255"}));
+    testing::Values(HelpRefusal{"text_of_42", "0 0 7 \"123456789012345678901234567890123456789012\"\nend\n",
+                                "at most 41"},
+                    HelpRefusal{"no_end_line", "0 0 7 \"no end\"\n", "no \"end\""},
+                    HelpRefusal{"colour_0", "0 0 0 \"black\"\nend\n", "colour 0"},
+                    HelpRefusal{"past_right_edge", "200 0 7 \"past the right edge\"\nend\n", "right edge"},
+                    HelpRefusal{"unclosed_quote", "0 0 7 \"open\nend\n", "closing quote"},
+                    HelpRefusal{"record_after_end", "end\n0 0 7 \"late\"\n", "follow"},
+                    HelpRefusal{"y_above_255", "0 300 7 \"low\"\nend\n", "0-255"}),
+    [](const testing::TestParamInfo<HelpRefusal>& info) { return std::string(info.param.name); });
 
 TEST(Kortool, HelpDatRefusesWhatTheViewerRefuses) {
     Bytes tooLong = {0, 0, 7, 42};

@@ -19,33 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int firstDosYear = 1980;
-constexpr int lastDosYear = 2107;
-
 std::string upperCase(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-// 1-8 characters, optionally a '.' and 1-3 more, of the characters DOS allows in a file name: the names
-// the front-end's directory search can list.
-bool isShortName(const std::string& name) {
-    static const char allowed[] = "!#$%&'()-@^_`{}~";
-    int base = 0, extension = -1;
-    for (char c : name) {
-        if (c == '.') {
-            if (extension >= 0 || base == 0) return false;
-            extension = 0;
-            continue;
-        }
-        if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr(allowed, c) == nullptr) return false;
-        if (extension >= 0)
-            ++extension;
-        else
-            ++base;
-    }
-    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
 }
 
 struct StatInfo {
@@ -69,9 +46,9 @@ bool findListed(const fs::path& folder, const std::string& name, StatInfo* info)
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string host = entry.path().filename().string();
-        if (isShortName(host) && upperCase(host) == wanted) matches.push_back(host);
+        if (dosIsShortName(host.c_str()) && upperCase(host) == wanted) matches.push_back(host);
     }
-    std::sort(matches.begin(), matches.end());
+    std::sort(matches.begin(), matches.end(), dosSearchesBefore);
     for (const std::string& host : matches)
         if (statRegular(folder / host, info)) return true;
     return false;
@@ -93,20 +70,8 @@ std::FILE* openListed(const fs::path& folder, const std::string& name) {
     return nullptr;
 }
 
-const char* verdictText(EntryVerdict verdict) {
-    switch (verdict) {
-    case EntryVerdict::passed:
-        return "Passed.";
-    case EntryVerdict::unreadable:
-        return "Unable to read.";
-    case EntryVerdict::dataIncorrect:
-        return "Failed! File data incorrect.";
-    case EntryVerdict::lengthIncorrect:
-        return "Failed! File length incorrect.";
-    case EntryVerdict::dateTimeIncorrect:
-        return "Failed! File date/time incorrect.";
-    }
-    return "";
+std::string verdictText(EntryVerdict verdict) {
+    return std::string(verdictWords(verdict).lead) + verdictWords(verdict).finding;
 }
 
 std::string stampText(uint16_t time, uint16_t date) {
@@ -128,11 +93,7 @@ std::string checksumText(const FileChecksums& sums) {
 DosStamp dosStampOf(std::time_t moment) {
     std::tm local{};
     localtime_r(&moment, &local);
-    const int year = std::clamp(local.tm_year + 1900, firstDosYear, lastDosYear);
-    DosStamp stamp;
-    stamp.time = static_cast<uint16_t>(local.tm_hour * 2048 + local.tm_min * 32 + local.tm_sec / 2);
-    stamp.date = static_cast<uint16_t>((year - firstDosYear) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday);
-    return stamp;
+    return dosStampOfLocal(local);
 }
 
 std::time_t parseLocalTime(const std::string& text) {
@@ -170,7 +131,7 @@ Bytes makeCheckFile(const std::vector<std::string>& paths) {
     std::vector<CheckEntry> entries;
     for (const std::string& path : paths) {
         const std::string name = upperCase(fs::path(path).filename().string());
-        if (!isShortName(name))
+        if (!dosIsShortName(name.c_str()))
             throw ToolError{path + ": \"" + name + "\" is no 8.3 name, so the front-end could never find it"};
         for (const CheckEntry& other : entries)
             if (name == other.fileName) throw ToolError{path + ": " + name + " is listed twice"};
@@ -210,19 +171,9 @@ CheckReport verifyCheckFile(const std::string& path) {
     const size_t tableSize = bytes.size() > sizeof header ? bytes.size() - sizeof header : 0;
     const FileChecksums computed = checksumsOfContent(bytes.data() + bytes.size() - tableSize, tableSize);
     report.text = "Checking reference file ... ";
-    switch (judgeReference(header, computed, static_cast<uint32_t>(bytes.size()))) {
-    case ReferenceVerdict::passed:
-        report.text += "Passed.\n";
-        break;
-    case ReferenceVerdict::dataIncorrect:
-        report.text += "Failed test! File data incorrect.\n";
-        report.referenceFailed = true;
-        break;
-    case ReferenceVerdict::lengthIncorrect:
-        report.text += "Failed test! File length incorrect.\n";
-        report.referenceFailed = true;
-        break;
-    }
+    const ReferenceVerdict reference = judgeReference(header, computed, static_cast<uint32_t>(bytes.size()));
+    report.text += std::string(verdictWords(reference).lead) + verdictWords(reference).finding + "\n";
+    report.referenceFailed = reference != ReferenceVerdict::passed;
 
     for (unsigned i = 0; i < header.entryCount; ++i) {
         const size_t offset = sizeof header + i * sizeof(CheckEntry);
@@ -256,7 +207,8 @@ CheckReport verifyCheckFile(const std::string& path) {
         if (isFailure(verdict)) ++report.failed;
         if (verdict == EntryVerdict::unreadable) ++report.unreadable;
         char line[96];
-        std::snprintf(line, sizeof line, "Checking %13s ... %s\n", name.c_str(), verdictText(verdict));
+        std::snprintf(line, sizeof line, "Checking %13s ... %s\n", name.c_str(),
+                      verdictText(verdict).c_str());
         report.text += line;
     }
     report.text += "Check complete: " + std::to_string(report.failed) + " failed, " +
@@ -316,7 +268,7 @@ void addCheckCommands(CLI::App& app) {
         if (!time.empty()) {
             // Names are refused before any time is changed.
             for (const std::string& file : files)
-                if (!isShortName(upperCase(fs::path(file).filename().string())))
+                if (!dosIsShortName(upperCase(fs::path(file).filename().string()).c_str()))
                     throw ToolError{file + ": has no 8.3 name, so the front-end could never find it"};
             const std::time_t moment = onFile("--time", [] { return parseLocalTime(time); });
             for (const std::string& file : files)

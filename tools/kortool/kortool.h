@@ -2,7 +2,10 @@
 // (and the tests) can pack editable sources into the files and unpack them again.
 #pragma once
 
-#include "core/frontend.h"
+#include "core/config.h"
+#include "formats/help.h"
+#include "formats/level.h"
+#include "platform/dos_rules.h"
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -140,9 +143,6 @@ Image readMisc(std::FILE* file);
 std::string listMisc(std::FILE* file);
 
 // ---- HELP.DAT (help.cpp) --------------------------------------------------------------------------------
-constexpr int helpTextLimit = 41;
-constexpr uint8_t helpPageEnd = 12; // a record of this colour ends its page
-constexpr uint8_t helpFileEnd = 0;  // a record of this colour ends the file
 struct HelpRecord {
     uint8_t x = 0;
     uint8_t y = 0;
@@ -160,11 +160,6 @@ Bytes encodeHelp(const std::vector<HelpRecord>& records);
 std::vector<HelpRecord> decodeHelp(const Bytes& bytes);
 
 // ---- Level files (level.cpp) ----------------------------------------------------------------------------
-constexpr size_t levelNameOffset = 47;
-constexpr size_t levelNameSize = 40;
-constexpr size_t levelXOffset = 87;
-constexpr size_t levelYOffset = 89;
-constexpr size_t levelFileSize = 91;
 struct LevelInfo {
     std::string name; // at most 39 characters
     uint16_t x = 0;   // target on the briefing map, 0..319
@@ -200,10 +195,7 @@ std::string describeConfig(const ConfigFile& config);
 // ---- CHECK.DAT (check.cpp) ------------------------------------------------------------------------------
 // The DOS time and date of a moment, in the local time zone, exactly as the front-end's directory search
 // gives them (seconds halved, years before 1980 and after 2107 clamped).
-struct DosStamp {
-    uint16_t time = 0;
-    uint16_t date = 0;
-};
+using DosStamp = ::DosStamp;
 DosStamp dosStampOf(std::time_t moment);
 // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) as local time; refuses other
 // forms and years outside 1980-2107.

@@ -1,4 +1,5 @@
 // MISC.DAT: the options-screen background, found through the offset stored at byte 12.
+#include "formats/misc.h"
 #include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"

@@ -1,4 +1,5 @@
 // PICS.DAT: the picture index, the title at offset 12 and the three indexed pictures.
+#include "formats/pics.h"
 #include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"

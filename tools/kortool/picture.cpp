@@ -1,4 +1,5 @@
 // The four picture layouts over the run-length codec, and the `picture` sub-commands.
+#include "formats/pics.h"
 #include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"

@@ -4,8 +4,9 @@
 // Ending a game replaces the stand-in with ./START and "~SC=<score>~<level>"; Esc returns with "skip".
 #include "tools/standin/standin.h"
 
-#include "core/frontend.h"
+#include "core/config.h"
 #include "core/launch.h"
+#include "formats/level.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -164,8 +165,7 @@ void fillSlot(int slot, const std::string& text) {
     state.messageColour = lightGreen;
 }
 
-// ---- The screen
-// --------------------------------------------------------------------------------------------
+// ---- The screen -------------------------------------------------------------------------------------------
 
 void text(int x, int y, uint8_t colour, const std::string& line) {
     setcolor(colour);
@@ -261,8 +261,7 @@ void drawRefusal() {
     text(0, std::max(80, y + 24), grey, "Press a key.");
 }
 
-// ---- Entries
-// ------------------------------------------------------------------------------------------------
+// ---- Entries ----------------------------------------------------------------------------------------------
 
 int readCharacter() {
     return biosReadKey() & 0xFF;

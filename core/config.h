@@ -1,4 +1,5 @@
-// The front-end core: the CONFIG.DAT store with its three blocks, the fatal-error exit and the start-up.
+// CONFIG.DAT: its three blocks (settings, high scores, saved-game slots), the open store that holds them
+// and the reads and writes of the file. The records are shared with the data-file tool.
 #pragma once
 
 #include <bit>
@@ -75,39 +76,14 @@ void writeConfigBlock(long offset, const void* block, size_t size, const char* w
 void saveSettings();
 // Reads the score table at offset 44 into memory again.
 void reloadScores();
+// True while CONFIG.DAT is open (a fatal error or the game launch closes every file).
+bool configIsOpen();
+// Reads one row of the score table from the file itself, not from the in-memory copy; a short file leaves
+// the bytes not read as they were.
+void readScoreRow(int row, ScoreEntry& entry);
+// Writes one row of the score table in place, as writeConfigBlock does (what names it in the error).
+void writeScoreRow(int row, const ScoreEntry& entry, const char* what);
+// Writes the whole score table with one write, so on the disk it is either the old table or the new one.
+void writeScoreTable(const ScoreEntry (&table)[scoreRows], const char* what);
 // Fills the three in-memory blocks with the defaults of a new CONFIG.DAT.
 void setConfigDefaults(ConfigStore& store);
-
-// Copies a fixed-size text field into out (outSize bytes) and ends it with a NUL, never reading past the
-// field, so a damaged file without a terminating zero is read only up to its field's end.
-void copyField(char* out, size_t outSize, const char* field, size_t fieldSize);
-
-// Stops the program: graphics off, every file closed, PictureBuffer released, "ERROR: <message>." on
-// standard output, exit status 1. A reported score not yet in the table is named on standard output too.
-[[noreturn]] void fatalError(const char* message);
-
-// The score reported on the command line while it is not yet safely in the table (0: none). Whatever ends
-// the program before that says so on standard output, with the score and the level, rather than dropping
-// it in silence.
-void holdReportedScore(uint32_t score, uint16_t level);
-void releaseReportedScore();
-void reportUnsavedScore();
-
-// The DOS memory block that holds the title picture while it plays; 0 when not held. fatalError releases it.
-extern uint16_t PictureBuffer;
-
-// Start-up options from the command line.
-struct StartupOptions {
-    bool noTitle;
-    uint32_t reportedScore;
-    uint16_t reportedLevel;
-};
-StartupOptions parseCommandLine(int argc, char** argv);
-
-void initGraphics();
-void checkVga();
-// The whole program: start-up, main loop, exit sequence.
-void frontEndMain(int argc, char** argv);
-
-// The one-line credit notice printed at exit.
-extern const char* const CreditNotice;
