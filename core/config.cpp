@@ -134,7 +134,7 @@ void saveSettings() {
 void reloadScores() {
     if (!dosIsOpen(configStore.stream)) return;
     std::fseek(configStore.stream, scoresOffset, SEEK_SET);
-    std::fread(configStore.scores, 1, sizeof configStore.scores, configStore.stream);
+    dosReadUpTo(configStore.scores, sizeof configStore.scores, configStore.stream);
 }
 
 bool configIsOpen() {
@@ -143,7 +143,7 @@ bool configIsOpen() {
 
 void readScoreRow(int row, ScoreEntry& entry) {
     std::fseek(configStore.stream, scoresOffset + static_cast<long>(sizeof entry) * row, SEEK_SET);
-    std::fread(&entry, 1, sizeof entry, configStore.stream);
+    dosReadUpTo(&entry, sizeof entry, configStore.stream);
 }
 
 void writeScoreRow(int row, const ScoreEntry& entry, const char* what) {

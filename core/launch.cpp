@@ -49,7 +49,7 @@ void drainKeysByPeeking() {
 
 uint16_t readWord(std::FILE* file) {
     uint8_t bytes[2] = {0, 0}; // a file that ends here reads as 0
-    std::fread(bytes, 1, sizeof bytes, file);
+    dosReadUpTo(bytes, sizeof bytes, file);
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
@@ -62,7 +62,7 @@ void drawBriefing(std::FILE* level, std::FILE* pictures) {
 
     char name[levelNameSize] = {};
     std::fseek(level, levelNameOffset, SEEK_SET);
-    std::fread(name, 1, sizeof name, level);
+    dosReadUpTo(name, sizeof name, level);
     name[levelNameSize - 1] = '\0';
     std::fseek(level, levelXOffset, SEEK_SET);
     uint16_t x = readWord(level);

@@ -30,7 +30,7 @@ namespace {
 void drawMenuPicture(std::FILE* pictures) {
     seekPicture(pictures, pictureMainMenu);
     SizedPictureHeader header{};
-    std::fread(&header, 1, sizeof header, pictures);
+    dosReadUpTo(&header, sizeof header, pictures);
     if (header.width == 0 || header.height == 0) return;
     auto* row = static_cast<uint8_t*>(std::malloc(header.width));
     if (row == nullptr) fatalError("Unable to get memory");

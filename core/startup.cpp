@@ -85,7 +85,7 @@ void initGraphics() {
     std::FILE* palette = dosOpen("PALETTE.VGA", "rb");
     if (palette == nullptr) fatalError("Unable to load palette");
     std::memset(MasterPalette, 0, sizeof MasterPalette); // a short file leaves the rest at 0
-    std::fread(MasterPalette, 1, sizeof MasterPalette, palette);
+    dosReadUpTo(MasterPalette, sizeof MasterPalette, palette);
     dosClose(palette);
     for (uint8_t& component : MasterPalette)
         component = static_cast<uint8_t>(component >> 2);

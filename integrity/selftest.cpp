@@ -43,7 +43,7 @@ bool checkReference(std::FILE* stream, CheckHeader* header) {
     // A file shorter than its header reads as far as it goes; the rest stays 0 and fails the length test.
     *header = CheckHeader{};
     std::fseek(stream, 0, SEEK_SET);
-    std::fread(header, sizeof *header, 1, stream);
+    dosReadUpTo(header, sizeof *header, stream);
     ReferenceVerdict verdict = judgeReference(*header, computed, dosFileLength(stream));
     if (verdict == ReferenceVerdict::passed) {
         printColoured(colourGreen, "Passed.\n\r\n\r");

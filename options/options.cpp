@@ -259,7 +259,7 @@ void drawOptionsBackground() {
     if (file == nullptr) fatalError("Unable to open MISC.DAT");
     uint32_t offset = 0;
     std::fseek(file, miscBackgroundPointer, SEEK_SET);
-    std::fread(&offset, 1, sizeof offset, file);
+    dosReadUpTo(&offset, sizeof offset, file);
     std::fseek(file, static_cast<long>(offset), SEEK_SET);
     uint8_t row[screenWidth];
     for (int y = 0; y < screenHeight; ++y) {

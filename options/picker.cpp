@@ -48,7 +48,7 @@ void drawEntry(int i, const char* fileName) {
     std::FILE* file = dosOpen(fileName, "rb");
     if (file == nullptr) return;
     std::fseek(file, levelNameOffset, SEEK_SET);
-    std::fread(shown, 1, 16, file);
+    dosReadUpTo(shown, 16, file);
     shown[15] = '\0';
     text(57, y, 13, shown);
     dosClose(file);

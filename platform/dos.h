@@ -19,6 +19,12 @@ void dosCloseAll();
 int dosOpenCount();
 // True while stream is one of the streams opened here and not yet closed.
 bool dosIsOpen(const std::FILE* stream);
+// Reads up to size bytes into buffer and returns how many came. For the reads that take a short file as it
+// is (the bytes not read keep what the buffer held: zeros, as the callers prepare it), so that ignoring the
+// count there is a choice the reader can see rather than an unchecked fread.
+inline size_t dosReadUpTo(void* buffer, size_t size, std::FILE* stream) {
+    return std::fread(buffer, 1, size, stream);
+}
 // Length of the open file in bytes (32-bit).
 uint32_t dosFileLength(std::FILE* stream);
 // The name of an existing file in the current directory matching name case-insensitively, written into

@@ -198,7 +198,7 @@ std::string strongholdName(const std::string& levelFile) {
     if (file == nullptr) return "(no such level file)";
     char name[levelNameSize] = {};
     std::fseek(file, levelNameOffset, SEEK_SET);
-    std::fread(name, 1, sizeof name, file);
+    dosReadUpTo(name, sizeof name, file);
     dosClose(file);
     return std::string(name, strnlen(name, sizeof name));
 }
