@@ -52,12 +52,14 @@ void drawMenuPicture(std::FILE* pictures) {
     std::free(row);
 }
 
-} // namespace
-
-const MenuCommand MainMenuCommands[7] = {
+const MenuCommand Commands[] = {
     {'c', optionsScreen}, {'h', showHighScores}, {'i', showInstructions}, {'s', startGame},
     {'l', loadGame},      {'p', practiceLevel},  {quitLetter, nullptr},
 };
+
+} // namespace
+
+const std::span<const MenuCommand> MainMenuCommands{Commands};
 
 char mainMenu() {
     noteActivity("main menu");

@@ -1,6 +1,8 @@
 // The main menu: the star background with the menu picture, and the wait for a command key.
 #pragma once
 
+#include <span>
+
 // A command of the main menu: its key and the screen that handles it.
 struct MenuCommand {
     char letter;       // lower case; the upper-case key chooses it too
@@ -8,7 +10,7 @@ struct MenuCommand {
 };
 
 // The one list of the main menu's commands; Esc chooses quit.
-extern const MenuCommand MainMenuCommands[7];
+extern const std::span<const MenuCommand> MainMenuCommands;
 constexpr char quitLetter = 'q';
 
 // Draws the menu on a black palette, fades it in and returns the letter of one of MainMenuCommands with the
