@@ -2,15 +2,11 @@
 // keyboard sends in scan-code set 1, and terminal input bytes to keys.
 #pragma once
 
+#include "platform/pc_keyboard.h"
+
 #include <SDL_scancode.h>
 
 #include <cstdint>
-
-// The bytes one key sends when it goes down or up: at most six (Pause).
-struct KeyBytes {
-    int count;
-    uint8_t bytes[6];
-};
 
 // What the key sends in scan-code set 1 when pressed (make) or released (break). Keys the PC keyboard
 // does not have send nothing (count 0); Pause sends its whole sequence on press and nothing on release.
@@ -28,6 +24,3 @@ struct TerminalKey {
 // so a lone ESC is the Esc key and an unfinished sequence is dropped. Bytes that form no known key are
 // taken with a key of scan code 0.
 int decodeTerminalKey(const uint8_t* bytes, int count, bool complete, TerminalKey* key);
-
-// The set-1 make code of the US-layout key that types an ASCII character (0x20-0x7E), 0 for others.
-uint8_t asciiScanCode(uint8_t character);

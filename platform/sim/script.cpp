@@ -1,6 +1,8 @@
 // Parsing of simulator scripts.
 #include "platform/sim/script.h"
 
+#include "platform/pc_keyboard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -156,30 +158,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The key and Shift state that type a character on a US keyboard.
-bool keyForCharacter(char c, uint8_t& scan, bool& shift) {
-    static const char normal[] = "\0\0331234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./";
-    static const char shifted[] = "\0\033!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
-    if (c == ' ') {
-        scan = 0x39;
-        shift = false;
-        return true;
-    }
-    for (uint8_t i = 1; i < sizeof normal - 1; ++i) {
-        if (normal[i] == c && c != 0) {
-            scan = i;
-            shift = false;
-            return true;
-        }
-        if (shifted[i] == c && c != 0) {
-            scan = i;
-            shift = true;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The largest numbers a script may give. They keep every sum of times far inside int64_t and every run
 // short: an hour of virtual time for one wait, ten minutes of idling after the script ran out, and no
 // more auto-repeated make codes than a held key sends in a minute and a half.
@@ -270,25 +248,17 @@ bool simKeyBytes(const std::string& name, std::vector<uint8_t>& make, std::vecto
     std::string key = lower(name);
     make.clear();
     release.clear();
-    if (key == "printscreen") {
-        make = {0xE0, 0x2A, 0xE0, 0x37};
-        release = {0xE0, 0xB7, 0xE0, 0xAA};
+    auto take = [&make, &release](const KeyBytes& down, const KeyBytes& up) {
+        make.assign(down.bytes, down.bytes + down.count);
+        release.assign(up.bytes, up.bytes + up.count);
         return true;
-    }
-    if (key == "pause") {
-        make = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-        return true;
-    }
+    };
+    if (key == "printscreen") return take(printScreenBytes(true), printScreenBytes(false));
+    if (key == "pause") return take(pauseBytes(true), pauseBytes(false));
     for (const KeyName& entry : KeyNames) {
-        if (key != entry.name) continue;
-        if (entry.extended) {
-            make = {0xE0, entry.scan};
-            release = {0xE0, static_cast<uint8_t>(entry.scan | 0x80)};
-        } else {
-            make = {entry.scan};
-            release = {static_cast<uint8_t>(entry.scan | 0x80)};
-        }
-        return true;
+        if (key == entry.name)
+            return take(pcKeyBytes(entry.scan, entry.extended, true),
+                        pcKeyBytes(entry.scan, entry.extended, false));
     }
     return false;
 }
@@ -421,13 +391,14 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
             for (char c : words[1].substr(1)) {
                 uint8_t scan;
                 bool shift;
-                if (!keyForCharacter(c, scan, shift)) return fail(std::string("cannot type '") + c + "'");
+                if (!usLayoutKey(static_cast<uint8_t>(c), &scan, &shift))
+                    return fail(std::string("cannot type '") + c + "'");
                 SimItem item, up;
-                if (shift) item.bytes.push_back({0x2A, 0});
+                if (shift) item.bytes.push_back({scanLeftShift, 0});
                 item.bytes.push_back({scan, 0});
                 up.followUp = true;
-                up.bytes.push_back({static_cast<uint8_t>(scan | 0x80), 0});
-                if (shift) up.bytes.push_back({0xAA, 0});
+                up.bytes.push_back({static_cast<uint8_t>(scan | keyBreakBit), 0});
+                if (shift) up.bytes.push_back({static_cast<uint8_t>(scanLeftShift | keyBreakBit), 0});
                 made.push_back(item);
                 made.push_back(up);
             }
