@@ -85,8 +85,10 @@ std::string describeConfig(const ConfigFile& config) {
                 hexByte(s.controlKeys[i] & 0xFF) + ")\n";
     }
     text += "  bytes 34-41  ";
-    for (uint8_t b : s.gameBytes)
-        text += " " + hexByte(b);
+    for (uint8_t b : s.gameBytes) {
+        text += ' ';
+        text += hexByte(b);
+    }
     text += " (the game's)\n";
     text += "  inputDevice   " + std::to_string(s.inputDevice) + " (" + deviceName(s.inputDevice) + ")\n";
     text += "High scores (bytes 44-235)\n";
