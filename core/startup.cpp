@@ -30,10 +30,6 @@ template <typename T> T scanDigits(const char* from, const char* to) {
     return value;
 }
 
-int detectVga256() {
-    return 0;
-}
-
 void runMainLoop() {
     char command;
     do {
@@ -73,13 +69,8 @@ StartupOptions parseCommandLine(int argc, char** argv) {
 }
 
 void initGraphics() {
-    int driver = installuserdriver("VGA256", detectVga256);
-    if (registerbgidriver(Vga256DriverImage) < 0) fatalError(grapherrormsg(graphresult()));
-    int mode = 0;
-    initgraph(&driver, &mode, "");
-    int result = graphresult();
+    int result = openVga256();
     if (result != grOk) fatalError(grapherrormsg(result));
-    biosSetVideoMode(0x13);
     const uint8_t black[768] = {};
     uploadPalette(black);
     std::FILE* palette = dosOpen("PALETTE.VGA", "rb");

@@ -9,6 +9,7 @@
 // - lastKeyPressed is read right after takeAnyKeyPressed reported a press and lets no moment pass, so the
 //   key reported is the key that went down.
 #include "input/keyboard.h"
+#include "input/keyboard_reset.h"
 
 #include "platform/bios.h"
 #include "platform/hardware.h"

@@ -44,6 +44,3 @@ uint8_t takePressCount(uint16_t code);
 
 // True while the handler is in interrupt 9.
 bool keyHandlerInstalled();
-// Back to the state at program start (table, flags, last key all 0, not installed); for tests. Does not
-// touch the interrupt vector.
-void keyboardModuleReset();

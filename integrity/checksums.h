@@ -24,8 +24,8 @@ struct CheckHeader {
     uint16_t entryCount;  // entries that follow
     uint32_t fileLength;  // length of CHECK.DAT, header included
     uint32_t byteSum;     // the checksums of CHECK.DAT from offset 16 to its end
-    uint32_t productHash; //
-    uint16_t crc;         //
+    uint32_t productHash; // the product hash of those same bytes (addChecksumByte)
+    uint16_t crc;         // the CRC-16/XMODEM of those same bytes
 };
 
 // One listed file (31 bytes), the entries following the header in file order.
@@ -35,8 +35,8 @@ struct CheckEntry {
     uint16_t fileTime;    // DOS time of the last write: hour * 2048 + minute * 32 + second / 2
     uint16_t fileDate;    // DOS date: (year - 1980) * 512 + month * 32 + day
     uint32_t byteSum;     // the checksums of the whole content
-    uint32_t productHash; //
-    uint16_t crc;         //
+    uint32_t productHash; // the product hash of the whole content (addChecksumByte)
+    uint16_t crc;         // the CRC-16/XMODEM of the whole content
 };
 #pragma pack(pop)
 
@@ -117,8 +117,7 @@ constexpr bool isCheckableName(const char* name) {
     return dosIsShortName(name);
 }
 
-// ---- Verdicts
-// ----------------------------------------------------------------------------------------------
+// ---- Verdicts ---------------------------------------------------------------------------------------------
 
 enum class ReferenceVerdict { passed, dataIncorrect, lengthIncorrect };
 

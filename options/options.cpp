@@ -54,11 +54,6 @@ bool isPlusOrMinus(uint16_t key) {
     return character(key) == '+' || character(key) == '-';
 }
 
-void text(int x, int y, int colour, const char* s) {
-    setcolor(colour);
-    outtextxy(x, y, s);
-}
-
 uint16_t readKey() {
     noteActivity("options");
     return biosReadKey();
@@ -83,21 +78,21 @@ template <typename Show, typename Apply> void plusMinusLoop(CommandState& state,
 void soundScreen(CommandState& state) {
     state.key = '+';
     clearOptionsPanel();
-    text(45, 120, 14, "Press + or - to change.");
-    text(45, 132, 15, "Current setting:");
+    drawText(45, 120, 14, "Press + or - to change.");
+    drawText(45, 132, 15, "Current setting:");
     plusMinusLoop(
         state,
         [] {
             bar(50, 148, 281, 156);
             switch (settings().soundMode) {
             case 0:
-                text(50, 148, 4, "ALL SOUNDS OFF");
+                drawText(50, 148, 4, "ALL SOUNDS OFF");
                 break;
             case 1:
-                text(50, 148, 96, "ALL SOUNDS ON");
+                drawText(50, 148, 96, "ALL SOUNDS ON");
                 break;
             default:
-                text(50, 148, 14, "NO FALLING SOUNDS");
+                drawText(50, 148, 14, "NO FALLING SOUNDS");
                 break;
             }
         },
@@ -111,16 +106,16 @@ void soundScreen(CommandState& state) {
 void delayScreen(CommandState& state) {
     state.key = '+';
     clearOptionsPanel();
-    text(37, 116, 14, "Use + and - to change delay.");
-    text(37, 126, 14, "Larger number = slower game.");
-    text(37, 146, 15, "Current value:");
+    drawText(37, 116, 14, "Use + and - to change delay.");
+    drawText(37, 126, 14, "Larger number = slower game.");
+    drawText(37, 146, 15, "Current value:");
     plusMinusLoop(
         state,
         [] {
             bar(157, 146, 281, 180);
             char value[16];
             std::snprintf(value, sizeof value, "%lu", static_cast<unsigned long>(settings().gameDelay));
-            text(157, 146, 12, value);
+            drawText(157, 146, 12, value);
         },
         [](int c) {
             uint32_t delay = settings().gameDelay;
@@ -132,13 +127,13 @@ void delayScreen(CommandState& state) {
 void skillScreen(CommandState& state) {
     state.key = '-';
     clearOptionsPanel();
-    text(37, 120, 14, "Use +/- to change skill level.");
-    text(37, 140, 15, "Currently set to: ");
+    drawText(37, 120, 14, "Use +/- to change skill level.");
+    drawText(37, 140, 15, "Currently set to: ");
     plusMinusLoop(
         state,
         [] {
             bar(141, 156, 281, 166);
-            text(141, 156, 13, skillName(settings().skillLevel));
+            drawText(141, 156, 13, skillName(settings().skillLevel));
         },
         [](int c) {
             if (c != '+' && c != '-') return;
@@ -179,15 +174,15 @@ void showInputDevice() {
         break;
     }
     }
-    if (notDetected) text(60, 160, 12, "! DEVICE NOT DETECTED !");
-    text(50, 148, colour, name);
+    if (notDetected) drawText(60, 160, 12, "! DEVICE NOT DETECTED !");
+    drawText(50, 148, colour, name);
 }
 
 void deviceScreen(CommandState& state) {
     state.key = '+';
     clearOptionsPanel();
-    text(45, 120, 14, "Press + or - to change.");
-    text(45, 132, 15, "Currently:");
+    drawText(45, 120, 14, "Press + or - to change.");
+    drawText(45, 132, 15, "Currently:");
     plusMinusLoop(state, showInputDevice, [](int c) {
         uint16_t device = settings().inputDevice;
         if (c == '+' && (device & 3) < 2) settings().inputDevice = static_cast<uint16_t>(device + 1);
@@ -197,11 +192,11 @@ void deviceScreen(CommandState& state) {
 
 void controlsScreen(CommandState& state) {
     clearOptionsPanel();
-    text(37, 120, 14, "Press 3 again to change.");
+    drawText(37, 120, 14, "Press 3 again to change.");
     for (int i = 0; i < 6; ++i) {
         int y = 130 + 8 * i;
-        text(37, y, 15, ControlLabelTable[i]);
-        text(120, y, 13, KeyNameTable[settings().controlKeys[i] & 0xFF]);
+        drawText(37, y, 15, ControlLabelTable[i]);
+        drawText(120, y, 13, KeyNameTable[settings().controlKeys[i] & 0xFF]);
     }
     state.key = readKey();
     clearOptionsPanel();

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "video/vga.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,17 +19,12 @@ namespace {
 constexpr int pageEntries = 4;
 constexpr size_t levelFileChars = sizeof(Settings::levelFile) - 1;
 
-void text(int x, int y, int colour, const char* s) {
-    setcolor(colour);
-    outtextxy(x, y, s);
-}
-
 void drawPageFrame() {
     clearOptionsPanel();
-    text(37, 116, 14, "Press a number to");
-    text(37, 126, 14, "pick a stronghold");
-    text(180, 116, 2, "M- More files");
-    text(180, 126, 4, "ESC- Cancel");
+    drawText(37, 116, 14, "Press a number to");
+    drawText(37, 126, 14, "pick a stronghold");
+    drawText(180, 116, 2, "M- More files");
+    drawText(180, 126, 4, "ESC- Cancel");
     setcolor(7);
     line(175, 116, 175, 136);
     line(37, 136, 281, 136);
@@ -41,7 +37,7 @@ void drawEntry(int i, const char* fileName) {
     int y = 140 + 10 * i;
     char number[8];
     std::snprintf(number, sizeof number, "%d-", i);
-    text(37, y, 15, number);
+    drawText(37, y, 15, number);
     char shown[17] = {};
     copyField(shown, sizeof shown, fileName, std::strlen(fileName));
     if (char* dot = std::strchr(shown, '.')) *dot = '\0';
@@ -50,7 +46,7 @@ void drawEntry(int i, const char* fileName) {
     std::fseek(file, levelNameOffset, SEEK_SET);
     dosReadUpTo(shown, 16, file);
     shown[15] = '\0';
-    text(57, y, 13, shown);
+    drawText(57, y, 13, shown);
     dosClose(file);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/console.h"
 
 #include "platform/backend.h"
+#include "platform/machine.h"
 #include "platform/record.h"
 
 namespace {

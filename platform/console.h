@@ -19,5 +19,3 @@ void consoleClear();
 void consoleTextColour(int colour);
 // Prints text unchanged at the cursor in the current text colour.
 void consolePrint(const char* text);
-// Back to light grey (for the simulator between runs).
-void consoleReset();

@@ -17,6 +17,13 @@ constexpr uint16_t Cp437HighHalf[128] = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Unicode code points of the pictures the PC shows for the control codes 01h-1Fh (00h is blank).
+constexpr uint16_t Cp437ControlPictures[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
 } // namespace
 
 uint8_t cp437FromUnicode(uint32_t codePoint) {
@@ -33,6 +40,12 @@ uint32_t unicodeFromCp437(uint8_t character) {
     if (character < 0x7F) return character;
     if (character == 0x7F) return 0x2302;
     return Cp437HighHalf[character - 0x80];
+}
+
+uint32_t unicodePictureOfCp437(uint8_t character) {
+    if (character < 0x20) return Cp437ControlPictures[character];
+    if (character == 0xFF) return 0;
+    return unicodeFromCp437(character);
 }
 
 int utf8Decode(const uint8_t* bytes, int count, bool complete, uint32_t* codePoint) {

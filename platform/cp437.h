@@ -8,6 +8,10 @@
 uint8_t cp437FromUnicode(uint32_t codePoint);
 // The Unicode code point of a code page 437 byte 20h-FFh (the printable range); 0 below 20h.
 uint32_t unicodeFromCp437(uint8_t character);
+// The Unicode character whose picture the PC shows for a code page 437 byte: as unicodeFromCp437 for
+// 20h-FEh, the graphic pictures for 01h-1Fh (faces, card suits, arrows, ...), and 0 for the blank cells
+// 00h and FFh (the no-break space).
+uint32_t unicodePictureOfCp437(uint8_t character);
 // The first character of a UTF-8 text as a code page 437 byte, 0 if it has none or the text is empty.
 uint8_t cp437FromUtf8(const char* text);
 

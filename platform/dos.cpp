@@ -345,7 +345,8 @@ void dosSetMemoryAvailable(bool available) {
 
 int dosAllocMem(uint32_t paragraphs, uint16_t* segment) {
     constexpr uint32_t largestBlock = 0x9000; // about 576 KB of conventional memory
-    if (!memoryAvailable || paragraphs > largestBlock || paragraphs == 0) return memoryAvailable ? 0x9000 : 0;
+    if (!memoryAvailable || paragraphs > largestBlock || paragraphs == 0)
+        return memoryAvailable ? largestBlock : 0;
     uint16_t chosen = nextSegment;
     nextSegment = static_cast<uint16_t>(nextSegment + 0x10);
     memoryBlocks[chosen].assign(static_cast<size_t>(paragraphs) * 16, 0);

@@ -95,16 +95,3 @@ void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // One line of a notice on standard error (not part of what the program shows or prints as its output).
 void printNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void dosExit(int status);
-
-// ---- For the simulator and tests -----------------------------------------------------------------------
-// Makes memory-block requests fail (as on a PC with too little free memory).
-void dosSetMemoryAvailable(bool available);
-// Closes every stream, frees every block and reseeds the random numbers (and zeroes the work counts).
-void dosReset();
-// The file-system work done since the last reset: opens tried (dosOpen) and directory passes (each
-// search step and each listing reads the whole directory once). Tests bound the cost of screens with it.
-struct DosWorkCounts {
-    uint64_t opens;
-    uint64_t directoryPasses;
-};
-DosWorkCounts dosWorkCounts();

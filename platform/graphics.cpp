@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/machine.h"
 #include "platform/record.h"
 
 #include <algorithm>

@@ -42,6 +42,3 @@ void setrgbpalette(int index, int red, int green, int blue);
 // The 8x8 glyphs of the PC character set (code page 437), 8 bytes per character, top row first, bit 7 the
 // leftmost pixel.
 extern const uint8_t FontGlyphs[256][8];
-
-// Back to the state before any graphics call (for the simulator between runs).
-void graphicsReset();

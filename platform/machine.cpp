@@ -6,6 +6,7 @@
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/hardware.h"
+#include "platform/pc_keyboard.h"
 #include "platform/record.h"
 #include "platform/run.h"
 
@@ -67,18 +68,6 @@ struct StaticInit {
 
 // ---- BIOS keyboard translation (US layout) -----------------------------------------------------------
 
-// Characters of scan codes 00h-39h without and with Shift; 0 where the key gives no character.
-constexpr char normalChars[0x3A] = {
-    0,    27,  '1', '2',  '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 8,   9,   'q', 'w', 'e', 'r',
-    't',  'y', 'u', 'i',  'o', 'p', '[', ']', 13,  0,   'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';',
-    '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0,   '*', 0,   ' '};
-constexpr char shiftChars[0x3A] = {0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 8,
-                                   0,   'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,
-                                   'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z',
-                                   'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
-// Keypad 47h-53h with Num Lock on.
-constexpr char keypadChars[13] = {'7', '8', '9', '-', '4', '5', '6', '+', '1', '2', '3', '0', '.'};
-
 constexpr uint8_t shiftRight = 0x01, shiftLeft = 0x02, shiftCtrl = 0x04, shiftAlt = 0x08;
 constexpr uint8_t lockScroll = 0x10, lockNum = 0x20, lockCaps = 0x40, lockInsert = 0x80;
 
@@ -135,9 +124,9 @@ uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
     }
     if (scan >= 0x47 && scan <= 0x53) { // keypad
         if (alt) return 0;              // Alt with keypad digits composes a character code
-        if (scan == 0x4A || scan == 0x4E) return ctrl ? 0 : word(scan, keypadChars[scan - 0x47]);
+        if (scan == 0x4A || scan == 0x4E) return ctrl ? 0 : word(scan, usKeypadCharacter(scan));
         bool digits = ((flags & lockNum) != 0) != shift;
-        if (digits && !ctrl) return word(scan, keypadChars[scan - 0x47]);
+        if (digits && !ctrl) return word(scan, usKeypadCharacter(scan));
         return scan == 0x4C ? word(scan, 0) : cursor();
     }
     if (scan >= 0x3A) return 0; // lock keys, F11, F12 and the rest
@@ -148,7 +137,7 @@ uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
         return 0;
     }
     if (ctrl) {
-        if (isLetterScan(scan)) return word(scan, normalChars[scan] - 'a' + 1);
+        if (isLetterScan(scan)) return word(scan, usLayoutCharacter(scan, false) - 'a' + 1);
         switch (scan) {
         case 0x01:
             return word(scan, 27); // Esc
@@ -178,9 +167,9 @@ uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
     if (layoutCharacter != 0) return word(scan, layoutCharacter);
     bool upper = shift;
     if (isLetterScan(scan) && (flags & lockCaps)) upper = !upper;
-    char character = upper ? shiftChars[scan] : normalChars[scan];
+    uint8_t character = usLayoutCharacter(scan, upper);
     if (character == 0) return 0;
-    return word(scan, static_cast<unsigned char>(character));
+    return word(scan, character);
 }
 
 } // namespace

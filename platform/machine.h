@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/run.h"
 
 #include <cstdint>
 
@@ -26,3 +27,32 @@ void machineDeliverInterrupts();
 void machineReset();
 // The frame buffer for reading only (the session recorder looks at every frame with it).
 const uint8_t* machineFrame();
+
+// ---- The orderly end and the program body, for the backends and the simulator ---------------------------
+// True once an orderly end has been requested (it is raised at the next waiting call).
+bool orderlyEndRequested();
+// Asks for an orderly end, as closing the window does.
+void requestOrderlyEnd();
+// Forgets a requested orderly end (the simulator between runs).
+void clearOrderlyEnd();
+// Runs body, turning ProgramExit and OrderlyEnd into the exit status; closes graphics and every file
+// afterwards. platformRun runs every program through it; the simulator runs the bodies of its in-process
+// runs with it.
+int runProgramBody(int argc, char** argv, ProgramBody body);
+
+// ---- Resets and counts of the service modules, for the simulator and tests -------------------------------
+// Makes memory-block requests fail (as on a PC with too little free memory).
+void dosSetMemoryAvailable(bool available);
+// Closes every stream, frees every block and reseeds the random numbers (and zeroes the work counts).
+void dosReset();
+// The file-system work done since the last reset: opens tried (dosOpen) and directory passes (each
+// search step and each listing reads the whole directory once). Tests bound the cost of screens with it.
+struct DosWorkCounts {
+    uint64_t opens;
+    uint64_t directoryPasses;
+};
+DosWorkCounts dosWorkCounts();
+// Back to the state before any graphics call.
+void graphicsReset();
+// Back to light grey.
+void consoleReset();

@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/machine.h"
 #include "platform/record.h"
 
 #include <csignal>

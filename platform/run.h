@@ -23,15 +23,5 @@ using ProgramBody = void (*)(int argc, char** argv);
 // Runs body with the backend of this build; returns the exit status for main.
 int platformRun(int argc, char** argv, ProgramBody body);
 
-// True once an orderly end has been requested (it is raised at the next waiting call).
-bool orderlyEndRequested();
-// Asks for an orderly end, as closing the window does.
-void requestOrderlyEnd();
-
-// Runs body, turning ProgramExit and OrderlyEnd into the exit status; closes graphics and every file
-// afterwards. Used by platformRun of each backend.
-int runProgramBody(int argc, char** argv, ProgramBody body);
-void clearOrderlyEnd();
-
 // Names what the program is doing (e.g. "main menu"), for the simulator's diagnostics.
 void noteActivity(const char* label);

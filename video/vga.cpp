@@ -92,6 +92,11 @@ int random(int n) {
 }
 } // namespace
 
+void drawText(int x, int y, int colour, const char* text) {
+    setcolor(colour);
+    outtextxy(x, y, text);
+}
+
 void drawStarfield() {
     cleardevice();
     for (int star = 0; star < 3000; ++star) {
@@ -102,6 +107,26 @@ void drawStarfield() {
         putPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                  static_cast<uint8_t>(starColourFirst + (s != 0 ? k * 2 : k * 4)));
     }
+}
+
+namespace {
+
+// The driver's own detection: it runs on the one adapter it was built for.
+int detectVga256() {
+    return 0;
+}
+
+} // namespace
+
+int openVga256() {
+    int driver = installuserdriver("VGA256", detectVga256);
+    if (registerbgidriver(Vga256DriverImage) < 0) return graphresult();
+    int mode = 0;
+    initgraph(&driver, &mode, "");
+    int result = graphresult();
+    if (result != grOk) return result;
+    biosSetVideoMode(0x13);
+    return grOk;
 }
 
 void checkVga() {

@@ -28,8 +28,15 @@ void uploadPalette(const uint8_t* palette);
 void fadeIn();
 // MasterPalette to black, one upload per frame (at most 23 uploads).
 void fadeOut();
+// Writes text in the 8x8 font with its top left at (x, y), in colour (which stays the drawing colour).
+void drawText(int x, int y, int colour, const char* text);
 // Clears the screen and plots 3000 grey stars from the random generator.
 void drawStarfield();
+
+// Opens graphics through the VGA256 driver linked into the program (installuserdriver, registerbgidriver,
+// initgraph on its mode 0) and sets BIOS video mode 13h. Returns grOk, or the graphics error that stopped
+// it (graphics then stay closed and the mode unchanged).
+int openVga256();
 
 // Asks the graphics driver for a VGA. Without one: graphics off, a warning, and a Y/N question on the text
 // console; Y or y goes on, any other key is the fatal error "VGA not detected. Game cannot run without VGA

@@ -6,6 +6,7 @@
 // show). This file holds the clock, the signals and the wait loop; internal.h lists the other parts.
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/machine.h"
 #include "platform/run.h"
 #include "platform/sdl/internal.h"
 

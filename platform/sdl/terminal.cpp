@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/keymap.h"
+#include "platform/terminal_keys.h"
 #include "platform/textscreen.h"
 
 #include <cerrno>

@@ -1,9 +1,12 @@
 // Parsing of simulator scripts.
 #include "platform/sim/script.h"
 
+#include "platform/pc_keyboard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -156,30 +159,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The key and Shift state that type a character on a US keyboard.
-bool keyForCharacter(char c, uint8_t& scan, bool& shift) {
-    static const char normal[] = "\0\0331234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./";
-    static const char shifted[] = "\0\033!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
-    if (c == ' ') {
-        scan = 0x39;
-        shift = false;
-        return true;
-    }
-    for (uint8_t i = 1; i < sizeof normal - 1; ++i) {
-        if (normal[i] == c && c != 0) {
-            scan = i;
-            shift = false;
-            return true;
-        }
-        if (shifted[i] == c && c != 0) {
-            scan = i;
-            shift = true;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The largest numbers a script may give. They keep every sum of times far inside int64_t and every run
 // short: an hour of virtual time for one wait, ten minutes of idling after the script ran out, and no
 // more auto-repeated make codes than a held key sends in a minute and a half.
@@ -270,36 +249,249 @@ bool simKeyBytes(const std::string& name, std::vector<uint8_t>& make, std::vecto
     std::string key = lower(name);
     make.clear();
     release.clear();
-    if (key == "printscreen") {
-        make = {0xE0, 0x2A, 0xE0, 0x37};
-        release = {0xE0, 0xB7, 0xE0, 0xAA};
+    auto take = [&make, &release](const KeyBytes& down, const KeyBytes& up) {
+        make.assign(down.bytes, down.bytes + down.count);
+        release.assign(up.bytes, up.bytes + up.count);
         return true;
-    }
-    if (key == "pause") {
-        make = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-        return true;
-    }
+    };
+    if (key == "printscreen") return take(printScreenBytes(true), printScreenBytes(false));
+    if (key == "pause") return take(pauseBytes(true), pauseBytes(false));
     for (const KeyName& entry : KeyNames) {
-        if (key != entry.name) continue;
-        if (entry.extended) {
-            make = {0xE0, entry.scan};
-            release = {0xE0, static_cast<uint8_t>(entry.scan | 0x80)};
-        } else {
-            make = {entry.scan};
-            release = {static_cast<uint8_t>(entry.scan | 0x80)};
-        }
-        return true;
+        if (key == entry.name)
+            return take(pcKeyBytes(entry.scan, entry.extended, true),
+                        pcKeyBytes(entry.scan, entry.extended, false));
     }
     return false;
 }
+
+namespace {
+
+// The wait before the next event: "wait" adds to it, "at" sets it from the start of the run.
+struct PendingTime {
+    bool timed = false;
+    bool absolute = false;
+    int64_t us = 0;
+};
+
+// One script line while its command parses it.
+struct ScriptLine {
+    const std::vector<std::string>& words;
+    const std::string& command; // words[0] in lower case
+    SimSettings& settings;
+    PendingTime& pending;
+    std::vector<SimItem> made; // the events the line makes
+    std::string error;         // why the line is refused
+
+    bool arguments(size_t count) const { return words.size() == count + 1; }
+    bool fail(const std::string& message) {
+        error = message;
+        return false;
+    }
+};
+
+bool parseWait(ScriptLine& line) {
+    int64_t ms = 0;
+    if (!line.arguments(1) || !parseNumber(line.words[1], 0, maxWaitMs, ms))
+        return line.fail("expected milliseconds, 0-" + std::to_string(maxWaitMs));
+    if (line.command == "wait" && line.pending.us + ms * 1000 > maxWaitMs * 1000)
+        return line.fail("the waits before one command add up to more than " + std::to_string(maxWaitMs) +
+                         " ms");
+    if (line.command == "at") {
+        line.pending.absolute = true;
+        line.pending.us = ms * 1000;
+    } else {
+        line.pending.us += ms * 1000;
+    }
+    line.pending.timed = true;
+    return true;
+}
+
+bool parseNoVga(ScriptLine& line) {
+    line.settings.displayAvailable = false;
+    return true;
+}
+
+bool parseNoMem(ScriptLine& line) {
+    line.settings.memoryAvailable = false;
+    return true;
+}
+
+bool parseTime(ScriptLine& line) {
+    int64_t seconds = 0;
+    if (!line.arguments(1) || !parseNumber(line.words[1], 0, maxStartTime, seconds))
+        return line.fail("expected seconds since 1970, 0-" + std::to_string(maxStartTime));
+    line.settings.startTime = static_cast<uint32_t>(seconds);
+    return true;
+}
+
+bool parseIdleLimit(ScriptLine& line) {
+    int64_t ms = 0;
+    if (!line.arguments(1) || !parseNumber(line.words[1], 0, maxIdleLimitMs, ms))
+        return line.fail("expected milliseconds, 0-" + std::to_string(maxIdleLimitMs));
+    line.settings.idleLimitUs = ms * 1000;
+    return true;
+}
+
+bool parseJoystick(ScriptLine& line) {
+    int64_t which = 0, x = 0, y = 0;
+    const std::vector<std::string>& words = line.words;
+    if (!line.arguments(3) || !parseNumber(words[1], 1, 2, which) ||
+        !parseNumber(words[2], 0, maxAxisCounts, x) || !parseNumber(words[3], 0, maxAxisCounts, y))
+        return line.fail("expected: joystick 1|2 <x counts> <y counts>, counts 0-" +
+                         std::to_string(maxAxisCounts));
+    line.settings.gamePortPresent = true;
+    line.settings.axisCounts[(which - 1) * 2] = static_cast<uint32_t>(x);
+    line.settings.axisCounts[(which - 1) * 2 + 1] = static_cast<uint32_t>(y);
+    return true;
+}
+
+bool parseGamePort(ScriptLine& line) {
+    if (!line.arguments(1) || lower(line.words[1]) != "empty") return line.fail("expected: gameport empty");
+    line.settings.gamePortPresent = true;
+    return true;
+}
+
+// "key", "press", "release" and "repeat" with one key or a chord ("key LShift+S": the keys in order down,
+// then up in reverse order).
+bool parseKeys(ScriptLine& line) {
+    const std::vector<std::string>& words = line.words;
+    const std::string& command = line.command;
+    if (words.size() < 2) return line.fail("expected a key name");
+    int64_t count = 1;
+    if (command == "repeat" && words.size() > 3) return line.fail("expected: repeat <key> [count]");
+    if (command == "repeat" && words.size() == 3 && !parseNumber(words[2], 1, maxRepeatCount, count))
+        return line.fail("expected a count, 1-" + std::to_string(maxRepeatCount));
+    if (command != "repeat" && words.size() != 2) return line.fail("expected one key name");
+    std::vector<std::string> keys;
+    const std::string& all = words[1];
+    size_t start = 0;
+    for (size_t plus; (plus = all.find('+', start)) != std::string::npos && plus > start; start = plus + 1)
+        keys.push_back(all.substr(start, plus - start));
+    keys.push_back(all.substr(start));
+    SimItem item;
+    std::vector<std::vector<uint8_t>> releases;
+    for (const std::string& key : keys) {
+        std::vector<uint8_t> make, release;
+        if (!simKeyBytes(key, make, release)) return line.fail("unknown key '" + key + "'");
+        if (command == "repeat") {
+            for (int64_t i = 0; i < count; ++i)
+                addBytes(item, make);
+        } else if (command != "release") {
+            addBytes(item, make);
+        }
+        releases.push_back(release);
+    }
+    if (command == "release") {
+        for (auto it = releases.rbegin(); it != releases.rend(); ++it)
+            addBytes(item, *it);
+        line.made.push_back(item);
+    } else if (command == "key") {
+        line.made.push_back(item);
+        SimItem up;
+        up.followUp = true;
+        for (auto it = releases.rbegin(); it != releases.rend(); ++it)
+            addBytes(up, *it);
+        line.made.push_back(up);
+    } else {
+        line.made.push_back(item);
+    }
+    return true;
+}
+
+// "char <key> <c>": the key typed on a keyboard whose layout gives character c.
+bool parseChar(ScriptLine& line) {
+    std::vector<uint8_t> make, release;
+    if (!line.arguments(2) || !simKeyBytes(line.words[1], make, release))
+        return line.fail("expected: char <key> <c>");
+    const std::string& word = line.words[2];
+    std::string character = word[0] == '"' ? word.substr(1) : word;
+    if (character.size() != 1) return line.fail("expected one character");
+    SimItem item, up;
+    addBytes(item, make, static_cast<uint8_t>(character[0]));
+    up.followUp = true;
+    addBytes(up, release);
+    line.made.push_back(item);
+    line.made.push_back(up);
+    return true;
+}
+
+// "type "text"": each character typed on the US layout, with Shift where it needs it.
+bool parseType(ScriptLine& line) {
+    if (!line.arguments(1) || line.words[1][0] != '"') return line.fail("expected quoted text");
+    for (char c : line.words[1].substr(1)) {
+        uint8_t scan;
+        bool shift;
+        if (!usLayoutKey(static_cast<uint8_t>(c), &scan, &shift))
+            return line.fail(std::string("cannot type '") + c + "'");
+        SimItem item, up;
+        if (shift) item.bytes.push_back({scanLeftShift, 0});
+        item.bytes.push_back({scan, 0});
+        up.followUp = true;
+        up.bytes.push_back({static_cast<uint8_t>(scan | keyBreakBit), 0});
+        if (shift) up.bytes.push_back({static_cast<uint8_t>(scanLeftShift | keyBreakBit), 0});
+        line.made.push_back(item);
+        line.made.push_back(up);
+    }
+    return true;
+}
+
+bool parseBytes(ScriptLine& line) {
+    const std::vector<std::string>& words = line.words;
+    if (words.size() < 2) return line.fail("expected hexadecimal bytes");
+    SimItem item;
+    for (size_t i = 1; i < words.size(); ++i) {
+        char* end = nullptr;
+        long value = std::strtol(words[i].c_str(), &end, 16);
+        if (*end != '\0' || value < 0 || value > 255) return line.fail("bad byte '" + words[i] + "'");
+        item.bytes.push_back({static_cast<uint8_t>(value), 0});
+    }
+    line.made.push_back(item);
+    return true;
+}
+
+// "snap <name>" and "textsnap <name>".
+bool parseSnap(ScriptLine& line) {
+    if (!line.arguments(1)) return line.fail("expected a name");
+    SimItem item;
+    item.kind = line.command == "snap" ? SimItemKind::snap : SimItemKind::textSnap;
+    item.name = line.words[1];
+    if (item.name.find('/') != std::string::npos || item.name[0] == '.') return line.fail("bad name");
+    line.made.push_back(item);
+    return true;
+}
+
+bool parseQuit(ScriptLine& line) {
+    SimItem item;
+    item.kind = SimItemKind::quit;
+    line.made.push_back(item);
+    return true;
+}
+
+// The commands of a script (docs/simulator.md lists them in this order). A command that sets up the run
+// or a wait makes no event, so the wait before it carries over to the next command that does.
+struct ScriptCommand {
+    const char* name;
+    bool makesEvents;
+    bool (*parse)(ScriptLine& line);
+};
+
+constexpr ScriptCommand ScriptCommands[] = {
+    {"key", true, parseKeys},           {"press", true, parseKeys},   {"release", true, parseKeys},
+    {"repeat", true, parseKeys},        {"type", true, parseType},    {"char", true, parseChar},
+    {"bytes", true, parseBytes},        {"snap", true, parseSnap},    {"textsnap", true, parseSnap},
+    {"quit", true, parseQuit},          {"wait", false, parseWait},   {"at", false, parseWait},
+    {"novga", false, parseNoVga},       {"nomem", false, parseNoMem}, {"joystick", false, parseJoystick},
+    {"gameport", false, parseGamePort}, {"time", false, parseTime},   {"idle-limit", false, parseIdleLimit},
+};
+
+} // namespace
 
 bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSettings& settings,
                     std::string* error) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
-    bool pendingTimed = false, pendingAbsolute = false;
-    int64_t pendingUs = 0;
+    PendingTime pending;
     auto fail = [&](const std::string& message) {
         if (error) *error = "script line " + std::to_string(number) + ": " + message + ": " + line;
         return false;
@@ -310,163 +502,25 @@ bool parseSimScript(const std::string& text, std::vector<SimItem>& items, SimSet
         std::string splitError;
         if (!splitWords(line, words, splitError)) return fail(splitError);
         if (words.empty()) continue;
-        std::string command = lower(words[0]);
-        std::vector<SimItem> made;
-        auto arguments = [&](size_t count) { return words.size() == count + 1; };
-
-        if (command == "wait" || command == "at") {
-            int64_t ms = 0;
-            if (!arguments(1) || !parseNumber(words[1], 0, maxWaitMs, ms))
-                return fail("expected milliseconds, 0-" + std::to_string(maxWaitMs));
-            if (command == "wait" && pendingUs + ms * 1000 > maxWaitMs * 1000)
-                return fail("the waits before one command add up to more than " + std::to_string(maxWaitMs) +
-                            " ms");
-            if (command == "at") {
-                pendingAbsolute = true;
-                pendingUs = ms * 1000;
-            } else {
-                pendingUs += ms * 1000;
+        const std::string command = lower(words[0]);
+        const ScriptCommand* found = std::find_if(std::begin(ScriptCommands), std::end(ScriptCommands),
+                                                  [&](const ScriptCommand& c) { return command == c.name; });
+        if (found == std::end(ScriptCommands)) return fail("unknown command '" + words[0] + "'");
+        ScriptLine parsed{words, command, settings, pending, {}, {}};
+        if (!found->parse(parsed)) return fail(parsed.error);
+        if (!found->makesEvents) continue;
+        for (size_t i = 0; i < parsed.made.size(); ++i) {
+            SimItem& item = parsed.made[i];
+            item.line = number;
+            item.text = line;
+            if (i == 0 && pending.timed) {
+                item.timed = true;
+                item.absolute = pending.absolute;
+                item.atUs = pending.us;
             }
-            pendingTimed = true;
-            continue;
-        } else if (command == "novga") {
-            settings.displayAvailable = false;
-            continue;
-        } else if (command == "nomem") {
-            settings.memoryAvailable = false;
-            continue;
-        } else if (command == "time") {
-            int64_t seconds = 0;
-            if (!arguments(1) || !parseNumber(words[1], 0, maxStartTime, seconds))
-                return fail("expected seconds since 1970, 0-" + std::to_string(maxStartTime));
-            settings.startTime = static_cast<uint32_t>(seconds);
-            continue;
-        } else if (command == "idle-limit") {
-            int64_t ms = 0;
-            if (!arguments(1) || !parseNumber(words[1], 0, maxIdleLimitMs, ms))
-                return fail("expected milliseconds, 0-" + std::to_string(maxIdleLimitMs));
-            settings.idleLimitUs = ms * 1000;
-            continue;
-        } else if (command == "joystick") {
-            int64_t which = 0, x = 0, y = 0;
-            if (!arguments(3) || !parseNumber(words[1], 1, 2, which) ||
-                !parseNumber(words[2], 0, maxAxisCounts, x) || !parseNumber(words[3], 0, maxAxisCounts, y))
-                return fail("expected: joystick 1|2 <x counts> <y counts>, counts 0-" +
-                            std::to_string(maxAxisCounts));
-            settings.gamePortPresent = true;
-            settings.axisCounts[(which - 1) * 2] = static_cast<uint32_t>(x);
-            settings.axisCounts[(which - 1) * 2 + 1] = static_cast<uint32_t>(y);
-            continue;
-        } else if (command == "gameport") {
-            if (!arguments(1) || lower(words[1]) != "empty") return fail("expected: gameport empty");
-            settings.gamePortPresent = true;
-            continue;
-        } else if (command == "key" || command == "press" || command == "release" || command == "repeat") {
-            if (words.size() < 2) return fail("expected a key name");
-            int64_t count = 1;
-            if (command == "repeat" && words.size() > 3) return fail("expected: repeat <key> [count]");
-            if (command == "repeat" && words.size() == 3 && !parseNumber(words[2], 1, maxRepeatCount, count))
-                return fail("expected a count, 1-" + std::to_string(maxRepeatCount));
-            if (command != "repeat" && words.size() != 2) return fail("expected one key name");
-            // "key LShift+S": the keys in order down, then up in reverse order.
-            std::vector<std::string> keys;
-            std::string all = words[1];
-            size_t start = 0;
-            for (size_t plus; (plus = all.find('+', start)) != std::string::npos && plus > start;
-                 start = plus + 1)
-                keys.push_back(all.substr(start, plus - start));
-            keys.push_back(all.substr(start));
-            SimItem item;
-            std::vector<std::vector<uint8_t>> releases;
-            for (const std::string& key : keys) {
-                std::vector<uint8_t> make, release;
-                if (!simKeyBytes(key, make, release)) return fail("unknown key '" + key + "'");
-                if (command == "repeat") {
-                    for (int64_t i = 0; i < count; ++i)
-                        addBytes(item, make);
-                } else if (command != "release") {
-                    addBytes(item, make);
-                }
-                releases.push_back(release);
-            }
-            if (command == "release") {
-                for (auto it = releases.rbegin(); it != releases.rend(); ++it)
-                    addBytes(item, *it);
-                made.push_back(item);
-            } else if (command == "key") {
-                made.push_back(item);
-                SimItem up;
-                up.followUp = true;
-                for (auto it = releases.rbegin(); it != releases.rend(); ++it)
-                    addBytes(up, *it);
-                made.push_back(up);
-            } else {
-                made.push_back(item);
-            }
-        } else if (command == "char") {
-            // "char <key> <c>": the key typed on a keyboard whose layout gives character c.
-            std::vector<uint8_t> make, release;
-            if (!arguments(2) || !simKeyBytes(words[1], make, release))
-                return fail("expected: char <key> <c>");
-            std::string character = words[2][0] == '"' ? words[2].substr(1) : words[2];
-            if (character.size() != 1) return fail("expected one character");
-            SimItem item, up;
-            addBytes(item, make, static_cast<uint8_t>(character[0]));
-            up.followUp = true;
-            addBytes(up, release);
-            made.push_back(item);
-            made.push_back(up);
-        } else if (command == "type") {
-            if (!arguments(1) || words[1][0] != '"') return fail("expected quoted text");
-            for (char c : words[1].substr(1)) {
-                uint8_t scan;
-                bool shift;
-                if (!keyForCharacter(c, scan, shift)) return fail(std::string("cannot type '") + c + "'");
-                SimItem item, up;
-                if (shift) item.bytes.push_back({0x2A, 0});
-                item.bytes.push_back({scan, 0});
-                up.followUp = true;
-                up.bytes.push_back({static_cast<uint8_t>(scan | 0x80), 0});
-                if (shift) up.bytes.push_back({0xAA, 0});
-                made.push_back(item);
-                made.push_back(up);
-            }
-        } else if (command == "bytes") {
-            if (words.size() < 2) return fail("expected hexadecimal bytes");
-            SimItem item;
-            for (size_t i = 1; i < words.size(); ++i) {
-                char* end = nullptr;
-                long value = std::strtol(words[i].c_str(), &end, 16);
-                if (*end != '\0' || value < 0 || value > 255) return fail("bad byte '" + words[i] + "'");
-                item.bytes.push_back({static_cast<uint8_t>(value), 0});
-            }
-            made.push_back(item);
-        } else if (command == "snap" || command == "textsnap") {
-            if (!arguments(1)) return fail("expected a name");
-            SimItem item;
-            item.kind = command == "snap" ? SimItemKind::snap : SimItemKind::textSnap;
-            item.name = words[1];
-            if (item.name.find('/') != std::string::npos || item.name[0] == '.') return fail("bad name");
-            made.push_back(item);
-        } else if (command == "quit") {
-            SimItem item;
-            item.kind = SimItemKind::quit;
-            made.push_back(item);
-        } else {
-            return fail("unknown command '" + words[0] + "'");
+            items.push_back(item);
         }
-        for (size_t i = 0; i < made.size(); ++i) {
-            made[i].line = number;
-            made[i].text = line;
-            if (i == 0 && pendingTimed) {
-                made[i].timed = true;
-                made[i].absolute = pendingAbsolute;
-                made[i].atUs = pendingUs;
-            }
-            items.push_back(made[i]);
-        }
-        pendingTimed = pendingAbsolute = false;
-        pendingUs = 0;
+        pending = PendingTime{};
     }
     return true;
 }

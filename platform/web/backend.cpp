@@ -152,7 +152,7 @@ void takeKeys() {
         int kind = webTakeKey(code, sizeof code, character, sizeof character);
         if (kind == 0) return;
         bool pressed = kind == 1;
-        WebKeyBytes keyBytes = webKeyBytes(code, pressed);
+        KeyBytes keyBytes = webKeyBytes(code, pressed);
         uint8_t typed = pressed && !webIsControlKey(code) ? cp437FromUtf8(character) : 0;
         for (int i = 0; i < keyBytes.count; ++i)
             keyboardControllerPush(keyBytes.bytes[i], i == keyBytes.count - 1 ? typed : 0);

@@ -17,23 +17,23 @@ struct CodeEntry {
 };
 
 constexpr CodeEntry CodeTable[] = {
-    {"AltLeft", 0x38},
-    {"AltRight", extendedKey | 0x38},
-    {"ArrowDown", extendedKey | 0x50},
-    {"ArrowLeft", extendedKey | 0x4B},
-    {"ArrowRight", extendedKey | 0x4D},
-    {"ArrowUp", extendedKey | 0x48},
+    {"AltLeft", scanAlt},
+    {"AltRight", extendedKey | scanAlt},
+    {"ArrowDown", extendedKey | scanDown},
+    {"ArrowLeft", extendedKey | scanLeft},
+    {"ArrowRight", extendedKey | scanRight},
+    {"ArrowUp", extendedKey | scanUp},
     {"Backquote", 0x29},
-    {"Backslash", 0x2B},
-    {"Backspace", 0x0E},
-    {"BracketLeft", 0x1A},
-    {"BracketRight", 0x1B},
-    {"CapsLock", 0x3A},
+    {"Backslash", scanBackslash},
+    {"Backspace", scanBackspace},
+    {"BracketLeft", scanLeftBracket},
+    {"BracketRight", scanRightBracket},
+    {"CapsLock", scanCapsLock},
     {"Comma", 0x33},
-    {"ContextMenu", extendedKey | 0x5D},
-    {"ControlLeft", 0x1D},
-    {"ControlRight", extendedKey | 0x1D},
-    {"Delete", extendedKey | 0x53},
+    {"ContextMenu", extendedKey | scanMenu},
+    {"ControlLeft", scanCtrl},
+    {"ControlRight", extendedKey | scanCtrl},
+    {"Delete", extendedKey | scanDelete},
     {"Digit0", 0x0B},
     {"Digit1", 0x02},
     {"Digit2", 0x03},
@@ -44,14 +44,14 @@ constexpr CodeEntry CodeTable[] = {
     {"Digit7", 0x08},
     {"Digit8", 0x09},
     {"Digit9", 0x0A},
-    {"End", extendedKey | 0x4F},
-    {"Enter", 0x1C},
-    {"Equal", 0x0D},
-    {"Escape", 0x01},
+    {"End", extendedKey | scanEnd},
+    {"Enter", scanEnter},
+    {"Equal", scanEquals},
+    {"Escape", scanEsc},
     {"F1", 0x3B},
     {"F10", 0x44},
-    {"F11", 0x57},
-    {"F12", 0x58},
+    {"F11", scanF11},
+    {"F12", scanF12},
     {"F2", 0x3C},
     {"F3", 0x3D},
     {"F4", 0x3E},
@@ -60,9 +60,9 @@ constexpr CodeEntry CodeTable[] = {
     {"F7", 0x41},
     {"F8", 0x42},
     {"F9", 0x43},
-    {"Home", extendedKey | 0x47},
-    {"Insert", extendedKey | 0x52},
-    {"IntlBackslash", 0x56}, // the ISO extra key left of Z
+    {"Home", extendedKey | scanHome},
+    {"Insert", extendedKey | scanInsert},
+    {"IntlBackslash", scanIsoExtra}, // the ISO extra key left of Z
     {"KeyA", 0x1E},
     {"KeyB", 0x30},
     {"KeyC", 0x2E},
@@ -89,10 +89,10 @@ constexpr CodeEntry CodeTable[] = {
     {"KeyX", 0x2D},
     {"KeyY", 0x15},
     {"KeyZ", 0x2C},
-    {"MetaLeft", extendedKey | 0x5B},
-    {"MetaRight", extendedKey | 0x5C},
-    {"Minus", 0x0C},
-    {"NumLock", 0x45},
+    {"MetaLeft", extendedKey | scanLeftWindows},
+    {"MetaRight", extendedKey | scanRightWindows},
+    {"Minus", scanMinus},
+    {"NumLock", scanNumLock},
     {"Numpad0", 0x52},
     {"Numpad1", 0x4F},
     {"Numpad2", 0x50},
@@ -103,23 +103,23 @@ constexpr CodeEntry CodeTable[] = {
     {"Numpad7", 0x47},
     {"Numpad8", 0x48},
     {"Numpad9", 0x49},
-    {"NumpadAdd", 0x4E},
+    {"NumpadAdd", scanKeypadPlus},
     {"NumpadDecimal", 0x53},
-    {"NumpadDivide", extendedKey | 0x35},
-    {"NumpadEnter", extendedKey | 0x1C},
-    {"NumpadMultiply", 0x37},
-    {"NumpadSubtract", 0x4A},
-    {"PageDown", extendedKey | 0x51},
-    {"PageUp", extendedKey | 0x49},
+    {"NumpadDivide", extendedKey | scanSlash},
+    {"NumpadEnter", extendedKey | scanEnter},
+    {"NumpadMultiply", scanKeypadStar},
+    {"NumpadSubtract", scanKeypadMinus},
+    {"PageDown", extendedKey | scanPageDown},
+    {"PageUp", extendedKey | scanPageUp},
     {"Period", 0x34},
     {"Quote", 0x28},
-    {"ScrollLock", 0x46},
+    {"ScrollLock", scanScrollLock},
     {"Semicolon", 0x27},
-    {"ShiftLeft", 0x2A},
-    {"ShiftRight", 0x36},
-    {"Slash", 0x35},
-    {"Space", 0x39},
-    {"Tab", 0x0F},
+    {"ShiftLeft", scanLeftShift},
+    {"ShiftRight", scanRightShift},
+    {"Slash", scanSlash},
+    {"Space", scanSpace},
+    {"Tab", scanTab},
 };
 
 constexpr bool nameBefore(const char* a, const char* b) {
@@ -146,28 +146,13 @@ uint16_t lookUp(const char* code) {
 
 } // namespace
 
-WebKeyBytes webKeyBytes(const char* code, bool pressed) {
-    WebKeyBytes result{};
-    auto put = [&result](uint8_t b) { result.bytes[result.count++] = b; };
-    if (code == nullptr) return result;
-    if (std::strcmp(code, "PrintScreen") == 0) {
-        if (pressed) {
-            put(0xE0), put(0x2A), put(0xE0), put(0x37);
-        } else {
-            put(0xE0), put(0xB7), put(0xE0), put(0xAA);
-        }
-        return result;
-    }
-    if (std::strcmp(code, "Pause") == 0) {
-        if (pressed) put(0xE1), put(0x1D), put(0x45), put(0xE1), put(0x9D), put(0xC5);
-        return result;
-    }
+KeyBytes webKeyBytes(const char* code, bool pressed) {
+    if (code == nullptr) return KeyBytes{};
+    if (std::strcmp(code, "PrintScreen") == 0) return printScreenBytes(pressed);
+    if (std::strcmp(code, "Pause") == 0) return pauseBytes(pressed);
     uint16_t entry = lookUp(code);
-    if (entry == 0) return result;
-    if (entry & extendedKey) put(0xE0);
-    auto make = static_cast<uint8_t>(entry & 0x7F);
-    put(pressed ? make : static_cast<uint8_t>(make | 0x80));
-    return result;
+    if (entry == 0) return KeyBytes{};
+    return pcKeyBytes(static_cast<uint8_t>(entry & 0x7F), (entry & extendedKey) != 0, pressed);
 }
 
 bool webIsControlKey(const char* code) {

@@ -3,18 +3,14 @@
 // check the table.
 #pragma once
 
-#include <cstdint>
+#include "platform/pc_keyboard.h"
 
-// The bytes one key sends when it goes down or up: at most six (Pause).
-struct WebKeyBytes {
-    int count;
-    uint8_t bytes[6];
-};
+#include <cstdint>
 
 // What the key named code ("KeyA", "ArrowUp", "NumpadEnter", ...) sends when pressed (make) or released
 // (break). Keys the PC keyboard does not have send nothing (count 0); Pause sends its whole sequence on
 // press and nothing on release; PrintScreen sends its E0 2A E0 37 pair.
-WebKeyBytes webKeyBytes(const char* code, bool pressed);
+KeyBytes webKeyBytes(const char* code, bool pressed);
 
 // True for keys whose typed character the BIOS must not take from the layout: Enter, Esc, Backspace,
 // Tab and the cursor keys keep the PC's own codes whatever the browser reports as their key.

@@ -1,7 +1,7 @@
 // kortool in-process on any file: the first byte picks the command (and for picture unpack the layout and
 // the offset), the rest is the file it reads. Every run must end with status 0 or 1 (the command lines are
 // well formed, so never 2) and without a sanitizer report. check verify runs in a copy of the demo folder.
-#include "tools/kortool/commands.h"
+#include "tools/kortool/cli/run.h"
 #include "tools/kortool/kortool.h"
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // The keyboard interrupt module fed byte by byte through the emulated keyboard controller.
 #include "input/keyboard.h"
+#include "input/keyboard_reset.h"
 #include "platform/bios.h"
 #include "platform/hardware.h"
 #include "platform/machine.h"

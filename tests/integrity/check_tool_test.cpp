@@ -5,7 +5,7 @@
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
 #include "support/test_support.h"
-#include "tools/kortool/commands.h"
+#include "tools/kortool/cli/run.h"
 #include "tools/kortool/kortool.h"
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "input/keyboard.h"
+#include "input/keyboard_reset.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"

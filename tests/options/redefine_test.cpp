@@ -5,6 +5,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "input/keyboard.h"
+#include "input/keyboard_reset.h"
 #include "options/options.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/hardware.h"
+#include "platform/machine.h"
 #include "platform/run.h"
 #include "platform/sim/script.h"
 #include "platform/sim/sim.h"

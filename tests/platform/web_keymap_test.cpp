@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes webSent(const char* code, bool pressed) {
-    WebKeyBytes keyBytes = webKeyBytes(code, pressed);
+    KeyBytes keyBytes = webKeyBytes(code, pressed);
     return Bytes(keyBytes.bytes, keyBytes.bytes + keyBytes.count);
 }
 

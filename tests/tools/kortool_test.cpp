@@ -1,7 +1,7 @@
 // The data-file tool: every layout and file read back equals what was written, repacking gives the same
 // bytes, and the field offsets the front-end reads are where they must be.
-#include "tools/kortool/commands.h"
 #include "formats/pics.h"
+#include "tools/kortool/cli/run.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
 

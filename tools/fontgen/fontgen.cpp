@@ -6,7 +6,7 @@
 //
 // Each font is a PSF1 or PSF2 file (gzip-compressed or plain) with glyphs 8 pixels wide and a Unicode table;
 // all fonts of one run have the same height, 8 or 16 rows, and that height chooses the table written. Every
-// code 01h-FEh of code page 437 stands for one Unicode character (the table below); the glyph for a code is
+// code 01h-FEh of code page 437 stands for one Unicode character (platform/cp437); the glyph for a code is
 // taken from the first font, in command-line order, whose Unicode table lists that character. Console fonts
 // also list stand-ins (the arrow glyph for the black triangle, for instance) after a glyph's own character,
 // so a font's own glyph for a character is preferred to an earlier font's stand-in. Codes 00h and FFh are
@@ -14,6 +14,8 @@
 // 437 are listed there against the wrong glyphs (alpha against a copy of sharp s, capital gamma against a
 // box piece); those are made here: a mirrored glyph, or one drawn below. Codes still missing are reported,
 // and the program then fails without writing anything.
+
+#include "platform/cp437.h"
 
 #include <zlib.h>
 
@@ -38,42 +40,12 @@ using Glyph = std::array<uint8_t, MaxRows>;
 // The height of the fonts of this run, 8 or 16.
 size_t glyphRows = 8;
 
-// Code page 437 to Unicode: 01h-1Fh and 7Fh are the graphic pictures the PC shows for those codes, 00h and
-// FFh (no-break space) are blank cells and listed as 0.
-constexpr std::array<char32_t, 256> Cp437ToUnicode = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, // 00h
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C, // 08h
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, // 10h
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, // 18h
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, // 20h
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F, // 28h
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, // 30h
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, // 38h
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, // 40h
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, // 48h
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057, // 50h
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F, // 58h
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, // 60h
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F, // 68h
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, // 70h
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, // 78h
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, // 80h
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, // 88h
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, // 90h
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, // 98h
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, // A0h
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, // A8h
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, // B0h
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, // B8h
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, // C0h
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, // C8h
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, // D0h
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, // D8h
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, // E0h
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, // E8h
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, // F0h
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0000, // F8h
-};
+// The Unicode character whose glyph a code page 437 code takes from the fonts (platform/cp437): 01h-1Fh
+// and 7Fh are the graphic pictures the PC shows for those codes, 00h and FFh (no-break space) are blank
+// cells and give 0.
+char32_t glyphCharacter(int code) {
+    return unicodePictureOfCp437(static_cast<uint8_t>(code));
+}
 
 // Characters the console fonts have only under a related code point: the pointers 10h and 11h take the
 // glyphs of the black triangles.
@@ -424,7 +396,7 @@ Glyph composeBox(const MixedBox& box, const Glyph& singleVertical, const Glyph& 
 void composeMixedBoxes(std::array<Choice, 256>& choices) {
     for (unsigned code = 0; code < 256; ++code) {
         for (const MixedBox& box : MixedBoxes) {
-            if (box.character != Cp437ToUnicode[code]) continue;
+            if (box.character != glyphCharacter(code)) continue;
             choices[code] =
                 Choice{composeBox(box, choices[SingleVerticalCode].glyph, choices[DoubleVerticalCode].glyph,
                                   choices[SingleHorizontalCode].glyph, choices[DoubleHorizontalCode].glyph),
@@ -466,7 +438,7 @@ std::string listCodes(const std::array<Choice, 256>& choices, Source source) {
     for (unsigned code = 0; code < 256; ++code) {
         if (choices[code].source != source) continue;
         if (!text.empty()) text += ", ";
-        text += codeName(code) + " " + codePoint(Cp437ToUnicode[code]);
+        text += codeName(code) + " " + codePoint(glyphCharacter(code));
     }
     return text;
 }
@@ -517,12 +489,12 @@ void writeTable(const std::string& path, const std::array<Choice, 256>& choices,
         out << "\n#include \"platform/graphics.h\"\n\nconst uint8_t FontGlyphs[256][8] = {\n";
     for (unsigned code = 0; code < 256; ++code) {
         // Sixteen rows and the name do not fit one line: the name goes above its glyph.
-        if (text) out << "    // " << describe(code, Cp437ToUnicode[code]) << "\n";
+        if (text) out << "    // " << describe(code, glyphCharacter(code)) << "\n";
         out << "    {";
         for (size_t row = 0; row < glyphRows; ++row)
             out << (row == 0 ? "" : ", ") << hexByte(choices[code].glyph[row]);
         out << "},";
-        if (!text) out << " // " << describe(code, Cp437ToUnicode[code]);
+        if (!text) out << " // " << describe(code, glyphCharacter(code));
         out << "\n";
     }
     out << "};\n";
@@ -545,7 +517,7 @@ int run(int argc, char** argv) {
 
     std::array<Choice, 256> choices{};
     for (unsigned code = 0; code < 256; ++code)
-        choices[code] = choose(fonts, Cp437ToUnicode[code]);
+        choices[code] = choose(fonts, glyphCharacter(code));
 
     composeMixedBoxes(choices);
     for (size_t f = 0; f < fonts.size(); ++f) {

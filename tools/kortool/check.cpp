@@ -2,7 +2,6 @@
 // front-end tests on its first run. The records, the checksum pass and the verdicts are the front-end's own
 // (integrity/checksums.h), so what this module writes and reports is what the self-test computes.
 #include "integrity/checksums.h"
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>
@@ -126,6 +125,12 @@ void setModificationTime(const std::string& path, std::time_t moment) {
         throw ToolError{path + ": cannot set its time: " + std::strerror(errno)};
 }
 
+void refuseLongNames(const std::vector<std::string>& paths) {
+    for (const std::string& file : paths)
+        if (!dosIsShortName(upperCase(fs::path(file).filename().string()).c_str()))
+            throw ToolError{file + ": has no 8.3 name, so the front-end could never find it"};
+}
+
 Bytes makeCheckFile(const std::vector<std::string>& paths) {
     if (paths.size() > 0xFFFF) throw ToolError{"CHECK.DAT lists at most 65535 files"};
     std::vector<CheckEntry> entries;
@@ -242,60 +247,6 @@ std::string describeCheckFile(const Bytes& bytes) {
         text += line;
     }
     return text;
-}
-
-void addCheckCommands(CLI::App& app) {
-    static std::string output, input, time;
-    static std::vector<std::string> files;
-    static bool strict = false;
-    output = input = time = "";
-    files.clear();
-    strict = false;
-    CLI::App* check = app.add_subcommand("check", "CHECK.DAT: reference lengths, times and checksums");
-    check->require_subcommand(1);
-
-    CLI::App* make =
-        check->add_subcommand("make", "write CHECK.DAT listing files as the directory shows them");
-    make->add_option("-o,--output", output, "CHECK.DAT to write")->required();
-    make->add_option("--time", time,
-                     "first give every listed file this modification time, local: \"YYYY-MM-DD HH:MM[:SS]\"");
-    make->add_option("files", files, "the files to list, in this order (8.3 names)")->required();
-    make->callback([] {
-        for (const std::string& file : files) {
-            std::error_code error;
-            if (fs::equivalent(file, output, error)) throw ToolError{file + ": CHECK.DAT cannot list itself"};
-        }
-        if (!time.empty()) {
-            // Names are refused before any time is changed.
-            for (const std::string& file : files)
-                if (!dosIsShortName(upperCase(fs::path(file).filename().string()).c_str()))
-                    throw ToolError{file + ": has no 8.3 name, so the front-end could never find it"};
-            const std::time_t moment = onFile("--time", [] { return parseLocalTime(time); });
-            for (const std::string& file : files)
-                setModificationTime(file, moment);
-        }
-        writeWholeFile(output, makeCheckFile(files));
-    });
-
-    CLI::App* verify = check->add_subcommand(
-        "verify", "test the files a CHECK.DAT lists (in its folder) as the front-end's first run does");
-    verify->add_option("input", input, "CHECK.DAT")->required();
-    verify->add_flag("--strict", strict, "count files that cannot be found or read as failures too");
-    verify->callback([] {
-        const CheckReport report = verifyCheckFile(input);
-        std::fputs(report.text.c_str(), stdout);
-        const int failures = report.failed + (strict ? report.unreadable : 0);
-        if (report.referenceFailed) throw ToolError{input + ": is damaged"};
-        if (failures > 0)
-            throw ToolError{input + ": " + std::to_string(failures) + " listed file(s) failed the check"};
-    });
-
-    CLI::App* show = check->add_subcommand("show", "list the header and the entries of a CHECK.DAT");
-    show->add_option("input", input, "CHECK.DAT")->required();
-    show->callback([] {
-        const std::string text = onFile(input, [] { return describeCheckFile(readWholeFile(input)); });
-        std::fputs(text.c_str(), stdout);
-    });
 }
 
 } // namespace kortool

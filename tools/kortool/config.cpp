@@ -1,5 +1,4 @@
 // CONFIG.DAT: the settings, the high-score table and the saved-game slots, shown field by field.
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 
 #include <cstddef>
@@ -86,8 +85,10 @@ std::string describeConfig(const ConfigFile& config) {
                 hexByte(s.controlKeys[i] & 0xFF) + ")\n";
     }
     text += "  bytes 34-41  ";
-    for (uint8_t b : s.gameBytes)
-        text += " " + hexByte(b);
+    for (uint8_t b : s.gameBytes) {
+        text += ' ';
+        text += hexByte(b);
+    }
     text += " (the game's)\n";
     text += "  inputDevice   " + std::to_string(s.inputDevice) + " (" + deviceName(s.inputDevice) + ")\n";
     text += "High scores (bytes 44-235)\n";
@@ -112,30 +113,6 @@ std::string describeConfig(const ConfigFile& config) {
                 std::to_string(slot.slotData[2]) + "\n";
     }
     return text;
-}
-
-void addConfigCommands(CLI::App& app) {
-    static std::string path;
-    path = "";
-    CLI::App* config = app.add_subcommand("config", "CONFIG.DAT: settings, high scores, saved-game slots");
-    config->require_subcommand(1);
-
-    CLI::App* dump = config->add_subcommand("dump", "show every field of CONFIG.DAT");
-    dump->add_option("input", path, "CONFIG.DAT")->required();
-    dump->callback([] {
-        const Bytes bytes = readWholeFile(path);
-        if (bytes.size() < sizeof(ConfigFile))
-            throw ToolError{path + ": holds " + std::to_string(bytes.size()) +
-                            " bytes, short of the 436 of a CONFIG.DAT (cut off when it was written)"};
-        if (bytes.size() > sizeof(ConfigFile))
-            throw ToolError{path + ": holds " + std::to_string(bytes.size()) +
-                            " bytes; a CONFIG.DAT holds exactly 436: not a CONFIG.DAT"};
-        std::fputs(describeConfig(parseConfig(bytes)).c_str(), stdout);
-    });
-
-    CLI::App* fresh = config->add_subcommand("new", "write a CONFIG.DAT with the defaults of a first run");
-    fresh->add_option("output", path, "CONFIG.DAT to write")->required();
-    fresh->callback([] { writeWholeFile(path, configBytes(defaultConfig())); });
 }
 
 } // namespace kortool

@@ -1,5 +1,4 @@
 // HELP.DAT: the instruction pages as records of position, colour and text, and their readable source.
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 
 #include <cctype>
@@ -207,32 +206,6 @@ std::vector<HelpRecord> decodeHelp(const Bytes& bytes) {
                             ": not a HELP.DAT, or a damaged one"};
         return records;
     }
-}
-
-void addHelpCommands(CLI::App& app) {
-    static std::string input, output;
-    input = output = "";
-    CLI::App* help = app.add_subcommand("help", "HELP.DAT: the instruction pages");
-    help->require_subcommand(1);
-
-    CLI::App* pack = help->add_subcommand("pack", "build HELP.DAT from its text source");
-    pack->add_option("input", input, "text source (x y colour \"text\" lines, \"end\" last)")->required();
-    pack->add_option("output", output, "HELP.DAT to write")->required();
-    pack->callback([] {
-        const Bytes source = readWholeFile(input);
-        const Bytes help = onFile(
-            input, [&] { return encodeHelp(parseHelpText(std::string(source.begin(), source.end()))); });
-        writeWholeFile(output, help);
-    });
-
-    CLI::App* unpack = help->add_subcommand("unpack", "write HELP.DAT back as its text source");
-    unpack->add_option("input", input, "HELP.DAT")->required();
-    unpack->add_option("output", output, "text source to write")->required();
-    unpack->callback([] {
-        const std::string text =
-            onFile(input, [] { return formatHelpText(decodeHelp(readWholeFile(input))); });
-        writeWholeFile(output, Bytes(text.begin(), text.end()));
-    });
 }
 
 } // namespace kortool

@@ -73,6 +73,8 @@ Palette readPngPalette(const std::string& path);
 // 256 lines "r g b" (0-255); blank lines and lines starting with '#' are skipped.
 Palette parsePaletteText(const std::string& text);
 std::string formatPaletteText(const Palette& palette);
+// A 128x128 swatch of a palette's colours: 16x16 cells of 8x8 pixels, cell i in colour i (palette.cpp).
+Image paletteSwatch();
 // A picture read from a PNG, and what mapping its colours did.
 struct PictureImport {
     Image image;
@@ -135,6 +137,8 @@ struct PicsContents {
 void writePics(std::FILE* file, const PicsContents& contents);
 PicsContents readPics(std::FILE* file);
 std::string listPics(std::FILE* file);
+// Writes the four pictures into directory (made if missing) as title.png, scores.png, menu.png, map.png.
+void writePicsPngs(const PicsContents& contents, const std::string& directory, const Palette& palette);
 
 // ---- MISC.DAT (misc.cpp) --------------------------------------------------------------------------------
 // Bytes 0-11 zero, at 12 the u32 offset of the options background (a RowCodedScreen), which follows at 16.
@@ -160,6 +164,9 @@ Bytes encodeHelp(const std::vector<HelpRecord>& records);
 std::vector<HelpRecord> decodeHelp(const Bytes& bytes);
 
 // ---- Level files (level.cpp) ----------------------------------------------------------------------------
+// The briefing map the target lies on.
+inline constexpr int mapWidth = 320;
+inline constexpr int mapHeight = 200;
 struct LevelInfo {
     std::string name; // at most 39 characters
     uint16_t x = 0;   // target on the briefing map, 0..319
@@ -192,6 +199,14 @@ ConfigFile parseConfig(const Bytes& bytes);
 Bytes configBytes(const ConfigFile& config);
 std::string describeConfig(const ConfigFile& config);
 
+// ---- Session recordings (replay.cpp) ---------------------------------------------------------------------
+// Thrown once the reason is printed on standard error: the file is damaged or no session recording.
+struct DamagedRecording {};
+// Prints the events of a recording readably on standard output.
+void showRecording(const std::string& path);
+// The input of a recording as a simulator script.
+std::string scriptOf(const std::string& path);
+
 // ---- CHECK.DAT (check.cpp) ------------------------------------------------------------------------------
 // The DOS time and date of a moment, in the local time zone, exactly as the front-end's directory search
 // gives them (seconds halved, years before 1980 and after 2107 clamped).
@@ -205,6 +220,8 @@ void setModificationTime(const std::string& path, std::time_t moment);
 // (it must fit 8.3, and no two may be the same), its size, DOS time and date and the checksums of its
 // content; the header carries the length and the checksums of the table.
 Bytes makeCheckFile(const std::vector<std::string>& paths);
+// Refuses the first path whose file name is no 8.3 name (the front-end could never find that file).
+void refuseLongNames(const std::vector<std::string>& paths);
 // Checks CHECK.DAT and the files it lists, looked up case-insensitively in CHECK.DAT's folder as the
 // front-end looks them up in the current directory; reports one line per entry as the self-test does.
 struct CheckReport {

@@ -1,5 +1,4 @@
 // Level files: the stronghold name and the target on the briefing map; every other byte is the game's.
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@ namespace kortool {
 
 namespace {
 
-constexpr int mapWidth = 320;
-constexpr int mapHeight = 200;
 constexpr size_t pickerNameLength = 15; // the stronghold picker shows at most this much
 constexpr size_t briefingNameLength = levelNameSize - 1;
 
@@ -76,40 +73,6 @@ std::string describeLevel(const Bytes& bytes) {
     text += "in picker   \"" + level.name.substr(0, pickerNameLength) + "\"\n";
     text += "target     x " + std::to_string(level.x) + ", y " + std::to_string(level.y);
     return text + "\n";
-}
-
-void addLevelCommands(CLI::App& app) {
-    static std::string name, output, input;
-    static int x = 0, y = 0;
-    static size_t size = levelFileSize;
-    name = output = input = "";
-    x = y = 0;
-    size = levelFileSize;
-    CLI::App* level = app.add_subcommand("level", "level files (*.LVL): stronghold name and target");
-    level->require_subcommand(1);
-
-    CLI::App* make =
-        level->add_subcommand("make", "write a level file with a name and a target, other bytes 0");
-    make->add_option("--name", name, "stronghold name, at most 39 characters (the picker shows 15)")
-        ->required();
-    make->add_option("--x", x, "target x on the briefing map, 0-319")
-        ->required()
-        ->check(CLI::Range(0, mapWidth - 1));
-    make->add_option("--y", y, "target y on the briefing map, 0-199")
-        ->required()
-        ->check(CLI::Range(0, mapHeight - 1));
-    make->add_option("--size", size, "file size in bytes (at least 91)");
-    make->add_option("-o,--output", output, "level file to write, for example KOR00001.LVL")->required();
-    make->callback([] {
-        writeWholeFile(output, makeLevel({name, static_cast<uint16_t>(x), static_cast<uint16_t>(y)}, size));
-    });
-
-    CLI::App* show = level->add_subcommand("show", "show a level file's name and target");
-    show->add_option("input", input, "level file")->required();
-    show->callback([] {
-        const std::string text = onFile(input, [] { return describeLevel(readWholeFile(input)); });
-        std::fputs(text.c_str(), stdout);
-    });
 }
 
 } // namespace kortool

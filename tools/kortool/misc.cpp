@@ -1,6 +1,5 @@
 // MISC.DAT: the options-screen background, found through the offset stored at byte 12.
 #include "formats/misc.h"
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
 
@@ -53,54 +52,6 @@ std::string listMisc(std::FILE* file) {
     if (check.endedEarly) text += ", ENDS EARLY (the rest shows colour 255)";
     if (check.overrun) text += ", A RUN CROSSES A ROW END";
     return text + "\n";
-}
-
-void addMiscCommands(CLI::App& app) {
-    static std::string options, palette, output, input;
-    static bool keepIndices = false;
-    options = palette = output = input = "";
-    keepIndices = false;
-    CLI::App* misc = app.add_subcommand("misc", "MISC.DAT: the options-screen background");
-    misc->require_subcommand(1);
-
-    CLI::App* pack = misc->add_subcommand("pack", "build MISC.DAT from the options background");
-    pack->add_option("--options", options,
-                     "options background, 320x200 (colour 0 shows stars / the black panel)")
-        ->required();
-    pack->add_option("--palette", palette, "PALETTE.VGA, the game's palette the colours are mapped to");
-    pack->add_flag("--keep-indices", keepIndices, "take an indexed PNG's pixel values as palette indices");
-    pack->add_option("-o,--output", output, "MISC.DAT to write")->required();
-    pack->callback([] {
-        const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
-        const PictureImport import =
-            readPicturePng(options, palette.empty() ? nullptr : &master, keepIndices);
-        OpenFile out(output, "wb");
-        writeMisc(out.file, import.image);
-        std::fputs(describeImport(options, import, optionsColourZero).c_str(), stdout);
-    });
-
-    CLI::App* unpack = misc->add_subcommand("unpack", "write the options background as a PNG");
-    unpack->add_option("input", input, "MISC.DAT")->required();
-    unpack->add_option("output", output, "PNG to write")->required();
-    unpack->add_option("--palette", palette, "PALETTE.VGA giving the PNG's colours")->required();
-    unpack->callback([] {
-        const Palette master = readPaletteFile(palette);
-        const Image background = onFile(input, [] {
-            OpenFile in(input, "rb");
-            return readMisc(in.file);
-        });
-        writePicturePng(output, background, master);
-    });
-
-    CLI::App* list = misc->add_subcommand("list", "show what MISC.DAT holds and where");
-    list->add_option("input", input, "MISC.DAT")->required();
-    list->callback([] {
-        const std::string listing = onFile(input, [] {
-            OpenFile in(input, "rb");
-            return listMisc(in.file);
-        });
-        std::fputs(listing.c_str(), stdout);
-    });
 }
 
 } // namespace kortool

@@ -1,6 +1,5 @@
 // PICS.DAT: the picture index, the title at offset 12 and the three indexed pictures.
 #include "formats/pics.h"
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
 
@@ -104,6 +103,14 @@ PicsContents readPics(std::FILE* file) {
     return contents;
 }
 
+void writePicsPngs(const PicsContents& contents, const std::string& directory, const Palette& palette) {
+    makeFolder(directory);
+    const std::filesystem::path folder(directory);
+    writePicturePng((folder / "title.png").string(), contents.title, palette);
+    for (const IndexedPicture& picture : indexedPictures)
+        writePicturePng((folder / picture.fileName).string(), pictureOf(contents, picture.entry), palette);
+}
+
 std::string listPics(std::FILE* file) {
     long size = 0;
     const PictureIndex index = readIndex(file, size);
@@ -123,68 +130,6 @@ std::string listPics(std::FILE* file) {
         text += line + ", " + describeCheck(check) + "\n";
     }
     return text;
-}
-
-void addPicsCommands(CLI::App& app) {
-    static std::string title, scores, menu, map, palette, output, input, directory;
-    static bool keepIndices = false;
-    title = scores = menu = map = palette = output = input = directory = "";
-    keepIndices = false;
-    CLI::App* pics = app.add_subcommand("pics", "PICS.DAT: title, high-score background, menu picture, map");
-    pics->require_subcommand(1);
-
-    CLI::App* pack = pics->add_subcommand("pack", "build PICS.DAT from four PNG images");
-    pack->add_option("--title", title, "title picture, 320x400")->required();
-    pack->add_option("--scores", scores, "high-score background, 320x200")->required();
-    pack->add_option("--menu", menu, "main-menu picture, up to 320x200 (colour 0 shows the stars)")
-        ->required();
-    pack->add_option("--map", map, "briefing map, 320x200")->required();
-    pack->add_option("--palette", palette, "PALETTE.VGA, the game's palette the colours are mapped to");
-    pack->add_flag("--keep-indices", keepIndices, "take indexed PNGs' pixel values as palette indices");
-    pack->add_option("-o,--output", output, "PICS.DAT to write")->required();
-    pack->callback([] {
-        const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
-        const Palette* mapping = palette.empty() ? nullptr : &master;
-        std::string notes;
-        auto read = [&](const std::string& path, const char* colourZeroMeaning) {
-            PictureImport import = readPicturePng(path, mapping, keepIndices);
-            notes += describeImport(path, import, colourZeroMeaning);
-            return std::move(import.image);
-        };
-        const PicsContents contents{read(title, nullptr), read(scores, nullptr), read(menu, menuColourZero),
-                                    read(map, nullptr)};
-        OpenFile out(output, "wb");
-        writePics(out.file, contents);
-        std::fputs(notes.c_str(), stdout);
-    });
-
-    CLI::App* unpack = pics->add_subcommand("unpack", "write the four pictures of PICS.DAT as PNG images");
-    unpack->add_option("input", input, "PICS.DAT")->required();
-    unpack->add_option("directory", directory, "folder for title.png, scores.png, menu.png, map.png")
-        ->required();
-    unpack->add_option("--palette", palette, "PALETTE.VGA giving the PNGs' colours")->required();
-    unpack->callback([] {
-        const Palette master = readPaletteFile(palette);
-        const PicsContents contents = onFile(input, [] {
-            OpenFile in(input, "rb");
-            return readPics(in.file);
-        });
-        makeFolder(directory);
-        const std::filesystem::path folder(directory);
-        writePicturePng((folder / "title.png").string(), contents.title, master);
-        for (const IndexedPicture& picture : indexedPictures)
-            writePicturePng((folder / picture.fileName).string(), pictureOf(contents, picture.entry), master);
-    });
-
-    CLI::App* list = pics->add_subcommand("list", "show what PICS.DAT holds and where");
-    list->add_option("input", input, "PICS.DAT")->required();
-    list->callback([] {
-        const std::string listing = onFile(input, [] {
-            OpenFile in(input, "rb");
-            return listPics(in.file);
-        });
-        std::fputs(listing.c_str(), stdout);
-    });
 }
 
 } // namespace kortool

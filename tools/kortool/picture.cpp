@@ -1,6 +1,5 @@
 // The four picture layouts over the run-length codec, and the `picture` sub-commands.
 #include "formats/pics.h"
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
 
@@ -168,57 +167,6 @@ StreamCheck checkPicture(std::FILE* file, Layout layout, int* width, int* height
     }
     check.bytes = static_cast<uint32_t>(std::ftell(file) - start);
     return check;
-}
-
-void addPictureCommands(CLI::App& app) {
-    static std::string layout = "full", input, output, palette;
-    static long offset = 0;
-    static bool keepIndices = false;
-    layout = input = output = palette = "";
-    offset = 0;
-    keepIndices = false;
-    CLI::App* picture = app.add_subcommand("picture", "one picture in one of the four layouts");
-    picture->require_subcommand(1);
-
-    CLI::App* pack = picture->add_subcommand("pack", "encode a PNG into a picture file of one layout");
-    pack->add_option("--layout", layout,
-                     "full (320x200), tall (320x400), sized (up to 320x200) or rows (320x200)")
-        ->required();
-    pack->add_option("input", input, "PNG image (its colours mapped to the palette)")->required();
-    pack->add_option("output", output, "picture file to write")->required();
-    pack->add_option("--palette", palette, "PALETTE.VGA, the game's palette the colours are mapped to");
-    pack->add_flag("--keep-indices", keepIndices, "take an indexed PNG's pixel values as palette indices");
-    pack->callback([] {
-        const Palette master = palette.empty() ? Palette{} : readPaletteFile(palette);
-        const PictureImport import = readPicturePng(input, palette.empty() ? nullptr : &master, keepIndices);
-        const Layout chosen = parseLayout(layout);
-        checkLayoutSize(import.image, chosen);
-        OpenFile out(output, "wb");
-        writePicture(out.file, import.image, chosen);
-        std::fputs(describeImport(input, import, anyColourZero).c_str(), stdout);
-    });
-
-    CLI::App* unpack =
-        picture->add_subcommand("unpack", "decode a picture of one layout into an indexed PNG");
-    unpack->add_option("--layout", layout, "full, tall, sized or rows")->required();
-    unpack->add_option("input", input, "file holding the picture")->required();
-    unpack->add_option("output", output, "PNG to write")->required();
-    unpack->add_option("--palette", palette, "PALETTE.VGA giving the PNG's colours")->required();
-    unpack->add_option("--offset", offset, "where the picture starts in the file (default 0)");
-    unpack->callback([] {
-        const Palette master = readPaletteFile(palette);
-        const Layout chosen = parseLayout(layout);
-        const Image image = onFile(input, [chosen] {
-            OpenFile in(input, "rb");
-            const long size = fileSize(in.file);
-            if (offset < 0 || offset >= size)
-                throw ToolError{"--offset " + std::to_string(offset) + " lies outside the file's " +
-                                std::to_string(size) + " bytes"};
-            if (std::fseek(in.file, offset, SEEK_SET) != 0) throw ToolError{"cannot seek to the offset"};
-            return readPicture(in.file, chosen);
-        });
-        writePicturePng(output, image, master);
-    });
 }
 
 } // namespace kortool

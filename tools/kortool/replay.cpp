@@ -1,7 +1,6 @@
 // Session recordings (docs/replay.md): list the events readably, or turn the input into a simulator script.
 #include "platform/display.h"
 #include "platform/record_format.h"
-#include "tools/kortool/commands.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>
@@ -11,10 +10,10 @@ namespace kortool {
 
 namespace {
 
-// A damaged or foreign recording ends the command with status 2, as it ends a replay.
+// A damaged or foreign recording: the reason on standard error, then DamagedRecording.
 [[noreturn]] void damaged(const std::string& message) {
     std::fprintf(stderr, "kortool: %s\n", message.c_str());
-    throw CLI::RuntimeError(2);
+    throw DamagedRecording{};
 }
 
 void openRecording(RecordReader& reader, const std::string& path) {
@@ -50,6 +49,8 @@ struct Walk {
         }
     }
 };
+
+} // namespace
 
 void showRecording(const std::string& path) {
     RecordReader reader;
@@ -165,32 +166,6 @@ std::string scriptOf(const std::string& path) {
     flushBytes();
     if (!reader.error().empty()) damaged(path + ": " + reader.error());
     return notes + script;
-}
-
-} // namespace
-
-void addReplayCommands(CLI::App& app) {
-    static std::string input, output;
-    input = output = "";
-    CLI::App* replay = app.add_subcommand("replay", "session recordings of START (KOR_RECORD)");
-    replay->require_subcommand(1);
-
-    CLI::App* show = replay->add_subcommand("show", "list the events of a recording");
-    show->add_option("recording", input, "the recording")->required();
-    show->callback([] { showRecording(input); });
-
-    CLI::App* script =
-        replay->add_subcommand("script", "turn the input of a recording into a simulator script");
-    script->add_option("recording", input, "the recording")->required();
-    script->add_option("-o,--output", output, "the script to write (default: standard output)");
-    script->callback([] {
-        std::string text = scriptOf(input);
-        if (output.empty()) {
-            std::fputs(text.c_str(), stdout);
-        } else {
-            writeWholeFile(output, Bytes(text.begin(), text.end()));
-        }
-    });
 }
 
 } // namespace kortool

@@ -61,21 +61,12 @@ void uploadOwnPalette() {
     uploadPalette(palette);
 }
 
-int detectVga256() {
-    return 0;
-}
-
 void openGraphics() {
-    int driver = installuserdriver("VGA256", detectVga256);
-    registerbgidriver(Vga256DriverImage);
-    int mode = 0;
-    initgraph(&driver, &mode, "");
-    int result = graphresult();
+    int result = openVga256();
     if (result != grOk) {
         printOut("\nKOR.EXE: %s.\n", grapherrormsg(result));
         dosExit(1);
     }
-    biosSetVideoMode(0x13);
     uploadOwnPalette();
 }
 
@@ -167,9 +158,9 @@ void fillSlot(int slot, const std::string& text) {
 
 // ---- The screen -------------------------------------------------------------------------------------------
 
+// Writes line at (x, y), cut where it would run off the right edge of the screen.
 void text(int x, int y, uint8_t colour, const std::string& line) {
-    setcolor(colour);
-    outtextxy(x, y, line.substr(0, static_cast<size_t>((320 - x) / 8)).c_str());
+    drawText(x, y, colour, line.substr(0, static_cast<size_t>((320 - x) / 8)).c_str());
 }
 
 // Writes line from (x, y) within the 320-pixel width: broken at the last space that fits, continuation

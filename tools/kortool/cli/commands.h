@@ -1,4 +1,5 @@
-// The sub-commands of kortool: each data file's module adds its own.
+// The sub-commands of kortool's command line: one function per data file adds its own, with the
+// options and messages of that file's commands. Only the command line sees CLI11.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -14,8 +15,5 @@ void addLevelCommands(CLI::App& app);
 void addConfigCommands(CLI::App& app);
 void addCheckCommands(CLI::App& app);
 void addReplayCommands(CLI::App& app);
-
-// Builds the whole command line and runs it; returns the exit status.
-int runKortool(int argc, char** argv);
 
 } // namespace kortool

@@ -1,5 +1,7 @@
-// The command line of kortool: every module adds its sub-commands here.
-#include "tools/kortool/commands.h"
+// The command line of kortool: every data file's sub-commands are added here.
+#include "tools/kortool/cli/run.h"
+
+#include "tools/kortool/cli/commands.h"
 #include "tools/kortool/kortool.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
 // kortool: the data-file tool of the front-end.
-#include "tools/kortool/commands.h"
+#include "tools/kortool/cli/run.h"
 
 int main(int argc, char** argv) {
     return kortool::runKortool(argc, argv);
