@@ -10,26 +10,21 @@ demo="${2:-$build/demo}"
 seconds="${3:-5}"
 limit_percent=1
 
-skip() {
-    echo "idle_cpu: SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-[ -d "$demo" ] || skip "no demo directory at $demo"
-start="$demo/START"
-[ -x "$start" ] || start="$build/START"
-[ -x "$start" ] || skip "no START in $demo or $build"
+# shellcheck source=../tests/smoke/private_xvfb.sh
+source "$(dirname "$0")/../tests/smoke/private_xvfb.sh"
+# shellcheck source=../tests/smoke/window_helpers.sh
+source "$(dirname "$0")/../tests/smoke/window_helpers.sh"
+need_tools Xvfb xdotool
+find_start
 kortool="$build/tools/kortool/kortool"
 
 work="$(mktemp -d /tmp/kor-idle-cpu-XXXXXX)"
-# shellcheck source=../tests/smoke/private_xvfb.sh
-source "$(dirname "$0")/../tests/smoke/private_xvfb.sh"
 trap cleanup_private_run EXIT
+launch_env=(KOR_TRACE_FIRST_FRAME=1 KOR_TRACE_ACTIVITY=1)
+# A run that cannot be measured ends with status 2 (1 is a measurement over the limit).
 fail() {
     echo "idle_cpu: $*" >&2
-    [ -s "$work/err" ] && cat "$work/err" >&2
+    [ -s "${err:-}" ] && cat "$err" >&2
     exit 2
 }
 
@@ -41,28 +36,12 @@ if [ ! -e "$work/game/CONFIG.DAT" ]; then # straight to the menu, past the first
     "$kortool" config new "$work/game/CONFIG.DAT" >/dev/null
 fi
 
-# CPU time of a process and all its threads, in nanoseconds.
-cpu_ns() {
-    local total=0 task on_cpu
-    for task in /proc/"$1"/task/*/schedstat; do
-        read -r on_cpu _ <"$task" || continue
-        total=$((total + on_cpu))
-    done
-    echo "$total"
-}
 # utime + stime in clock ticks, as a cross-check.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 launched_ns=$(date +%s%N)
-(cd "$work/game" && exec env KOR_TRACE_FIRST_FRAME=1 KOR_TRACE_ACTIVITY=1 "$start" skip </dev/null \
-    >"$work/out" 2>"$work/err") &
-start_pid=$!
-for _ in $(seq 100); do
-    grep -q "kor: main menu at" "$work/err" && break
-    kill -0 "$start_pid" 2>/dev/null || fail "START ended before the main menu"
-    sleep 0.1
-done
-grep -q "kor: main menu at" "$work/err" || fail "START did not reach the main menu"
+launch skip
+wait_activity "main menu"
 window_ns=""
 for _ in $(seq 100); do
     if xdotool search --onlyvisible --name '^KORVANTHELM$' >/dev/null 2>&1; then
@@ -93,7 +72,7 @@ wait "$start_pid" || status=$?
 start_pid=""
 
 hz=$(getconf CLK_TCK)
-trace_us() { sed -n "s/^kor: $1 presented at \([0-9]*\) us$/\1/p" "$work/err" | head -n1; }
+trace_us() { sed -n "s/^kor: $1 presented at \([0-9]*\) us$/\1/p" "$err" | head -n1; }
 first_us=$(trace_us "first frame")
 visible_us=$(trace_us "first visible frame")
 awk -v ns=$((ns_after - ns_before)) -v wall=$((wall_after - wall_before)) \

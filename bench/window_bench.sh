@@ -17,18 +17,19 @@ idle_seconds="${3:-5}"
 demo="$build/demo"
 start="$demo/START"
 present="$build/bench/present_bench"
-for tool in Xvfb openbox xprop; do
-    command -v "$tool" >/dev/null || { echo "window_bench: SKIP: $tool is not installed"; exit 77; }
-done
-[ -x "$start" ] && [ -x "$present" ] || { echo "window_bench: SKIP: no START or present_bench"; exit 77; }
-
-work="$(mktemp -d /tmp/kor-window-bench-XXXXXX)"
 here="$(cd "$(dirname "$0")" && pwd)"
-fail() { echo "window_bench: $*" >&2; exit 2; }
 # shellcheck source=../tests/smoke/private_xvfb.sh
 source "$here/../tests/smoke/private_xvfb.sh"
-wm_pid=""
-trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; cleanup_private_run' EXIT
+# shellcheck source=../tests/smoke/window_helpers.sh
+source "$here/../tests/smoke/window_helpers.sh"
+need_tools Xvfb openbox xprop
+[ -x "$start" ] && [ -x "$present" ] || skip "no START or present_bench"
+
+work="$(mktemp -d /tmp/kor-window-bench-XXXXXX)"
+# A run that cannot be measured ends with status 2.
+fail() { echo "window_bench: $*" >&2; exit 2; }
+trap cleanup_private_run EXIT
+launch_env=(KOR_TRACE_FIRST_FRAME=1 KOR_TRACE_ACTIVITY=1 KOR_TRACE_PRESENTS=1)
 start_private_xvfb
 cp -r "$demo" "$work/game"
 [ -e "$work/game/CONFIG.DAT" ] || "$build/tools/kortool/kortool" config new "$work/game/CONFIG.DAT" >/dev/null
@@ -41,29 +42,19 @@ use_path() { # writes the settings file for path $1 (fullscreen $2)
     printf 'renderer = %s\nfullscreen = %s\n' "$renderer" "${2:-off}" >"$settings"
 }
 
-cpu_ns() {
-    local total=0 task on_cpu
-    for task in /proc/"$1"/task/*/schedstat; do
-        read -r on_cpu _ <"$task" || continue
-        total=$((total + on_cpu))
-    done
-    echo "$total"
-}
-trace() { sed -n "s/^kor: $1/\1/p" "$work/err" | head -n1; }
+trace() { sed -n "s/^kor: $1/\1/p" "$err" | head -n1; }
 
 # One START from the launch through the title to the menu; appends "path metric value" lines to results.
 title_run() {
     use_path "$1"
     local launched_ns pid
     launched_ns=$(date +%s%N)
-    (cd "$work/game" && exec env KOR_TRACE_FIRST_FRAME=1 KOR_TRACE_ACTIVITY=1 KOR_TRACE_PRESENTS=1 "$start" </dev/null \
-        >"$work/out" 2>"$work/err") &
-    pid=$!
-    start_pid=$pid
+    launch
+    pid=$start_pid
     local menu_cpu=""
     for _ in $(seq 1500); do
-        if grep -q "kor: main menu at" "$work/err"; then menu_cpu=$(cpu_ns "$pid"); break; fi
-        kill -0 "$pid" 2>/dev/null || fail "START ended before the menu: $(cat "$work/err")"
+        if grep -q "kor: main menu at" "$err"; then menu_cpu=$(cpu_ns "$pid"); break; fi
+        kill -0 "$pid" 2>/dev/null || fail "START ended before the menu: $(cat "$err")"
         sleep 0.02
     done
     [ -n "$menu_cpu" ] || fail "START did not reach the menu"
@@ -83,7 +74,7 @@ title_run() {
     local visible_wall scroll
     visible_wall=$(trace 'first visible frame on the wall clock at \([0-9]*\) us')
     # The scroll: the longest run of presents each within 20 ms of the one before.
-    scroll=$(sed -n 's/^kor: frame [0-9]* presented at \([0-9]*\) us$/\1/p' "$work/err" | awk '
+    scroll=$(sed -n 's/^kor: frame [0-9]* presented at \([0-9]*\) us$/\1/p' "$err" | awk '
         { if (NR > 1 && $1 - last < 20000) { n++ } else { n = 0; first = $1 } last = $1
           if (n > best) { best = n; span = $1 - first } }
         END { print (span > 0 ? best / (span / 1e6) : 0) }')
@@ -114,21 +105,9 @@ for round in $(seq "$rounds"); do
     done
 done
 kill "$xvfb_pid" 2>/dev/null || true
-# A private server with a screen of $1 (WIDTHxHEIGHT).
-start_sized_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display-$1" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display-$1" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$work/display-$1")"
-}
 for size in 1920x1080 3840x2160; do
-    start_sized_xvfb "$size"
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.1
-    done
+    start_private_xvfb "$size"
+    start_window_manager
     for round in $(seq "$rounds"); do
         for path in "${paths[@]}"; do
             use_path "$path" on

@@ -16,29 +16,19 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: install_smoke.sh BUILD_DIR}" && pwd)"
 
-skip() {
-    echo "install_smoke: SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool import convert python3; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+# shellcheck source=private_xvfb.sh
+source "$here/private_xvfb.sh"
+# shellcheck source=window_helpers.sh
+source "$here/window_helpers.sh"
+need_tools Xvfb xdotool import convert python3
 sim="$build/START-sim"
 [ -x "$sim" ] || skip "no START-sim in $build"
 
 work="$(mktemp -d /tmp/kor-install-smoke-XXXXXX)"
-# shellcheck source=private_xvfb.sh
-source "$here/private_xvfb.sh"
 trap cleanup_private_run EXIT
-
-fail() {
-    echo "install_smoke: FAIL: $*" >&2
-    for log in "$work"/run.out "$work"/run.err; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
-    done
-    exit 1
-}
-step() { echo "install_smoke: $*"; }
+fail_logs=(run.out run.err)
+program_name="the program"
+wait_tenths=150
 
 # ---- Install and start --------------------------------------------------------------------------------
 root="${2:-}"
@@ -85,15 +75,6 @@ err="$work/run.err"
     </dev/null >"$out" 2>"$err") &
 start_pid=$!
 
-# Waits until the trace names activity $1 for the $2-th time (default 1).
-wait_activity() {
-    for _ in $(seq 150); do
-        [ "$(grep -c "kor: $1 at" "$err" || true)" -ge "${2:-1}" ] && return 0
-        kill -0 "$start_pid" 2>/dev/null || fail "the program ended before reaching $1"
-        sleep 0.1
-    done
-    fail "the program did not reach $1"
-}
 # Finds the program's window (a new one after each hand-over) and gives it the focus; sets window.
 focus_window() {
     window=""
@@ -103,7 +84,7 @@ focus_window() {
         sleep 0.1
     done
     [ -n "$window" ] || fail "no program window appeared"
-    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    focus
 }
 press() {
     focus_window
@@ -139,12 +120,11 @@ done
 focus_window
 verdict=""
 for _ in $(seq 20); do
-    timeout 5 import -window "$window" "$work/shot.png" 2>/dev/null || continue
-    read -r w h < <(convert "$work/shot.png" -format '%w %h\n' info:)
-    convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb"
-    if [ $((w * 3)) -gt $((h * 4)) ]; then rh=$h rw=$((h * 4 / 3)); else rw=$w rh=$((w * 3 / 4)); fi
-    if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$w" "$h" $(((w - rw) / 2)) \
-        $(((h - rh) / 2)) "$rw" "$rh" "$work/ref1.rgb" "$work/ref2.rgb")"; then
+    grab_once "$work/shot.rgb" || continue
+    picture_rect "$shot_width" "$shot_height"
+    # shellcheck disable=SC2086
+    if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $rect \
+        "$work/ref1.rgb" "$work/ref2.rgb")"; then
         break
     fi
     verdict="no match: $verdict"
@@ -166,16 +146,9 @@ wait_activity "high-score entry"
 step "back in START with the score"
 sleep 1 # the entry fades in and drops the keys typed before
 press z e d Return
-wait_activity "main menu" 2
+wait_activity "main menu" 1
 press q
-for _ in $(seq 100); do
-    kill -0 "$start_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$start_pid" 2>/dev/null && fail "the program did not end after q"
-status=0
-wait "$start_pid" || status=$?
-start_pid=""
+wait_end 10 "the program did not end after q"
 [ "$status" -eq 0 ] || fail "q at the menu gave status $status"
 "$root/usr/lib/games/korvanthelm/kortool" config dump "$folder/CONFIG.DAT" >"$work/config.txt" ||
     fail "kortool cannot read the per-user CONFIG.DAT"

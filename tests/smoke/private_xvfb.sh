@@ -1,19 +1,25 @@
-# Sourced by the real-window scripts: a private Xvfb server on a free display, and the clean-up of a run.
+# Sourced by the real-window scripts: a private Xvfb server on a free display, a window manager on it when
+# asked for, and the clean-up of a run.
 # The caller provides $work (a scratch folder), a fail function and, while START runs, $start_pid.
 
 xvfb_pid=""
+wm_pid=""
 start_pid=""
 
-# Ends START and the server if they still run and removes the scratch folder (the scripts' EXIT trap).
+# Ends START, the window manager and the server if they still run and removes the scratch folder (the
+# scripts' EXIT trap).
 cleanup_private_run() {
     if [ -n "$start_pid" ] && kill -0 "$start_pid" 2>/dev/null; then kill "$start_pid" 2>/dev/null || true; fi
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 
-# Starts the server; afterwards $xvfb_pid is its process and DISPLAY names it.
+# Starts the server with a screen of $1 (WIDTHxHEIGHT, default 1280x1024); afterwards $xvfb_pid is its
+# process and DISPLAY names it.
 start_private_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -24,4 +30,15 @@ start_private_xvfb() {
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
     # The window settings and screenshots of the run stay in its scratch folder.
     export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+}
+
+# Starts openbox on the server, so that fullscreen really happens, and waits until it manages the screen;
+# afterwards $wm_pid is its process.
+start_window_manager() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
 }

@@ -15,13 +15,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: replay_window.sh BUILD_DIR [DEMO_DIR]}" && pwd)"
 demo="${2:-$build/demo}"
 
-skip() {
-    echo "replay_window: SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+# shellcheck source=private_xvfb.sh
+source "$here/private_xvfb.sh"
+# shellcheck source=window_helpers.sh
+source "$here/window_helpers.sh"
+need_tools Xvfb xdotool
 [ -d "$demo" ] || skip "no demo directory at $demo"
 for program in "$demo/START" "$demo/KOR.EXE" "$build/START-sim" "$build/tools/standin/KOR-sim.EXE"; do
     [ -x "$program" ] || skip "no $program"
@@ -31,33 +29,13 @@ kortool="$build/tools/kortool/kortool"
 [ -x "$kortool" ] || skip "no kortool"
 
 work="$(mktemp -d /tmp/kor-replay-window-XXXXXX)"
-# shellcheck source=private_xvfb.sh
-source "$here/private_xvfb.sh"
 trap cleanup_private_run EXIT
-
-fail() {
-    echo "replay_window: FAIL: $*" >&2
-    for log in "$work"/*.out "$work"/*.err; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
-    done
-    exit 1
-}
-step() { echo "replay_window: $*"; }
+fail_logs=("*.out" "*.err")
+fail_tail=40
+wait_tenths=150
 
 start_private_xvfb
 step "Xvfb on $DISPLAY"
-
-# Waits until the trace on standard error of the run names the activity $1 (a new occurrence: one more
-# than $2 lines naming it).
-wait_activity() {
-    local seen="${2:-0}"
-    for _ in $(seq 150); do
-        [ "$(grep -c "kor: $1 at" "$err" || true)" -gt "$seen" ] && return 0
-        kill -0 "$start_pid" 2>/dev/null || fail "START ended before reaching $1"
-        sleep 0.1
-    done
-    fail "START did not reach $1"
-}
 
 # Types keys into the window (the window of whichever program runs now).
 keys() {
@@ -135,14 +113,8 @@ session() {
     wait_activity "main menu"
     sleep 0.5
     keys q
-    for _ in $(seq 100); do
-        kill -0 "$start_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$start_pid" 2>/dev/null && fail "$name: START did not end"
-    local status=0
-    wait "$start_pid" || status=$?
-    start_pid=""
+    local status
+    wait_end 10 "$name: START did not end"
     [ "$status" -eq 0 ] || fail "$name: START ended with status $status"
     [ -s "$work/$name.korrec" ] || fail "$name: no recording"
     # The session did what it was meant to: the six new keys (W Z A D K L) and Ann's score are saved.

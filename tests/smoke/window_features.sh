@@ -15,47 +15,21 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: window_features.sh BUILD_DIR [DEMO_DIR]}" && pwd)"
 demo="${2:-$build/demo}"
 
-skip() {
-    echo "window_features: SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool openbox import convert python3; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-[ -d "$demo" ] || skip "no demo directory at $demo"
-start="$demo/START"
-[ -x "$start" ] || start="$build/START"
-[ -x "$start" ] || skip "no START in $demo or $build"
+# shellcheck source=private_xvfb.sh
+source "$here/private_xvfb.sh"
+# shellcheck source=window_helpers.sh
+source "$here/window_helpers.sh"
+need_tools Xvfb xdotool openbox import convert python3
+find_start
 sim="$build/START-sim"
 kortool="$build/tools/kortool/kortool"
 [ -x "$sim" ] && [ -x "$kortool" ] || skip "no START-sim or kortool in $build"
 
 work="$(mktemp -d /tmp/kor-window-features-XXXXXX)"
-# shellcheck source=private_xvfb.sh
-source "$here/private_xvfb.sh"
-wm_pid=""
-cleanup() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    cleanup_private_run
-}
-trap cleanup EXIT
-
-fail() {
-    echo "window_features: FAIL: $*" >&2
-    for log in "$work"/run-*.out "$work"/run-*.err; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
-    done
-    exit 1
-}
-step() { echo "window_features: $*"; }
+trap cleanup_private_run EXIT
 
 start_private_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
+start_window_manager
 step "Xvfb on $DISPLAY with openbox"
 settings="$XDG_CONFIG_HOME/korvanthelm/window.conf"
 shots="$XDG_DATA_HOME/korvanthelm/screenshots"
@@ -72,47 +46,10 @@ printf 'key h\nwait 3000\nsnap scores\nquit\n' >"$work/ref-script"
 [ -s "$work/ref-out/scores.png" ] || fail "START-sim did not snap the high scores"
 convert "$work/ref-out/scores.png" -depth 8 "rgb:$work/ref.rgb"
 
-run=0
-launch() {
-    run=$((run + 1))
-    out="$work/run-$run.out"
-    err="$work/run-$run.err"
-    (cd "$work/game" && exec env KOR_TRACE_ACTIVITY=1 "$start" "$@" </dev/null >"$out" 2>"$err") &
-    start_pid=$!
-}
-wait_end() {
-    for _ in $(seq $(($1 * 10))); do
-        kill -0 "$start_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$start_pid" 2>/dev/null && fail "START did not end within $1 s"
-    status=0
-    wait "$start_pid" || status=$?
-    start_pid=""
-}
 stop() {
     kill -TERM "$start_pid"
     wait_end 10
 }
-find_window() {
-    window=""
-    for _ in $(seq 100); do
-        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | head -n1 || true)"
-        [ -n "$window" ] && return 0
-        kill -0 "$start_pid" 2>/dev/null || fail "START ended before its window appeared"
-        sleep 0.1
-    done
-    fail "no window named KORVANTHELM appeared"
-}
-wait_line() {
-    for _ in $(seq 100); do
-        grep -q "$1" "$err" && return 0
-        kill -0 "$start_pid" 2>/dev/null || fail "START ended before printing '$1'"
-        sleep 0.1
-    done
-    fail "START did not print '$1'"
-}
-geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }'; }
 expect_size() {
     local size=""
     for _ in $(seq 50); do
@@ -123,19 +60,17 @@ expect_size() {
     fail "$2: the window is $size, not $1"
 }
 keys() {
-    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    focus
     xdotool key --clearmodifiers "$@"
 }
 # Grabs the window and compares it with the reference inside the rectangle $1 (x y w h).
 expect_picture() {
     local verdict=""
     for _ in $(seq 12); do
-        if timeout 5 import -window "$window" "$work/shot.png" 2>/dev/null; then
-            read -r w h < <(convert "$work/shot.png" -format '%w %h\n' info:)
-            convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb"
+        if grab_once "$work/shot.rgb"; then
             # shellcheck disable=SC2086
-            if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$w" "$h" $1 "$work/ref.rgb" \
-                "$work/ref.rgb")"; then
+            if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $1 \
+                "$work/ref.rgb" "$work/ref.rgb")"; then
                 step "$2: $verdict"
                 return 0
             fi

@@ -16,109 +16,25 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: window_smoke.sh BUILD_DIR [DEMO_DIR]}" && pwd)"
 demo="${2:-$build/demo}"
 
-skip() {
-    echo "window_smoke: SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool import convert python3; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-[ -d "$demo" ] || skip "no demo directory at $demo"
-start="$demo/START"
-[ -x "$start" ] || start="$build/START"
-[ -x "$start" ] || skip "no START in $demo or $build"
+# shellcheck source=private_xvfb.sh
+source "$here/private_xvfb.sh"
+# shellcheck source=window_helpers.sh
+source "$here/window_helpers.sh"
+need_tools Xvfb xdotool import convert python3
+find_start
 sim="$build/START-sim"
 [ -x "$sim" ] || skip "no START-sim in $build"
 kortool="$build/tools/kortool/kortool"
 
 work="$(mktemp -d /tmp/kor-window-smoke-XXXXXX)"
-# shellcheck source=private_xvfb.sh
-source "$here/private_xvfb.sh"
 trap cleanup_private_run EXIT
-
-fail() {
-    echo "window_smoke: FAIL: $*" >&2
-    for log in "$work"/run-*.out "$work"/run-*.err; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
-    done
-    exit 1
-}
-step() { echo "window_smoke: $*"; }
+launch_env=(KOR_TRACE_FIRST_FRAME=1 KOR_TRACE_ACTIVITY=1)
 
 # ---- A private X server on a free display ----------------------------------------------------------------
 start_private_xvfb
 step "Xvfb on $DISPLAY"
 
 # ---- Helpers ---------------------------------------------------------------------------------------------
-run=0
-# Starts START in the game directory with stdin not a terminal, as from a desktop launcher.
-launch() {
-    run=$((run + 1))
-    out="$work/run-$run.out"
-    err="$work/run-$run.err"
-    (cd "$work/game" && exec env KOR_TRACE_FIRST_FRAME=1 KOR_TRACE_ACTIVITY=1 "$start" "$@" </dev/null \
-        >"$out" 2>"$err") &
-    start_pid=$!
-}
-
-# Waits up to $1 seconds for START to end; sets status.
-wait_end() {
-    local limit=$(($1 * 10))
-    for _ in $(seq "$limit"); do
-        kill -0 "$start_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$start_pid" 2>/dev/null && fail "START did not end within $1 s"
-    status=0
-    wait "$start_pid" || status=$?
-    start_pid=""
-}
-
-# Waits for the program's window; sets window.
-find_window() {
-    window=""
-    for _ in $(seq 100); do
-        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | head -n1 || true)"
-        [ -n "$window" ] && return 0
-        kill -0 "$start_pid" 2>/dev/null || fail "START ended before its window appeared"
-        sleep 0.1
-    done
-    fail "no window named KORVANTHELM appeared"
-}
-
-# Waits until the trace on standard error names the activity $1.
-wait_activity() {
-    for _ in $(seq 100); do
-        grep -q "kor: $1 at" "$err" && return 0
-        kill -0 "$start_pid" 2>/dev/null || fail "START ended before reaching $1"
-        sleep 0.1
-    done
-    fail "START did not reach $1"
-}
-
-# Grabs the window as raw RGB into $1; sets shot_width and shot_height.
-grab() {
-    # import now and then stalls on a fresh server; a stalled grab is given up and taken again.
-    local tries
-    for tries in 1 2 3 4; do
-        timeout 5 import -window "$window" "$work/shot.png" 2>/dev/null && break
-        [ "$tries" -eq 4 ] && fail "cannot grab the window"
-    done
-    read -r shot_width shot_height < <(convert "$work/shot.png" -format '%w %h\n' info:)
-    convert "$work/shot.png" -depth 8 "rgb:$1"
-}
-
-# The largest 4:3 rectangle centred in a window of $1 x $2: sets rect.
-picture_rect() {
-    local w=$1 h=$2 rw rh
-    if [ $((w * 3)) -gt $((h * 4)) ]; then
-        rh=$h rw=$((h * 4 / 3))
-    else
-        rw=$w rh=$((w * 3 / 4))
-    fi
-    rect="$(((w - rw) / 2)) $(((h - rh) / 2)) $rw $rh"
-}
-
 # Keeps grabbing until the window shows the simulator's menu (the fade-in takes a third of a second).
 expect_menu() {
     local verdict=""
@@ -187,7 +103,7 @@ done
 
 launch skip
 find_window
-read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+read -r width height < <(geometry)
 [ "$width $height" = "960 720" ] || fail "the window is ${width}x${height}, not 960x720"
 wait_activity "main menu"
 expect_menu "menu at 960x720"
@@ -198,7 +114,7 @@ xdotool windowsize "$window" 1100 600
 sleep 0.3
 expect_menu "menu letterboxed at 1100x600"
 
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus
 xdotool key q
 wait_end 10
 [ "$status" -eq 0 ] || fail "q at the menu gave status $status"
