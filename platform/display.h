@@ -24,6 +24,8 @@ uint64_t displayFrameNumber();
 // frame clock of the machine core and of the backends.
 uint64_t displayFrameAt(int64_t timeUs);
 int64_t displayFrameStartUs(uint64_t frame);
+// The start of the first frame after timeUs (strictly later), on the same clock.
+int64_t displayNextFrameStartUs(int64_t timeUs);
 // A 6-bit DAC component as an 8-bit colour component: 0 stays 0 and 63 becomes 255.
 constexpr uint8_t dacTo8Bit(uint8_t component) {
     return static_cast<uint8_t>((component & 0x3F) << 2 | (component & 0x3F) >> 4);

@@ -70,14 +70,6 @@ void restoreSignalHandlers() {
     waits.signalsInstalled = false;
 }
 
-// The first frame start after timeUs.
-int64_t frameStartAfter(int64_t timeUs) {
-    uint64_t k = displayFrameAt(timeUs) + 1;
-    while (displayFrameStartUs(k) <= timeUs)
-        ++k;
-    return displayFrameStartUs(k);
-}
-
 void takeSignals() {
     if (signalRaised == 0) return;
     signalRaised = 0;
@@ -204,7 +196,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         bool graphics = windowShows() == Shows::graphics;
         if (graphics && !frameLooked && now >= waits.nextFrameCheckUs) {
             if (framePending) videoPresentFrame();
-            waits.nextFrameCheckUs = frameStartAfter(now);
+            waits.nextFrameCheckUs = displayNextFrameStartUs(now);
             frameLooked = true;
         }
         videoPresentTextIfChanged();

@@ -68,14 +68,6 @@ int64_t nowUs() {
     return static_cast<int64_t>((emscripten_get_now() - startMs) * 1000.0);
 }
 
-// The start of the first frame after timeUs, on the machine's one frame clock.
-int64_t frameStartAfter(int64_t timeUs) {
-    uint64_t k = displayFrameAt(timeUs) + 1;
-    while (displayFrameStartUs(k) <= timeUs)
-        ++k;
-    return displayFrameStartUs(k);
-}
-
 // ---- Presentation -----------------------------------------------------------------------------------------
 
 enum class Shows { text, graphics };
@@ -231,7 +223,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         int64_t now = nowUs();
         if (shows == Shows::graphics && !frameLooked && now >= nextFrameCheckUs) {
             if (framePending) presentFrame();
-            nextFrameCheckUs = frameStartAfter(now);
+            nextFrameCheckUs = displayNextFrameStartUs(now);
             frameLooked = true;
         }
         if (shows == Shows::text && textDirty) presentText();
