@@ -40,6 +40,7 @@ struct WaitState {
     struct sigaction savedSignalActions[handledSignalCount] = {};
     bool signalsInstalled = false;
     int64_t nextFrameCheckUs = 0; // start of the frame after the last look at the frame buffer
+    bool windowJustMade = false;  // a window was made for graphics and no frame has been waited for since
     bool traceActivity = false;
     bool terminalNoteShown = false; // the terminal was told that the window comes after its question
     std::string stdoutTail;         // the end of what went to standard output, for a fatal error's window
@@ -78,16 +79,26 @@ void takeSignals() {
 
 // Sleeps up to timeUs (0: only looks) for input from the window or standard input.
 void waitForInput(int64_t timeUs) {
-    int timeoutMs = static_cast<int>((std::max<int64_t>(timeUs, 0) + 999) / 1000);
+    timeUs = std::max<int64_t>(timeUs, 0);
+    int timeoutMs = static_cast<int>((timeUs + 999) / 1000);
     if (windowOpen()) {
-        if (timeoutMs == 0 || gamePortAnyStick()) {
+        // SDL sleeps in whole milliseconds. Those are slept waiting for events; a rest under a millisecond
+        // is slept after one look at the events, so that a frame start is met within tens of microseconds
+        // rather than up to a millisecond late.
+        int wholeMs = static_cast<int>(timeUs / 1000);
+        if (wholeMs == 0 || gamePortAnyStick()) {
             inputPumpEvents(nullptr);
-            if (timeoutMs > 0 && !inputDelivered)
-                SDL_Delay(static_cast<Uint32>(std::min<int64_t>(timeoutMs, joystickPollStepUs / 1000)));
+            if (timeUs == 0 || inputDelivered) return;
+            if (wholeMs == 0) {
+                timespec rest{0, static_cast<long>(timeUs * 1000)};
+                nanosleep(&rest, nullptr); // a signal ends it early
+                return;
+            }
+            SDL_Delay(static_cast<Uint32>(std::min<int64_t>(wholeMs, joystickPollStepUs / 1000)));
             return;
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+        if (SDL_WaitEventTimeout(&event, wholeMs) != 0) {
             inputPumpEvents(&event);
         } else {
             inputPumpEvents(nullptr); // SDL may have taken device changes without an event to return
@@ -130,10 +141,25 @@ void applyRecordSetting() {
     if (!record.empty() && std::getenv("KOR_RECORD") == nullptr) setenv("KOR_RECORD", record.c_str(), 0);
 }
 
+// The frame during which a window was made ends as soon as the program waits for the next one: the
+// clock moves on to that frame's start at once instead of sleeping out the rest of it. Making the window
+// takes much of a frame, and the program's first picture comes a frame after its first wait for the
+// retrace, so the picture appears a frame after the window rather than up to two. The program still
+// sees every frame begin at a retrace; it only finds that opening the display took until one began.
+void endFrameOfNewWindow(int64_t deadlineUs) {
+    waits.windowJustMade = false;
+    int64_t now = sdlNowUs();
+    int64_t frameUs = displayFrameStartUs(1);
+    if (deadlineUs <= now || deadlineUs - now > frameUs) return;
+    waits.startTime -= std::chrono::microseconds(deadlineUs - now);
+}
+
 } // namespace
 
 void backendStart(int, char**) {
     waits.startTime = Clock::now();
+    waits.nextFrameCheckUs = 0; // the clock starts again
+    waits.windowJustMade = false;
     waits.traceActivity = std::getenv("KOR_TRACE_ACTIVITY") != nullptr;
     signalRaised = 0;
     installSignalHandlers();
@@ -183,10 +209,14 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         std::fputs("kor: answer here; the window opens after the check\n", stderr);
         waits.terminalNoteShown = true;
     }
+    if (kind == WaitKind::frame && waits.windowJustMade) endFrameOfNewWindow(deadlineUs);
+    if (kind == WaitKind::keyRead || kind == WaitKind::time) waits.windowJustMade = false;
     const int64_t entryUs = sdlNowUs();
     if (kind == WaitKind::poll) deadlineUs = std::min(deadlineUs, entryUs + 1000);
     // The program does not run while it waits, so one look at the frame buffer per wait is enough: at the
-    // first frame start within the wait, and only if something is there to show.
+    // first frame start within the wait, and only if something is there to show. A wait for the retrace
+    // that has reached it returns without looking: what the program draws or uploads now, in the retrace,
+    // is what the VGA scans out in the frame that follows, and the program's next wait shows it.
     bool frameLooked = false;
     bool inputLooked = false;
     bool framePending = videoFramePending();
@@ -194,8 +224,12 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         takeSignals();
         int64_t now = sdlNowUs();
         bool graphics = windowShows() == Shows::graphics;
-        if (graphics && !frameLooked && now >= waits.nextFrameCheckUs) {
-            if (framePending) videoPresentFrame();
+        bool retraceReached = kind == WaitKind::frame && now >= deadlineUs;
+        if (graphics && !frameLooked && !retraceReached && now >= waits.nextFrameCheckUs) {
+            if (framePending) {
+                videoPresentFrame();
+                gamePortStart();
+            }
             waits.nextFrameCheckUs = displayNextFrameStartUs(now);
             frameLooked = true;
         }
@@ -228,11 +262,15 @@ bool backendDisplayAvailable() {
 
 bool backendOpenDisplay() {
     waits.terminalNoteShown = true; // only a question before the window first opens needs the note
-    return videoOpenGraphics();
+    bool made = !windowOpen();
+    if (!videoOpenGraphics()) return false;
+    waits.windowJustMade = made;
+    return true;
 }
 
 void backendCloseDisplay() {
     videoCloseGraphics();
+    waits.windowJustMade = false;
 }
 
 void backendDacWritten(int, int) {

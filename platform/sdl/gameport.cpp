@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/internal.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,7 @@ struct GamePortState {
     bool shownPresent = false;
     uint32_t shownCounts[4] = {};
     uint8_t shownButtons = 0;
+    bool started = false; // SDL's joystick and game-controller subsystem is up
 };
 
 GamePortState port;
@@ -41,6 +43,14 @@ void closeStick(GamePortStick* stick) {
 }
 
 } // namespace
+
+void gamePortStart() {
+    if (port.started) return;
+    port.started = true;
+    // SDL then reports the sticks already attached as added devices.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "kor: no joysticks: %s\n", SDL_GetError());
+}
 
 bool gamePortAnyStick() {
     return port.sticks[0].id >= 0 || port.sticks[1].id >= 0;
@@ -112,4 +122,5 @@ void gamePortCloseAll() {
     for (GamePortStick& stick : port.sticks)
         closeStick(&stick);
     if (port.shownPresent) gamePortUpdate(true);
+    port.started = false; // SDL_Quit follows
 }

@@ -87,6 +87,9 @@ void inputPumpEvents(const SDL_Event* first);
 
 // ---- gameport.cpp ------------------------------------------------------------------------------------
 
+// Brings up the sticks once the window has shown its first frame: SDL's joystick start takes about a
+// millisecond, which the first picture does not wait for. Sticks are only read in graphics mode.
+void gamePortStart();
 bool gamePortAnyStick();
 // Hands the sticks' state to the game port: always when force is set, otherwise only when it changed.
 void gamePortUpdate(bool force);

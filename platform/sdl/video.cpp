@@ -250,7 +250,7 @@ bool ensureWindow() {
     SDL_SetTextureScaleMode(video.textTexture, SDL_ScaleModeNearest);
     SDL_StartTextInput();
     if (video.settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    drawWindow();
+    // Nothing is drawn yet: what the window shows first is presented at the program's next wait.
     return true;
 }
 
@@ -337,8 +337,6 @@ bool videoEnsure() {
             std::fprintf(stderr, "kor: video not available yet (%s); trying again\n", error.c_str());
         sdlSleepMs(retryDelayMs);
     }
-    // Sticks are only read in graphics mode; SDL reports the attached ones as added devices.
-    if (video.up) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     return video.up;
 }
 

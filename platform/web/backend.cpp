@@ -213,7 +213,9 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     const int64_t entryUs = nowUs();
     if (kind == WaitKind::poll) deadlineUs = std::min(deadlineUs, entryUs + 1000);
     // The program does not run while it waits, so one look at the frame buffer per wait is enough: at the
-    // first frame start within the wait, and only if something is there to show.
+    // first frame start within the wait, and only if something is there to show. A wait for the retrace
+    // that has reached it returns without looking: what the program draws or uploads now, in the retrace,
+    // is what the VGA scans out in the frame that follows, and the program's next wait shows it.
     bool frameLooked = false;
     bool inputLooked = false;
     bool framePending = shows == Shows::graphics && (presentForced || frameChanged());
@@ -221,7 +223,8 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         takeKeys();
         if (updateGamePort()) inputDelivered = true;
         int64_t now = nowUs();
-        if (shows == Shows::graphics && !frameLooked && now >= nextFrameCheckUs) {
+        bool retraceReached = kind == WaitKind::frame && now >= deadlineUs;
+        if (shows == Shows::graphics && !frameLooked && !retraceReached && now >= nextFrameCheckUs) {
             if (framePending) presentFrame();
             nextFrameCheckUs = displayNextFrameStartUs(now);
             frameLooked = true;

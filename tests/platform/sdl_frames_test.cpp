@@ -1,0 +1,77 @@
+// When the real window shows frames: the frame in which a window was made, and what a frame shows.
+// Runs on SDL's offscreen video driver, no display needed; the clock is the real one.
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+#include "platform/sdl/internal.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SdlFramesTest : testing::Test {
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        backendStart(0, nullptr);
+    }
+    void TearDown() override {
+        backendCloseDisplay();
+        backendStop(0);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+};
+
+TEST_F(SdlFramesTest, TheFrameOfANewWindowEndsAtTheFirstWaitForTheRetrace) {
+    // The window opens right after a frame start, so that much of the frame is left when the program
+    // waits (a slow start, as under the sanitizers, tries again).
+    int64_t restUs = 0;
+    for (int attempt = 0; attempt < 5 && restUs < 2000; ++attempt) {
+        backendCloseDisplay();
+        displayWaitFrame();
+        ASSERT_TRUE(backendOpenDisplay()) << SDL_GetError();
+        restUs = displayFrameStartUs(displayFrameNumber() + 1) - backendNowUs();
+    }
+    ASSERT_GE(restUs, 2000);
+
+    uint64_t frame = displayFrameNumber();
+    int64_t clockBefore = backendNowUs();
+    auto realBefore = std::chrono::steady_clock::now();
+    displayWaitFrame();
+    int64_t realTakenUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - realBefore)
+            .count();
+    EXPECT_EQ(displayFrameNumber(), frame + 1);
+    // The clock moved on to the frame start at once: it went further than the time that passed.
+    EXPECT_GT(backendNowUs() - clockBefore - realTakenUs, restUs / 2)
+        << "the rest of the frame the window was made in was slept out";
+
+    // Only that frame is cut short: the next wait for the retrace is slept until the next frame start.
+    frame = displayFrameNumber();
+    clockBefore = backendNowUs();
+    realBefore = std::chrono::steady_clock::now();
+    displayWaitFrame();
+    realTakenUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - realBefore)
+            .count();
+    EXPECT_EQ(displayFrameNumber(), frame + 1);
+    EXPECT_LT(backendNowUs() - clockBefore - realTakenUs, 1000);
+}
+
+TEST_F(SdlFramesTest, WhatTheProgramUploadsAtTheRetraceIsShownInTheFrameThatFollows) {
+    ASSERT_TRUE(backendOpenDisplay()) << SDL_GetError();
+    const uint8_t colours[2][3] = {{63, 63, 63}, {63, 0, 0}};
+    for (const uint8_t* colour : colours) {
+        int64_t shown = videoFramesPresented();
+        displayWaitFrame();
+        EXPECT_EQ(videoFramesPresented(), shown) << "the wait that reached the retrace showed the old frame";
+        uint64_t frame = displayFrameNumber();
+        displayWriteDac(0, colour, 1);
+        backendWait(backendNowUs(), WaitKind::peek); // the program's next wait, in the same frame
+        EXPECT_EQ(videoFramesPresented(), shown + 1) << "the upload waits a whole frame to be shown";
+        EXPECT_EQ(displayFrameNumber(), frame);
+    }
+}
+
+} // namespace
