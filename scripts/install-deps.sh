@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev libcli11-dev
+  libsdl2-dev libx11-dev libpng-dev libcli11-dev
 )
 if [ "${1:-}" != "--play" ]; then
   packages+=(

@@ -85,6 +85,16 @@ SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int wid
 // Takes every window event waiting; first is one already taken by a wait, or null.
 void inputPumpEvents(const SDL_Event* first);
 
+// ---- x11.cpp -----------------------------------------------------------------------------------------
+
+// X protocol errors (a request naming a window already gone) are reported on standard error instead of
+// ending the program, as Xlib's own handler would. Called before SDL opens its X connections.
+void x11ReportErrors();
+// Around SDL's video start-up: Xlib keeps the parsed compose table in a cache folder of the program's
+// (unless the player named one), and the environment is as it was afterwards.
+void x11UseComposeCache();
+void x11ForgetComposeCache();
+
 // ---- gameport.cpp ------------------------------------------------------------------------------------
 
 // Brings up the sticks once the window has shown its first frame: SDL's joystick start takes about a

@@ -207,6 +207,10 @@ std::string defaultScreenshotFolder() {
     return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm/screenshots";
 }
 
+std::string composeCacheFolder() {
+    return environmentFolder("XDG_CACHE_HOME", ".cache") + "/korvanthelm/compose";
+}
+
 WindowSettings loadWindowSettings() {
     std::string path = windowSettingsPath();
     std::ifstream file(path, std::ios::binary);

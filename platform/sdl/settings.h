@@ -43,6 +43,8 @@ std::string formatShortcut(const Shortcut& shortcut);
 // The file's place, and where screenshots go by default.
 std::string windowSettingsPath();
 std::string defaultScreenshotFolder();
+// Where Xlib keeps the parsed compose table for the window ($XDG_CACHE_HOME/korvanthelm/compose).
+std::string composeCacheFolder();
 // Reads the file (a missing file gives the defaults silently) and writes the warnings to standard error.
 WindowSettings loadWindowSettings();
 // Writes the file whole (a new file renamed over the old); a failure gives one warning.

@@ -316,6 +316,10 @@ bool videoEnsure() {
     // busy to answer) usually can a moment later: the start tries again for ten seconds rather than
     // reporting no graphics. Without a session there is nothing to wait for.
     bool session = chosen || x11 || wayland;
+    if (x11) {
+        x11ReportErrors();
+        x11UseComposeCache();
+    }
     constexpr int attempts = 50;
     constexpr int retryDelayMs = 200;
     for (int attempt = 1;; ++attempt) {
@@ -337,6 +341,7 @@ bool videoEnsure() {
             std::fprintf(stderr, "kor: video not available yet (%s); trying again\n", error.c_str());
         sdlSleepMs(retryDelayMs);
     }
+    x11ForgetComposeCache();
     return video.up;
 }
 

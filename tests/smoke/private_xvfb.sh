@@ -28,8 +28,8 @@ start_private_xvfb() {
     [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")"
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-    # The window settings and screenshots of the run stay in its scratch folder.
-    export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+    # The window settings, screenshots and caches of the run stay in its scratch folder.
+    export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 }
 
 # Starts openbox on the server, so that fullscreen really happens, and waits until it manages the screen;
