@@ -35,6 +35,7 @@ struct VideoState {
     bool settingsLoaded = false;
     WindowSettings settings;
     bool accelerated = false; // the renderer in use
+    Uint32 textureFormat = SDL_PIXELFORMAT_ARGB8888;
     Shows shows = Shows::nothing;
     // What the window shows of the frame: the frame buffer and DAC it was made from.
     uint8_t shownFrame[screenBytes] = {};
@@ -175,8 +176,8 @@ SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeigh
     int height = sourceHeight * std::max(1, rect.h / sourceHeight);
     if (video.prescaled == nullptr || video.prescaledWidth != width || video.prescaledHeight != height) {
         if (video.prescaled != nullptr) SDL_DestroyTexture(video.prescaled);
-        video.prescaled = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_TARGET, width, height);
+        video.prescaled =
+            SDL_CreateTexture(video.renderer, video.textureFormat, SDL_TEXTUREACCESS_TARGET, width, height);
         video.prescaledWidth = width;
         video.prescaledHeight = height;
         if (video.prescaled == nullptr) return source;
@@ -202,14 +203,20 @@ SDL_Rect currentPictureRect() {
 
 void drawWindow() {
     if (video.renderer == nullptr) return;
-    SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(video.renderer);
     bool text = video.shows == Shows::text;
     SDL_Texture* texture = video.shows == Shows::graphics ? video.frameTexture
                            : text                         ? video.textTexture
                                                           : nullptr;
+    SDL_Rect rect = currentPictureRect();
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(video.renderer, &width, &height);
+    // Black borders, unless the picture covers the whole window (a 4:3 window, as by default).
+    if (texture == nullptr || rect.x > 0 || rect.y > 0 || rect.w < width || rect.h < height) {
+        SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(video.renderer);
+    }
     if (texture != nullptr) {
-        SDL_Rect rect = currentPictureRect();
         if (video.settings.scaling == Scaling::smooth)
             texture = prescaledFrom(texture, text ? textPixelWidth : screenWidth,
                                     text ? textPixelHeight : screenHeight, rect);
@@ -235,10 +242,16 @@ bool ensureWindow() {
     if (video.renderer == nullptr)
         video.renderer =
             SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    // The textures take the window's own pixel layout when it is 32-bit XRGB (as on a 24-bit X display):
+    // the software renderer then scales the picture with a plain stretch instead of converting every
+    // pixel. Both layouts hold the colours the same way, 0xRRGGBB with the top byte unused or opaque.
+    video.textureFormat = SDL_GetWindowPixelFormat(video.window) == SDL_PIXELFORMAT_RGB888
+                              ? SDL_PIXELFORMAT_RGB888
+                              : SDL_PIXELFORMAT_ARGB8888;
     if (video.renderer != nullptr) {
-        video.frameTexture = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
+        video.frameTexture = SDL_CreateTexture(video.renderer, video.textureFormat,
                                                SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
-        video.textTexture = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
+        video.textTexture = SDL_CreateTexture(video.renderer, video.textureFormat,
                                               SDL_TEXTUREACCESS_STREAMING, textPixelWidth, textPixelHeight);
     }
     if (video.frameTexture == nullptr || video.textTexture == nullptr) {
@@ -248,6 +261,8 @@ bool ensureWindow() {
     }
     SDL_SetTextureScaleMode(video.frameTexture, SDL_ScaleModeNearest);
     SDL_SetTextureScaleMode(video.textTexture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(video.frameTexture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(video.textTexture, SDL_BLENDMODE_NONE);
     SDL_StartTextInput();
     if (video.settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     // Nothing is drawn yet: what the window shows first is presented at the program's next wait.
