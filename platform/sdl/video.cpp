@@ -189,10 +189,8 @@ SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeigh
     return video.prescaled;
 }
 
-SDL_Rect currentPictureRect() {
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(video.renderer, &width, &height);
+// Where the picture on show goes in a window (or screen) of width x height.
+SDL_Rect currentPictureRect(int width, int height) {
     bool text = video.shows == Shows::text;
     // The graphics picture falls back to square pixels; the text screen, whose cells were never square,
     // to the whole multiples nearest its 4:3 shape.
@@ -207,10 +205,10 @@ void drawWindow() {
     SDL_Texture* texture = video.shows == Shows::graphics ? video.frameTexture
                            : text                         ? video.textTexture
                                                           : nullptr;
-    SDL_Rect rect = currentPictureRect();
     int width = 0;
     int height = 0;
-    SDL_GetRendererOutputSize(video.renderer, &width, &height);
+    videoOutputSize(&width, &height);
+    SDL_Rect rect = currentPictureRect(width, height);
     // Black borders, unless the picture covers the whole window (a 4:3 window, as by default).
     if (texture == nullptr || rect.x > 0 || rect.y > 0 || rect.w < width || rect.h < height) {
         SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
@@ -500,7 +498,10 @@ void videoWindowResized() {
 void videoMouseMoved(int x, int y) {
     if (video.window == nullptr || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0) return;
     // In fullscreen the pointer hides over the picture and shows over the borders.
-    SDL_Rect rect = currentPictureRect();
+    int width = 0;
+    int height = 0;
+    videoOutputSize(&width, &height);
+    SDL_Rect rect = currentPictureRect(width, height);
     SDL_Point point{x, y};
     SDL_ShowCursor(SDL_PointInRect(&point, &rect) ? SDL_DISABLE : SDL_ENABLE);
 }

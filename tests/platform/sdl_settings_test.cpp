@@ -139,26 +139,23 @@ const RectCase textRectCases[] = {
     {Scaling::integer, 720, 400, 3840, 2160, {840, 280, 2160, 1600}}, // 3x4: 1.35
 };
 
-TEST(PictureRect, EachScalingMode) {
-    for (const RectCase& c : rectCases) {
-        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height,
-                                    IntegerFallback::squarePixels);
+template <size_t count> void expectRects(const RectCase (&cases)[count], IntegerFallback fallback) {
+    for (const RectCase& c : cases) {
+        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height, fallback);
         EXPECT_TRUE(rect.x == c.expected.x && rect.y == c.expected.y && rect.w == c.expected.w &&
                     rect.h == c.expected.h)
-            << static_cast<int>(c.scaling) << " " << c.width << "x" << c.height << ": got " << rect.x << ","
-            << rect.y << " " << rect.w << "x" << rect.h;
+            << static_cast<int>(c.scaling) << " " << c.sourceWidth << "x" << c.sourceHeight << " in "
+            << c.width << "x" << c.height << ": got " << rect.x << "," << rect.y << " " << rect.w << "x"
+            << rect.h;
     }
 }
 
+TEST(PictureRect, EachScalingMode) {
+    expectRects(rectCases, IntegerFallback::squarePixels);
+}
+
 TEST(PictureRect, TextScreenInIntegerMode) {
-    for (const RectCase& c : textRectCases) {
-        SDL_Rect rect = pictureRect(c.scaling, c.sourceWidth, c.sourceHeight, c.width, c.height,
-                                    IntegerFallback::nearestShape);
-        EXPECT_TRUE(rect.x == c.expected.x && rect.y == c.expected.y && rect.w == c.expected.w &&
-                    rect.h == c.expected.h)
-            << c.sourceWidth << "x" << c.sourceHeight << " in " << c.width << "x" << c.height << ": got "
-            << rect.x << "," << rect.y << " " << rect.w << "x" << rect.h;
-    }
+    expectRects(textRectCases, IntegerFallback::nearestShape);
 }
 
 } // namespace
