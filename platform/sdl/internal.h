@@ -82,6 +82,8 @@ SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int wid
 
 // ---- input.cpp ---------------------------------------------------------------------------------------
 
+// Once SDL video is up, before the first window: the window events input.cpp needs are switched on.
+void inputStart();
 // Takes every window event waiting; first is one already taken by a wait, or null.
 void inputPumpEvents(const SDL_Event* first);
 
