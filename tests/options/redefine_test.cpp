@@ -189,10 +189,10 @@ TEST_F(RedefineTest, OptionsScreenRunsTheRedefinitionAfterAPauseAndSavesIt) {
 }
 
 TEST_F(RedefineTest, AnEscHeldToEndTheKeyTestLeavesTheOptionsScreenAtTheQuestion) {
-    ASSERT_EQ(runOnSim(optionsBody, {},
-                       "key 3\nkey 3\nwait 300\nkey m\n" + std::string(sixKeys) +
-                           "hold Esc 800\nkey a\nkey Esc\n"),
-              0);
+    ASSERT_EQ(
+        runOnSim(optionsBody, {},
+                 "key 3\nkey 3\nwait 300\nkey m\n" + std::string(sixKeys) + "hold Esc 800\nkey a\nkey Esc\n"),
+        0);
     Bytes file = readFile("CONFIG.DAT");
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(file[22 + 2 * i] | file[23 + 2 * i] << 8, sixCodes[i]) << i;
