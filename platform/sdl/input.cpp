@@ -175,6 +175,11 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         videoWindowResized();
         break;
+    case SDL_WINDOWEVENT_SHOWN:
+        // The first run's questions in the window take a controller's buttons too; in graphics mode the
+        // sticks come up after the first frame instead.
+        if (windowShows() == Shows::text) gamePortStart();
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
         videoRedraw();
@@ -208,6 +213,7 @@ void handleEvents(const Polled* events, int count) {
             if (input.heldFromBefore[scancode]) break;
             if (takeShortcut(event.key)) break;
             input.swallowRelease[scancode] = false;
+            padDialEnd();
             pushScancode(scancode, true, character);
             // Shift, Ctrl, Alt and the logo keys alone are no answer to "press a key".
             if (scancode < SDL_SCANCODE_LCTRL || scancode > SDL_SCANCODE_RGUI) ++keyPresses;
@@ -233,15 +239,22 @@ void handleEvents(const Polled* events, int count) {
             gamePortStickAdded(event.jdevice.which);
             break;
         case SDL_JOYDEVICEREMOVED:
+            padStickRemoved(event.jdevice.which);
             gamePortStickRemoved(event.jdevice.which);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            padTrigger(event.caxis.which, event.caxis.axis, event.caxis.value);
+            sticksMoved = true;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            padControl(event.cbutton.which, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+            sticksMoved = true;
             break;
         case SDL_JOYAXISMOTION:
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:
         case SDL_JOYHATMOTION:
-        case SDL_CONTROLLERAXISMOTION:
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
             sticksMoved = true;
             break;
         default:

@@ -3,6 +3,7 @@
 //   video.cpp     SDL video, the window, presentation of the frame and of the text screen
 //   input.cpp     window events: keys, the window's close and exposure, stick events
 //   gameport.cpp  joysticks and game controllers as the PC game port
+//   gamepad.cpp   game controllers' buttons as keys (their map in padmap.cpp)
 //   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
 #pragma once
 
@@ -109,6 +110,18 @@ void gamePortStickAdded(int deviceIndex);
 void gamePortStickRemoved(SDL_JoystickID id);
 // Closes every stick; the port then reads as absent.
 void gamePortCloseAll();
+
+// ---- gamepad.cpp -------------------------------------------------------------------------------------
+
+// A game controller's button (or trigger, as padLeftTrigger / padRightTrigger) went down or up: it types
+// what the pad map of the settings gives it.
+void padControl(SDL_JoystickID id, int control, bool pressed);
+// A trigger moved: past half its travel it is pressed, back under a quarter released.
+void padTrigger(SDL_JoystickID id, int axis, int16_t value);
+// A controller went away: the keys it held are released.
+void padStickRemoved(SDL_JoystickID id);
+// A key was typed on the keyboard: the letter dial's next letter is a new one.
+void padDialEnd();
 
 // ---- terminal.cpp ------------------------------------------------------------------------------------
 
