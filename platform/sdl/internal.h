@@ -101,7 +101,8 @@ void x11ForgetComposeCache();
 // ---- gameport.cpp ------------------------------------------------------------------------------------
 
 // Brings up the sticks once the window has shown its first frame: SDL's joystick start takes about a
-// millisecond, which the first picture does not wait for. Sticks are only read in graphics mode.
+// millisecond, which the first picture does not wait for. The window's text screen brings them up when it
+// is first shown, for a controller's buttons at the first run's questions.
 void gamePortStart();
 bool gamePortAnyStick();
 // Hands the sticks' state to the game port: always when force is set, otherwise only when it changed.
