@@ -7,6 +7,8 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/hardware.h"
+#include "platform/pc_keyboard.h"
 #include "platform/run.h"
 
 #include <algorithm>
@@ -69,6 +71,55 @@ void testKeys(const uint8_t* newCodes) {
     }
 }
 
+// The keys still held when the key test ends, by their scan code. Once the module is gone their
+// typematic repeats reach the BIOS buffer, and the Esc that ended the test (or a key still held to try it)
+// would answer the question by itself and throw the new keys away. A watch chained in front of the BIOS
+// handler notes each key's release; until then the key words of that key are passed over.
+struct HeldKeys {
+    volatile bool held[0x80];
+    InterruptHandler chained;
+};
+
+HeldKeys heldKeys;
+
+void watchReleases() {
+    uint8_t b = inportb(0x60);
+    heldKeys.chained();
+    if (b & keyBreakBit) heldKeys.held[b & 0x7F] = false;
+}
+
+// Takes the keys the module sees held, while it is still installed (the E0 keys by their scan code,
+// which is all their key words carry).
+void noteHeldKeys() {
+    for (volatile bool& held : heldKeys.held)
+        held = false;
+    for (int code = 1; code < 0x100; ++code) {
+        bool pseudoKey = code >= keyEitherShift && code <= keyEitherCtrl;
+        if (!pseudoKey && (KeyStateTable[code] & 1)) heldKeys.held[code & 0x7F] = true;
+    }
+}
+
+// Watches for the releases from the moment the module is gone until the question is answered, however
+// the screen is left.
+struct ReleaseWatch {
+    ReleaseWatch() {
+        heldKeys.chained = getInterruptVector(keyboardInterrupt);
+        setInterruptVector(keyboardInterrupt, watchReleases);
+    }
+    ~ReleaseWatch() { setInterruptVector(keyboardInterrupt, heldKeys.chained); }
+    ReleaseWatch(const ReleaseWatch&) = delete;
+    ReleaseWatch& operator=(const ReleaseWatch&) = delete;
+};
+
+// The character of the first key read through the BIOS that is not a repeat of a key still held.
+int readAnswer() {
+    for (;;) {
+        uint16_t word = biosReadKey();
+        uint8_t scan = static_cast<uint8_t>(word >> 8);
+        if (scan >= 0x80 || !heldKeys.held[scan]) return word & 0xFF;
+    }
+}
+
 } // namespace
 
 void redefineControls() {
@@ -87,12 +138,14 @@ void redefineControls() {
             if (!readControlKey(newCodes, i, &newCodes[i])) return; // the panel keeps the prompt
         }
         testKeys(newCodes);
+        noteHeldKeys();
     }
+    ReleaseWatch watch;
     setcolor(10);
     outtextxy(45, 160, "(A)ccept");
     setcolor(12);
     outtextxy(45, 170, "(C)ancel (or ESC)");
-    int answer = biosReadKey() & 0xFF;
+    int answer = readAnswer();
     if (answer == 'a' || answer == 'A')
         for (int i = 0; i < 6; ++i)
             configStore.settings.controlKeys[i] = newCodes[i];

@@ -10,7 +10,7 @@ if [ "${1:-}" != "--play" ]; then
   packages+=(
     clang-format zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils imagemagick openbox
+    xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox
     clang-14 lintian appstream desktop-file-utils man-db strace
     emscripten chromium
   )

@@ -1,9 +1,21 @@
 // Window events: keys go to the keyboard controller as PC scan codes (with the character the player's
 // layout typed), the window's close becomes an orderly end, exposure repaints, sticks go to the game port.
+//
+// A key already held when the window takes the keyboard (held across the hand-over to the game and back,
+// or since the command that started the program) types nothing until it is released and pressed again.
+// An X server repeats a held key by itself, and to SDL the first repeat that reaches the new window is a
+// fresh press: Enter held at the game's last prompt would end the name entry that follows the hand-over.
+// The X server says which keys are down as the window gets the focus (KeymapNotify, sent together with
+// the FocusIn, so no later press is mistaken for one); the raw X events reach this file as SDL's window
+// manager events, each just before the SDL event it makes.
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/keymap.h"
+
+#include <SDL_syswm.h>
+
+#include <cstring>
 
 namespace {
 
@@ -11,9 +23,65 @@ struct InputState {
     // Keys whose press the program never saw, or whose release it was already given: their next
     // release is not passed on.
     bool swallowRelease[SDL_NUM_SCANCODES] = {};
+    // Keys the program was given the press of and not yet the release.
+    bool down[SDL_NUM_SCANCODES] = {};
+    // Keys held since before the window took the keyboard: neither their presses, their repeats nor their
+    // release reach the program.
+    bool heldFromBefore[SDL_NUM_SCANCODES] = {};
+    // X keycodes down when the window last got the focus, each until its release.
+    uint8_t heldAtFocus[32] = {};
+    // The raw key press just taken was of one of those keys: the SDL key press that follows is theirs.
+    bool pressHeldAtFocus = false;
 };
 
 InputState input;
+
+// A raw X event, taken as it is polled: SDL keeps its message only until the next poll.
+void takeRawEvent(const SDL_SysWMmsg* message) {
+    input.pressHeldAtFocus = false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    auto bit = [](unsigned keycode) { return static_cast<uint8_t>(1u << (keycode % 8)); };
+    switch (event.type) {
+    case KeymapNotify:
+        std::memcpy(input.heldAtFocus, event.xkeymap.key_vector, sizeof input.heldAtFocus);
+        input.heldAtFocus[0] = 0; // keycodes start at 8; Xlib leaves this byte undefined
+        break;
+    case KeyPress:
+        if (event.xkey.keycode < 256)
+            input.pressHeldAtFocus =
+                (input.heldAtFocus[event.xkey.keycode / 8] & bit(event.xkey.keycode)) != 0;
+        break;
+    case KeyRelease:
+        if (event.xkey.keycode < 256)
+            input.heldAtFocus[event.xkey.keycode / 8] &= static_cast<uint8_t>(~bit(event.xkey.keycode));
+        break;
+    default:
+        break;
+    }
+#else
+    (void)message;
+#endif
+}
+
+// An event as the batch holds it: for a key press, whether it comes from a key held at the focus.
+struct Polled {
+    SDL_Event event;
+    bool pressHeldAtFocus;
+};
+
+// Takes what a polled event says of itself; false for a raw event, which the batch does not keep.
+bool takePolled(const SDL_Event& event, Polled* polled) {
+    if (event.type == SDL_SYSWMEVENT) {
+        takeRawEvent(event.syswm.msg);
+        return false;
+    }
+    polled->event = event;
+    polled->pressHeldAtFocus = event.type == SDL_KEYDOWN && input.pressHeldAtFocus;
+    input.pressHeldAtFocus = false;
+    return true;
+}
 
 // The modifier keys of a shortcut, left and right, with their scancodes.
 struct ModifierKeys {
@@ -37,6 +105,7 @@ bool matches(const Shortcut& shortcut, const SDL_KeyboardEvent& key) {
 }
 
 void pushKey(const KeyBytes& keyBytes, uint8_t character);
+void pushScancode(SDL_Scancode scancode, bool pressed, uint8_t character);
 
 // A window shortcut took the key: the program gets the release of the shortcut's modifiers it saw
 // pressed, so none sticks, and neither the key nor those modifiers' own later releases.
@@ -47,7 +116,7 @@ void takeShortcutKey(const Shortcut& shortcut, SDL_Scancode key) {
         if ((shortcut.modifiers & keys.modifier) == 0) continue;
         for (SDL_Scancode side : {keys.left, keys.right}) {
             if (state[side] == 0 || input.swallowRelease[side]) continue;
-            pushKey(scancodeKeyBytes(side, false), 0);
+            pushScancode(side, false, 0);
             input.swallowRelease[side] = true;
         }
     }
@@ -73,6 +142,11 @@ void pushKey(const KeyBytes& keyBytes, uint8_t character) {
     for (int i = 0; i < keyBytes.count; ++i)
         keyboardControllerPush(keyBytes.bytes[i], i == keyBytes.count - 1 ? character : 0);
     if (keyBytes.count > 0) inputDelivered = true;
+}
+
+void pushScancode(SDL_Scancode scancode, bool pressed, uint8_t character) {
+    input.down[scancode] = pressed;
+    pushKey(scancodeKeyBytes(scancode, pressed), character);
 }
 
 // Keys whose text (if SDL sends any) is not a character for the BIOS: the BIOS table decides.
@@ -101,6 +175,11 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         videoWindowResized();
         break;
+    case SDL_WINDOWEVENT_SHOWN:
+        // The first run's questions in the window take a controller's buttons too; in graphics mode the
+        // sticks come up after the first frame instead.
+        if (windowShows() == Shows::text) gamePortStart();
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
         videoRedraw();
@@ -112,10 +191,10 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
 
 // Handles a batch of events taken together, so that a key press meets the text it typed: SDL sends the
 // SDL_TEXTINPUT of a key right after its SDL_KEYDOWN.
-void handleEvents(SDL_Event* events, int count) {
+void handleEvents(const Polled* events, int count) {
     bool sticksMoved = false;
     for (int i = 0; i < count; ++i) {
-        const SDL_Event& event = events[i];
+        const SDL_Event& event = events[i].event;
         switch (event.type) {
         case SDL_QUIT:
             orderlyEnd();
@@ -125,24 +204,32 @@ void handleEvents(SDL_Event* events, int count) {
             break;
         case SDL_KEYDOWN: {
             SDL_Scancode scancode = event.key.keysym.scancode;
+            // A key the program holds already is only being repeated, whatever the X server said.
+            if (events[i].pressHeldAtFocus && !input.down[scancode]) input.heldFromBefore[scancode] = true;
             uint8_t character = 0;
-            bool typed = i + 1 < count && events[i + 1].type == SDL_TEXTINPUT;
-            if (typed && !isControlKey(scancode)) character = cp437FromUtf8(events[i + 1].text.text);
+            bool typed = i + 1 < count && events[i + 1].event.type == SDL_TEXTINPUT;
+            if (typed && !isControlKey(scancode)) character = cp437FromUtf8(events[i + 1].event.text.text);
             if (typed) ++i;
+            if (input.heldFromBefore[scancode]) break;
             if (takeShortcut(event.key)) break;
             input.swallowRelease[scancode] = false;
-            pushKey(scancodeKeyBytes(scancode, true), character);
+            padDialEnd();
+            pushScancode(scancode, true, character);
             // Shift, Ctrl, Alt and the logo keys alone are no answer to "press a key".
             if (scancode < SDL_SCANCODE_LCTRL || scancode > SDL_SCANCODE_RGUI) ++keyPresses;
             break;
         }
         case SDL_KEYUP: {
             SDL_Scancode scancode = event.key.keysym.scancode;
+            if (input.heldFromBefore[scancode]) {
+                input.heldFromBefore[scancode] = false;
+                break;
+            }
             if (input.swallowRelease[scancode]) {
                 input.swallowRelease[scancode] = false;
                 break;
             }
-            pushKey(scancodeKeyBytes(scancode, false), 0);
+            pushScancode(scancode, false, 0);
             break;
         }
         case SDL_MOUSEMOTION:
@@ -152,15 +239,22 @@ void handleEvents(SDL_Event* events, int count) {
             gamePortStickAdded(event.jdevice.which);
             break;
         case SDL_JOYDEVICEREMOVED:
+            padStickRemoved(event.jdevice.which);
             gamePortStickRemoved(event.jdevice.which);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            padTrigger(event.caxis.which, event.caxis.axis, event.caxis.value);
+            sticksMoved = true;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            padControl(event.cbutton.which, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+            sticksMoved = true;
             break;
         case SDL_JOYAXISMOTION:
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:
         case SDL_JOYHATMOTION:
-        case SDL_CONTROLLERAXISMOTION:
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
             sticksMoved = true;
             break;
         default:
@@ -172,18 +266,24 @@ void handleEvents(SDL_Event* events, int count) {
 
 } // namespace
 
+void inputStart() {
+    // The raw X events tell which keys were down as the window got the focus.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
 void inputPumpEvents(const SDL_Event* first) {
     constexpr int batchSize = 64;
-    SDL_Event events[batchSize];
+    Polled events[batchSize];
     int count = 0;
-    if (first != nullptr) events[count++] = *first;
+    if (first != nullptr && takePolled(*first, &events[count])) ++count;
     for (;;) {
-        while (count < batchSize && SDL_PollEvent(&events[count]) != 0)
-            ++count;
+        SDL_Event event;
+        while (count < batchSize && SDL_PollEvent(&event) != 0)
+            if (takePolled(event, &events[count])) ++count;
         if (count == 0) return;
         // Keep a key press that ends the batch together with the text that follows it.
         int handled = count;
-        if (count == batchSize && events[count - 1].type == SDL_KEYDOWN) --handled;
+        if (count == batchSize && events[count - 1].event.type == SDL_KEYDOWN) --handled;
         handleEvents(events, handled);
         int kept = count - handled;
         if (kept > 0) events[0] = events[handled];

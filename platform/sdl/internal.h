@@ -3,6 +3,7 @@
 //   video.cpp     SDL video, the window, presentation of the frame and of the text screen
 //   input.cpp     window events: keys, the window's close and exposure, stick events
 //   gameport.cpp  joysticks and game controllers as the PC game port
+//   gamepad.cpp   game controllers' buttons as keys (their map in padmap.cpp)
 //   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
 #pragma once
 
@@ -82,6 +83,8 @@ SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int wid
 
 // ---- input.cpp ---------------------------------------------------------------------------------------
 
+// Once SDL video is up, before the first window: the window events input.cpp needs are switched on.
+void inputStart();
 // Takes every window event waiting; first is one already taken by a wait, or null.
 void inputPumpEvents(const SDL_Event* first);
 
@@ -98,7 +101,8 @@ void x11ForgetComposeCache();
 // ---- gameport.cpp ------------------------------------------------------------------------------------
 
 // Brings up the sticks once the window has shown its first frame: SDL's joystick start takes about a
-// millisecond, which the first picture does not wait for. Sticks are only read in graphics mode.
+// millisecond, which the first picture does not wait for. The window's text screen brings them up when it
+// is first shown, for a controller's buttons at the first run's questions.
 void gamePortStart();
 bool gamePortAnyStick();
 // Hands the sticks' state to the game port: always when force is set, otherwise only when it changed.
@@ -107,6 +111,18 @@ void gamePortStickAdded(int deviceIndex);
 void gamePortStickRemoved(SDL_JoystickID id);
 // Closes every stick; the port then reads as absent.
 void gamePortCloseAll();
+
+// ---- gamepad.cpp -------------------------------------------------------------------------------------
+
+// A game controller's button (or trigger, as padLeftTrigger / padRightTrigger) went down or up: it types
+// what the pad map of the settings gives it.
+void padControl(SDL_JoystickID id, int control, bool pressed);
+// A trigger moved: past half its travel it is pressed, back under a quarter released.
+void padTrigger(SDL_JoystickID id, int axis, int16_t value);
+// A controller went away: the keys it held are released.
+void padStickRemoved(SDL_JoystickID id);
+// A key was typed on the keyboard: the letter dial's next letter is a new one.
+void padDialEnd();
 
 // ---- terminal.cpp ------------------------------------------------------------------------------------
 

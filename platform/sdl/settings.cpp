@@ -139,8 +139,7 @@ bool parseShortcut(const std::string& text, Shortcut* shortcut) {
         rest = trim(rest.substr(plus + 1));
     }
     if (rest.empty()) return false;
-    // SDL names the key "Return"; on the keyboard it says Enter.
-    parsed.key = lower(rest) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(rest.c_str());
+    parsed.key = parseKeyName(rest);
     // Without Ctrl or Alt the combination would take an ordinary key away from the program.
     if (parsed.key == SDL_SCANCODE_UNKNOWN || (parsed.modifiers & (shortcutCtrl | shortcutAlt)) == 0)
         return false;
@@ -153,8 +152,16 @@ std::string formatShortcut(const Shortcut& shortcut) {
     if (shortcut.modifiers & shortcutCtrl) text += "ctrl+";
     if (shortcut.modifiers & shortcutAlt) text += "alt+";
     if (shortcut.modifiers & shortcutShift) text += "shift+";
-    if (shortcut.key == SDL_SCANCODE_RETURN) return text + "enter";
-    return text + lower(SDL_GetScancodeName(shortcut.key));
+    return text + formatKeyName(shortcut.key);
+}
+
+SDL_Scancode parseKeyName(const std::string& text) {
+    // SDL names the key "Return"; on the keyboard it says Enter.
+    return lower(text) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(text.c_str());
+}
+
+std::string formatKeyName(SDL_Scancode key) {
+    return key == SDL_SCANCODE_RETURN ? "enter" : lower(SDL_GetScancodeName(key));
 }
 
 WindowSettings parseWindowSettings(const std::string& text, std::vector<std::string>* warnings) {
@@ -172,6 +179,13 @@ WindowSettings parseWindowSettings(const std::string& text, std::vector<std::str
         }
         std::string key = lower(trim(content.substr(0, equals)));
         std::string value = trim(content.substr(equals + 1));
+        std::string padDefault;
+        PadLine pad = parsePadLine(key, value, &settings.pad, &padDefault);
+        if (pad == PadLine::set) continue;
+        if (pad == PadLine::badValue) {
+            warnings->push_back(where + "bad value \"" + value + "\" for " + key + ", using " + padDefault);
+            continue;
+        }
         const SettingRow* row = nullptr;
         for (const SettingRow& candidate : settingRows)
             if (key == candidate.key) row = &candidate;
@@ -196,7 +210,7 @@ std::string formatWindowSettings(const WindowSettings& settings) {
     for (const SettingRow& row : settingRows)
         text += "# " + std::string(row.key) + ": " + row.comment + "\n" + row.key + " = " +
                 row.format(settings) + "\n";
-    return text;
+    return text + formatPadMap(settings.pad);
 }
 
 std::string windowSettingsPath() {

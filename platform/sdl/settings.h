@@ -5,6 +5,8 @@
 // standard error and leaves that setting at its default; the file never stops a program.
 #pragma once
 
+#include "platform/sdl/padmap.h"
+
 #include <SDL_scancode.h>
 
 #include <cstdint>
@@ -31,6 +33,7 @@ struct WindowSettings {
     Shortcut screenshotKey = {shortcutCtrl, SDL_SCANCODE_F5};
     std::string screenshotFolder; // empty: $XDG_DATA_HOME/korvanthelm/screenshots
     std::string record;           // off (or empty), auto, or a file: as KOR_RECORD, which wins when set
+    PadMap pad = defaultPadMap(); // what a game controller's buttons type
 };
 
 // Reads settings text; each line that is not used adds one warning (with its line number) to warnings.
@@ -39,6 +42,9 @@ std::string formatWindowSettings(const WindowSettings& settings);
 // "alt+enter", "ctrl+f5": modifiers and an SDL key name, in any case; false when it names no key.
 bool parseShortcut(const std::string& text, Shortcut* shortcut);
 std::string formatShortcut(const Shortcut& shortcut);
+// A key by its SDL name in any case, "enter" included; SDL_SCANCODE_UNKNOWN when it names none.
+SDL_Scancode parseKeyName(const std::string& text);
+std::string formatKeyName(SDL_Scancode key);
 
 // The file's place, and where screenshots go by default.
 std::string windowSettingsPath();

@@ -344,6 +344,7 @@ bool videoEnsure() {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         } else {
             video.up = true;
+            inputStart();
             break;
         }
         if (!session || attempt == attempts || sdlEndPending()) {

@@ -167,6 +167,10 @@ constexpr int64_t maxIdleLimitMs = 600'000;
 constexpr int64_t maxRepeatCount = 1000;
 constexpr int64_t maxAxisCounts = 65535; // the one-shot of the game port is timed with the 16-bit timer
 constexpr int64_t maxStartTime = 0xFFFFFFFF;
+// A held key: at most as long as its repeats may last, with the typematic a PC keyboard starts with.
+constexpr int64_t maxHoldMs = 90'000;
+constexpr int64_t typematicDelayMs = 500;
+constexpr int64_t typematicPeriodMs = 92;
 
 // A decimal number from first to last inclusive. Anything else (a sign, a prefix, trailing text, a
 // value out of range, too many digits) is refused.
@@ -398,6 +402,44 @@ bool parseKeys(ScriptLine& line) {
     return true;
 }
 
+// "hold <key> <ms> [<delay> <period>]": the key pressed, its typematic make codes after delay ms and then
+// every period ms while it is held, and its release ms after the press, each at its own time. Without a
+// delay and period the keyboard's power-on typematic: 500 ms, then 10.9 a second.
+bool parseHold(ScriptLine& line) {
+    const std::vector<std::string>& words = line.words;
+    int64_t heldMs = 0, delayMs = typematicDelayMs, periodMs = typematicPeriodMs;
+    if ((words.size() != 3 && words.size() != 5) || !parseNumber(words[2], 1, maxHoldMs, heldMs) ||
+        (words.size() == 5 &&
+         (!parseNumber(words[3], 1, maxHoldMs, delayMs) || !parseNumber(words[4], 1, maxHoldMs, periodMs))))
+        return line.fail("expected: hold <key> <ms 1-" + std::to_string(maxHoldMs) +
+                         "> [<delay ms> <period ms>]");
+    std::vector<uint8_t> make, release;
+    if (!simKeyBytes(words[1], make, release)) return line.fail("unknown key '" + words[1] + "'");
+    int64_t repeats = heldMs > delayMs ? (heldMs - delayMs - 1) / periodMs + 1 : 0;
+    if (repeats > maxRepeatCount)
+        return line.fail("more than " + std::to_string(maxRepeatCount) + " typematic make codes");
+    SimItem press;
+    addBytes(press, make);
+    line.made.push_back(press);
+    // Each item is timed from the one before it.
+    int64_t lastMs = 0;
+    for (int64_t i = 0; i < repeats; ++i) {
+        int64_t atMs = delayMs + i * periodMs;
+        SimItem repeat;
+        repeat.timed = true;
+        repeat.atUs = (atMs - lastMs) * 1000;
+        addBytes(repeat, make);
+        line.made.push_back(repeat);
+        lastMs = atMs;
+    }
+    SimItem up;
+    up.timed = true;
+    up.atUs = (heldMs - lastMs) * 1000;
+    addBytes(up, release);
+    line.made.push_back(up);
+    return true;
+}
+
 // "char <key> <c>": the key typed on a keyboard whose layout gives character c.
 bool parseChar(ScriptLine& line) {
     std::vector<uint8_t> make, release;
@@ -476,12 +518,25 @@ struct ScriptCommand {
 };
 
 constexpr ScriptCommand ScriptCommands[] = {
-    {"key", true, parseKeys},           {"press", true, parseKeys},   {"release", true, parseKeys},
-    {"repeat", true, parseKeys},        {"type", true, parseType},    {"char", true, parseChar},
-    {"bytes", true, parseBytes},        {"snap", true, parseSnap},    {"textsnap", true, parseSnap},
-    {"quit", true, parseQuit},          {"wait", false, parseWait},   {"at", false, parseWait},
-    {"novga", false, parseNoVga},       {"nomem", false, parseNoMem}, {"joystick", false, parseJoystick},
-    {"gameport", false, parseGamePort}, {"time", false, parseTime},   {"idle-limit", false, parseIdleLimit},
+    {"key", true, parseKeys},
+    {"press", true, parseKeys},
+    {"release", true, parseKeys},
+    {"repeat", true, parseKeys},
+    {"hold", true, parseHold},
+    {"type", true, parseType},
+    {"char", true, parseChar},
+    {"bytes", true, parseBytes},
+    {"snap", true, parseSnap},
+    {"textsnap", true, parseSnap},
+    {"quit", true, parseQuit},
+    {"wait", false, parseWait},
+    {"at", false, parseWait},
+    {"novga", false, parseNoVga},
+    {"nomem", false, parseNoMem},
+    {"joystick", false, parseJoystick},
+    {"gameport", false, parseGamePort},
+    {"time", false, parseTime},
+    {"idle-limit", false, parseIdleLimit},
 };
 
 } // namespace

@@ -145,6 +145,32 @@ TEST_F(RedefineTest, TheAnswerComesFromTheBiosAfterTheModuleIsGone) {
     EXPECT_EQ(simScriptPosition(), simScriptLength());
 }
 
+TEST_F(RedefineTest, KeysStillHeldWhenTheTestEndsDoNotAnswerTheQuestion) {
+    // The typematic repeats of the Esc that ended the test, or of a key still held to try it, reach the
+    // BIOS once the module is gone; only a key pressed after their release answers.
+    struct Case {
+        const char* script;
+        bool accepted;
+    } cases[] = {
+        {"hold Esc 800\nkey a\n", true},
+        {"hold Esc 800 660 40\nkey a\n", true}, // the desktop's typematic
+        {"press k\nwait 100\npress Esc\nwait 800\nrepeat k 3\nwait 50\nrelease Esc\nwait 50\n"
+         "release k\nkey a\n",
+         true},
+        // Released, a key answers again: Esc pressed anew cancels, k too.
+        {"hold Esc 800\nkey Esc\n", false},
+        {"press k\nwait 100\npress Esc\nwait 100\nrelease k\nrelease Esc\nkey k\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        simReset();
+        ASSERT_EQ(run(sixKeys + std::string(c.script)), 0);
+        EXPECT_EQ(controls(), c.accepted ? sixCodes : defaultCodes);
+        EXPECT_EQ(simScriptPosition(), simScriptLength()) << "the answer was the last key";
+        expectModuleRemoved();
+    }
+}
+
 void optionsBody(int, char**) {
     openConfig();
     initGraphics();
@@ -160,6 +186,17 @@ TEST_F(RedefineTest, OptionsScreenRunsTheRedefinitionAfterAPauseAndSavesIt) {
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(file[22 + 2 * i] | file[23 + 2 * i] << 8, sixCodes[i]) << i;
     expectModuleRemoved();
+}
+
+TEST_F(RedefineTest, AnEscHeldToEndTheKeyTestLeavesTheOptionsScreenAtTheQuestion) {
+    ASSERT_EQ(
+        runOnSim(optionsBody, {},
+                 "key 3\nkey 3\nwait 300\nkey m\n" + std::string(sixKeys) + "hold Esc 800\nkey a\nkey Esc\n"),
+        0);
+    Bytes file = readFile("CONFIG.DAT");
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(file[22 + 2 * i] | file[23 + 2 * i] << 8, sixCodes[i]) << i;
+    EXPECT_EQ(simScriptPosition(), simScriptLength()) << "one Esc left the screen";
 }
 
 TEST_F(RedefineTest, ClosingTheWindowDuringTheRedefinitionSavesTheOptions) {

@@ -25,7 +25,8 @@ TEST_F(SimTest, BadLinesAreReportedWithTheirNumber) {
         "wait 9223372036854775807", "wait 18446744073709551616", "wait -1", "wait 3600001", "at 3600001",
         "wait 0x10", "wait +5", "idle-limit 1000000000000", "idle-limit 600001", "idle-limit -1",
         "repeat a 2000000000", "repeat a 1001", "repeat a 0", "repeat a 2 3", "time -1", "time 4294967296",
-        "joystick 1 65536 0", "joystick 2 0 -1", "textsnap"};
+        "joystick 1 65536 0", "joystick 2 0 -1", "textsnap", "hold a", "hold a 0", "hold a 90001",
+        "hold a 100 0 5", "hold a 100 5", "hold Nokey 100", "hold a 90000 1 1"};
     for (const char* line : bad) {
         std::vector<SimItem> items;
         SimSettings settings;
@@ -263,6 +264,47 @@ TEST_F(SimTest, AKeyReadTakesTheReleaseAtOnceAndATimedCommandCutsTheHoldShort) {
     EXPECT_EQ(runOnSim(delayAWhile, {}, "wait 10\nkey a\nwait 5\nkey b\n"), 0);
     using Event = std::pair<int64_t, uint8_t>;
     EXPECT_EQ(timedBytes, (std::vector<Event>{{10, 0x1E}, {15, 0x9E}, {15, 0x30}, {65, 0xB0}}));
+}
+
+void pollASecond(int, char**) {
+    biosHandler = getInterruptVector(keyboardInterrupt);
+    setInterruptVector(keyboardInterrupt, recordTimedBytes);
+    while (simNowUs() < 1'200'000)
+        hardwarePoll();
+    setInterruptVector(keyboardInterrupt, biosHandler);
+}
+
+TEST_F(SimTest, AHeldKeyRepeatsWithTheTypematicUntilItsRelease) {
+    using Event = std::pair<int64_t, uint8_t>;
+    struct Case {
+        const char* script;
+        std::vector<Event> bytes;
+    } cases[] = {
+        // The PC keyboard's own typematic: 500 ms, then every 92 ms.
+        {"hold a 800\n", {{0, 0x1E}, {500, 0x1E}, {592, 0x1E}, {684, 0x1E}, {776, 0x1E}, {800, 0x9E}}},
+        {"hold GrayUp 100 30 20\n",
+         {{0, 0xE0},
+          {0, 0x48},
+          {30, 0xE0},
+          {30, 0x48},
+          {50, 0xE0},
+          {50, 0x48},
+          {70, 0xE0},
+          {70, 0x48},
+          {90, 0xE0},
+          {90, 0x48},
+          {100, 0xE0},
+          {100, 0xC8}}},
+        // Released before the typematic starts; the next command is timed from the release.
+        {"hold b 300\nwait 100\nkey c\n", {{0, 0x30}, {300, 0xB0}, {400, 0x2E}, {450, 0xAE}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        simReset();
+        timedBytes.clear();
+        EXPECT_EQ(runOnSim(pollASecond, {}, c.script), 0);
+        EXPECT_EQ(timedBytes, c.bytes);
+    }
 }
 
 } // namespace
