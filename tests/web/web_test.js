@@ -8,14 +8,16 @@
 //     the front-end back with the score, whose name entry takes typed keys into the high-score table;
 //   - a gamepad (the page's Gamepad API stood in for) answers on the game port;
 //   - a folder dropped on the page is laid over the demo folder, without program files or names DOS
-//     cannot have, and the self-test then finds the changed file.
-// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER   (run by run_web_tests.sh)
+//     cannot have, and the self-test then finds the changed file;
+//   - a modder's folder whose files have the demo's time (PICS.DAT changed) replaces the demo's files
+//     and passes the self-test with its own CHECK.DAT.
+// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER MOD_FOLDER   (run by run_web_tests.sh)
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {Browser, findChromium, serve} = require('./browser.js');
 
-const [site, referencePath, myFolder] = process.argv.slice(2);
+const [site, referencePath, myFolder, modFolder] = process.argv.slice(2);
 const clockSetting = 1000000; // the same `time` as START-sim's reference run
 const failures = [];
 
@@ -60,6 +62,13 @@ function differingPixels(a, b) {
   for (let i = 0; i < a.length; i += 3)
     if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
   return count;
+}
+
+// Drops a folder on the page as a file manager drops it.
+async function dropFolder(page, folder) {
+  const drag = {items: [], files: [path.resolve(folder)], dragOperationsMask: 1};
+  for (const type of ['dragEnter', 'dragOver', 'drop'])
+    await page.send('Input.dispatchDragEvent', {type, x: 300, y: 200, data: drag});
 }
 
 async function openPage(page, base, query) {
@@ -222,10 +231,7 @@ async function main() {
 
     // ---- The player's own folder -----------------------------------------------------------------------
     const startBefore = await page.evaluate(readFolderFile('START'));
-    // The folder is dropped on the page as a file manager drops it.
-    const drag = {items: [], files: [path.resolve(myFolder)], dragOperationsMask: 1};
-    for (const type of ['dragEnter', 'dragOver', 'drop'])
-      await page.send('Input.dispatchDragEvent', {type, x: 300, y: 200, data: drag});
+    await dropFolder(page, myFolder);
     await page.waitFor(lastActivityIs('self-test: press any key'), 15000, 'the self-test on the new folder');
     const level = Buffer.from(await page.evaluate(readFolderFile('KOR00000.LVL')), 'base64');
     check(level.equals(fs.readFileSync(path.join(myFolder, 'kor00000.lvl'))), 'the chosen level file is in the folder');
@@ -236,6 +242,23 @@ async function main() {
     await page.key('Space');
     await page.waitFor(lastActivityIs('self-test: damaged files'), 10000, 'the self-test to find the changed level');
     check(true, 'the self-test finds the changed level file');
+
+    // ---- A modder's folder with the demo's times: every file is stored ------------------------------
+    // The files get the time the page gave the demo's, whatever the time zone and however the programs
+    // read times.
+    const demoMs = await page.evaluate("FS.stat('/game/PICS.DAT').mtime.getTime()");
+    for (const name of fs.readdirSync(modFolder)) fs.utimesSync(path.join(modFolder, name), demoMs / 1000, demoMs / 1000);
+    await dropFolder(page, modFolder);
+    await page.waitFor(lastActivityIs('self-test: press any key'), 15000, 'the self-test on the mod');
+    const modPics = fs.readFileSync(path.join(modFolder, 'PICS.DAT'));
+    const heldPics = Buffer.from(await page.evaluate(readFolderFile('PICS.DAT')), 'base64');
+    check(heldPics.equals(modPics), `PICS.DAT of the same time as the demo's is the mod's (${heldPics.length} bytes, the mod's ${modPics.length})`);
+    await page.key('Space');
+    // The page loaded again on the new folder starts afresh, with the title.
+    await page.waitFor(`${lastActivityIs('title')} || ${lastActivityIs('self-test: damaged files')}`, 10000,
+                       'the self-test on the mod to end');
+    const modSeen = await page.evaluate(`JSON.stringify(${activities})`);
+    check(!modSeen.includes('damaged'), `the mod passes the self-test with its own CHECK.DAT (${modSeen})`);
   } catch (error) {
     check(false, error.message);
   } finally {
