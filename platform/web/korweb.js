@@ -323,24 +323,80 @@ var korWeb = (function () {
     state.holding = true;
   }
 
+  // The names DOS can open: up to 8 characters, a dot and up to 3, of these.
+  const dosName = /^[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?$/;
+
+  // Chooses the files of the player's folder for the game folder, each {file, path} (path: where it is
+  // in what was chosen or dropped; file null with error set where the browser could not give it). Only
+  // DOS names are taken (upper-cased), no program files (the programs of the folder are the page's own
+  // builds), and one file of each name: the one nearest the top of the folder, then the first by path.
+  // Returns {taken: [{name, path, source}], left: [{path, reason}]}, source the entry given.
+  function chooseFiles(files) {
+    const depth = (path) => path.split('/').length;
+    const ordered = files.slice().sort((a, b) =>
+        depth(a.path) - depth(b.path) || (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+    const taken = [];
+    const left = [];
+    const takenFrom = new Map();
+    for (const source of ordered) {
+      const path = source.path;
+      const name = path.split('/').pop().toUpperCase();
+      if (!dosName.test(name)) {
+        left.push({path: path, reason: 'not a DOS name (up to 8 letters or digits, a dot and 3 more)'});
+      } else if (Object.prototype.hasOwnProperty.call(programs, name)) {
+        left.push({path: path, reason: 'a program: the page runs its own build of ' + name});
+      } else if (takenFrom.has(name)) {
+        left.push({path: path, reason: 'another ' + name + ' was taken: ' + takenFrom.get(name)});
+      } else {
+        takenFrom.set(name, path);
+        taken.push({name: name, path: path, source: source});
+      }
+    }
+    return {taken: taken, left: left};
+  }
+
   // Lays the player's files over the demo folder (so that a set of pictures alone still makes a whole
-  // game folder), then writes it all to IndexedDB; every file is stored, whatever its time, with the time
-  // the browser gives for it. Only 8.3 names are taken, and no program files: the programs of the folder
-  // are the page's own builds. The program is held for good: the page must load again.
+  // game folder), then writes it all to IndexedDB; every file taken is stored, whatever its time, with
+  // the time the browser gives for it. Nothing changes when no file can be taken. Resolves to the
+  // report of what happened: {taken: [{name, path, size, replaces}], left: [{path, reason}], error},
+  // replaces set where the file takes the place of a demo file, error a text when the folder could not
+  // be laid out or stored (null otherwise). When anything was taken the program is held for good and the
+  // page must load again.
   async function useFiles(files) {
-    const demo = await fetchDemo();
-    const chosen = [];
-    for (const file of files) {
-      const name = file.name.toUpperCase();
-      if (!/^[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?$/.test(name)) continue;
-      if (Object.prototype.hasOwnProperty.call(programs, name)) continue;
-      chosen.push({name: name, bytes: new Uint8Array(await file.arrayBuffer()), mtimeMs: file.lastModified});
+    const chosen = chooseFiles(files);
+    const taken = [];
+    const left = chosen.left;
+    for (const entry of chosen.taken) {
+      const file = entry.source.file;
+      try {
+        if (!file) throw entry.source.error;
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        taken.push({name: entry.name, path: entry.path, bytes: bytes, mtimeMs: file.lastModified});
+      } catch (failure) {
+        left.push({path: entry.path, reason: 'cannot be read (' + ((failure && failure.message) || failure) + ')'});
+      }
+    }
+    const report = {taken: [], left: left, error: null};
+    if (taken.length === 0) return report;
+    let demo;
+    try {
+      demo = await fetchDemo();
+    } catch (failure) {
+      report.error = 'cannot fetch the demo folder to lay the files over (' + failure.message + ')';
+      return report;
     }
     holdProgram();
     clearFolder();
     writeDemo(demo);
-    for (const file of chosen) writeFile(file.name, file.bytes, file.mtimeMs);
-    await flush();
+    const demoNames = new Set(demo.files.map((file) => file.name));
+    for (const file of taken) {
+      writeFile(file.name, file.bytes, file.mtimeMs);
+      report.taken.push({name: file.name, path: file.path, size: file.bytes.length,
+                         replaces: demoNames.has(file.name)});
+    }
+    const failure = await flush();
+    if (failure) report.error = 'the browser did not keep the folder (' + (failure.message || failure) + ')';
+    return report;
   }
 
   async function resetFolder() {

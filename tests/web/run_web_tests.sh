@@ -34,9 +34,11 @@ printf 'time 1000000\nsnap menu\nkey q\n' >"$work/second.txt"
 convert "$work/out/menu.png" -depth 8 "rgb:$work/menu.rgb"
 
 kortool="$native/tools/kortool/kortool"
-# A player's own folder: a stronghold of its own, a file named like a program and one without an 8.3 name.
-mkdir "$work/mine"
+# A player's own folder: a stronghold of its own, a file named like a program, one without an 8.3 name and
+# an older copy of the stronghold in a subfolder.
+mkdir -p "$work/mine/old"
 "$kortool" level make --name "WEB HOLD" --x 10 --y 20 -o "$work/mine/kor00000.lvl" >/dev/null
+"$kortool" level make --name "OLD HOLD" --x 30 --y 40 -o "$work/mine/old/KOR00000.LVL" >/dev/null
 printf 'not a program' >"$work/mine/START"
 printf 'notes' >"$work/mine/README.TEXT"
 
@@ -57,4 +59,9 @@ demo_time="$(node -e 'const t = require(process.argv[1]).time;
     console.log(`${t[0]}-${two(t[1])}-${two(t[2])} ${two(t[3])}:${two(t[4])}`);' "$web/site/demo/files.json")"
 (cd "$work/mod" && "$kortool" check make --time "$demo_time" -o CHECK.DAT $(ls | grep -v '^CHECK\.DAT$') >/dev/null)
 
-node "$here/web_test.js" "$web/site" "$work/menu.rgb" "$work/mine" "$work/mod"
+# A folder with nothing the game folder can take.
+mkdir "$work/notes"
+printf 'notes' >"$work/notes/READ ME.TXT"
+printf 'not a program' >"$work/notes/KOR.EXE"
+
+node "$here/web_test.js" "$web/site" "$work/menu.rgb" "$work/mine" "$work/mod" "$work/notes"

@@ -7,17 +7,19 @@
 //   - Start launches the stand-in's web build with the front-end's arguments; its end-of-game keys bring
 //     the front-end back with the score, whose name entry takes typed keys into the high-score table;
 //   - a gamepad (the page's Gamepad API stood in for) answers on the game port;
-//   - a folder dropped on the page is laid over the demo folder, without program files or names DOS
-//     cannot have, and the self-test then finds the changed file;
+//   - a folder dropped on the page is laid over the demo folder, without program files, names DOS
+//     cannot have or a second file of a name, the page lists what it took and what it left out and
+//     why, and the self-test then finds the changed file;
 //   - a modder's folder whose files have the demo's time (PICS.DAT changed) replaces the demo's files
-//     and passes the self-test with its own CHECK.DAT.
-// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER MOD_FOLDER   (run by run_web_tests.sh)
+//     and passes the self-test with its own CHECK.DAT, the page listing what it took; a folder with
+//     nothing to take changes nothing, and the page says so at once;
+// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER MOD_FOLDER NOTES_FOLDER   (run by run_web_tests.sh)
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {Browser, findChromium, serve} = require('./browser.js');
 
-const [site, referencePath, myFolder, modFolder] = process.argv.slice(2);
+const [site, referencePath, myFolder, modFolder, notesFolder] = process.argv.slice(2);
 const clockSetting = 1000000; // the same `time` as START-sim's reference run
 const failures = [];
 
@@ -63,6 +65,17 @@ function differingPixels(a, b) {
     if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
   return count;
 }
+
+// What the page shows of the last folder: whether the lists are open, the summary, the lines of the
+// taken and left-out lists, and whether the hint about CHECK.DAT shows.
+const folderReport = `(() => {
+  const report = document.getElementById('report');
+  if (!report) return JSON.stringify({shown: false, open: false, summary: '', taken: [], left: [], hint: false});
+  const lines = (id) => Array.from(document.querySelectorAll('#' + id + ' li'), (item) => item.textContent);
+  return JSON.stringify({shown: !report.hidden, open: report.open, summary: report.querySelector('summary').textContent,
+                         taken: lines('report-taken'), left: lines('report-left'),
+                         hint: !document.getElementById('report-hint').hidden});
+})()`;
 
 // Drops a folder on the page as a file manager drops it.
 async function dropFolder(page, folder) {
@@ -234,11 +247,28 @@ async function main() {
     await dropFolder(page, myFolder);
     await page.waitFor(lastActivityIs('self-test: press any key'), 15000, 'the self-test on the new folder');
     const level = Buffer.from(await page.evaluate(readFolderFile('KOR00000.LVL')), 'base64');
-    check(level.equals(fs.readFileSync(path.join(myFolder, 'kor00000.lvl'))), 'the chosen level file is in the folder');
+    check(level.equals(fs.readFileSync(path.join(myFolder, 'kor00000.lvl'))),
+          'the level file at the top of the folder is in the folder, not its copy in a subfolder');
     check(await page.evaluate(readFolderFile('PICS.DAT')) !== '', 'the demo files are still there');
     check(await page.evaluate(readFolderFile('START')) === startBefore, 'a file named START does not replace the program');
     check(await page.evaluate(readFolderFile('README.TEXT')) === '', 'a name DOS cannot have is left out');
     check(await page.evaluate(readFolderFile('CONFIG.DAT')) === '', 'the new folder starts without CONFIG.DAT');
+    const report = JSON.parse(await page.evaluate(folderReport));
+    const lists = JSON.stringify(report);
+    check(report.shown && report.open && report.summary === 'Your folder: 1 taken, 3 left out',
+          `the page shows what the folder brought at once (${report.summary})`);
+    check(report.taken.length === 1 && /^KOR00000\.LVL, 91 bytes \(mine\/kor00000\.lvl\), in place of the demo's$/.test(report.taken[0]),
+          `the page lists the file it took (${JSON.stringify(report.taken)})`);
+    const leftOut = [
+      [/^mine\/START: a program: the page runs its own build of START$/, 'a program file'],
+      [/^mine\/README\.TEXT: not a DOS name/, 'a name DOS cannot have'],
+      [/^mine\/old\/KOR00000\.LVL: another KOR00000\.LVL was taken: mine\/kor00000\.lvl$/, 'a second file of a name'],
+    ];
+    for (const [line, what] of leftOut) {
+      const listed = report.left.some((text) => line.test(text));
+      check(listed, `the page lists ${what} as left out, with why` + (listed ? '' : ` (${lists})`));
+    }
+    check(report.hint, 'the page says that without a CHECK.DAT of its own the demo\'s reports the changes');
     await page.key('Space');
     await page.waitFor(lastActivityIs('self-test: damaged files'), 10000, 'the self-test to find the changed level');
     check(true, 'the self-test finds the changed level file');
@@ -253,12 +283,28 @@ async function main() {
     const modPics = fs.readFileSync(path.join(modFolder, 'PICS.DAT'));
     const heldPics = Buffer.from(await page.evaluate(readFolderFile('PICS.DAT')), 'base64');
     check(heldPics.equals(modPics), `PICS.DAT of the same time as the demo's is the mod's (${heldPics.length} bytes, the mod's ${modPics.length})`);
+    const modReport = JSON.parse(await page.evaluate(folderReport));
+    check(modReport.taken.some((text) => text.startsWith(`PICS.DAT, ${modPics.length.toLocaleString('en-GB')} bytes (mod/PICS.DAT), in place`)) &&
+          modReport.left.length === 0 && !modReport.hint,
+          `the page lists the mod's PICS.DAT as taken and nothing left out (${modReport.summary})`);
     await page.key('Space');
     // The page loaded again on the new folder starts afresh, with the title.
     await page.waitFor(`${lastActivityIs('title')} || ${lastActivityIs('self-test: damaged files')}`, 10000,
                        'the self-test on the mod to end');
     const modSeen = await page.evaluate(`JSON.stringify(${activities})`);
     check(!modSeen.includes('damaged'), `the mod passes the self-test with its own CHECK.DAT (${modSeen})`);
+
+    // ---- A folder with nothing to take: the folder stays, the page says why at once -------------------
+    await dropFolder(page, notesFolder);
+    const notes = JSON.parse(await page.waitFor(`(() => {
+        const report = ${folderReport};
+        return JSON.parse(report).summary === 'Nothing taken from your folder' && report;
+      })()`, 10000, 'the report of the folder with nothing to take'));
+    check(notes.open && notes.left.length === 2 && notes.taken.length === 0,
+          `the page lists both files left out at once (${JSON.stringify(notes.left)})`);
+    const stillPics = Buffer.from(await page.evaluate(readFolderFile('PICS.DAT')), 'base64');
+    check(stillPics.equals(modPics) && !(await page.evaluate('korWeb.state.holding')),
+          'a folder with nothing to take leaves the game folder and the program as they were');
   } catch (error) {
     check(false, error.message);
   } finally {

@@ -1,5 +1,6 @@
 // The page: reads what to run from the address, configures the Emscripten module and loads the
-// program's build; the buttons, the folder input and the drop target talk to korWeb (korweb.js).
+// program's build; the buttons, the folder input and the drop target talk to korWeb (korweb.js). It
+// also shows what the last folder brought.
 //
 // Address parameters: run=START (the default) or KOR.EXE; arg=... once per program argument, in order;
 // time=SECONDS fixes what the PC clock says at the start (seconds since 1970), as the simulator's time
@@ -43,31 +44,115 @@
     korFailed: (text) => say('Cannot set up the game folder: ' + text),
   };
 
+  // ---- What the last folder brought ----------------------------------------------------------------------
+
+  const reportKey = 'korFolderReport';
+  const storage = (() => {
+    try {
+      return window.localStorage;
+    } catch (error) {
+      return null; // storage blocked for the site
+    }
+  })();
+
+  // Shows a report of korWeb.useFiles in the bar; open shows its lists too.
+  function showReport(report, open) {
+    const details = document.getElementById('report');
+    const list = (id, items) => {
+      document.getElementById(id).replaceChildren(...items.map((text) => {
+        const item = document.createElement('li');
+        item.textContent = text;
+        return item;
+      }));
+      document.getElementById(id + '-part').hidden = items.length === 0;
+    };
+    const size = (bytes) => bytes.toLocaleString('en-GB') + (bytes === 1 ? ' byte' : ' bytes');
+    list('report-taken', report.taken.map((file) =>
+        file.name + ', ' + size(file.size) + (file.path !== file.name ? ' (' + file.path + ')' : '') +
+        (file.replaces ? ', in place of the demo\'s' : ', new')));
+    list('report-left', report.left.map((file) => file.path + ': ' + file.reason));
+    const error = document.getElementById('report-error');
+    error.textContent = report.error ? 'Not done: ' + report.error + '.' : '';
+    error.hidden = !report.error;
+    const names = new Set(report.taken.map((file) => file.name));
+    document.getElementById('report-hint').hidden = names.size === 0 || names.has('CHECK.DAT') || names.has('CONFIG.DAT');
+    details.querySelector('summary').textContent = report.taken.length === 0
+        ? 'Nothing taken from your folder'
+        : 'Your folder: ' + report.taken.length + ' taken, ' + report.left.length + ' left out';
+    details.hidden = false;
+    details.open = open;
+  }
+
+  // The report of the folder in use stays until the demo folder is put back; it opens once, on the
+  // load that follows the drop.
+  function showKeptReport() {
+    if (!storage) return;
+    try {
+      const kept = JSON.parse(storage.getItem(reportKey) || 'null');
+      if (!kept) return;
+      showReport(kept.report, kept.fresh);
+      if (kept.fresh) storage.setItem(reportKey, JSON.stringify({report: kept.report, fresh: false}));
+    } catch (error) {
+      storage.removeItem(reportKey); // not a report of ours
+    }
+  }
+  showKeptReport();
+
+  // ---- The buttons, the folder input and the drop target --------------------------------------------
+
   document.getElementById('fullscreen').addEventListener('click', () => korWeb.toggleFullscreen());
   again.addEventListener('click', () => location.reload());
-  canvas.addEventListener('mousedown', () => canvas.focus());
+  canvas.addEventListener('mousedown', () => {
+    document.getElementById('report').open = false;
+    canvas.focus();
+  });
 
+  // files: [{file, path}]. When the folder changes the page loads again on it, and shows the report
+  // then; otherwise the report shows at once and the program goes on.
   async function useFiles(files) {
-    if (files.length === 0) return;
-    say('Reading ' + files.length + ' files…');
-    await korWeb.useFiles(files);
+    if (typeof korWeb === 'undefined') return;
+    if (files.length === 0) {
+      say('The folder holds no files; nothing changed.');
+      return;
+    }
+    say('Reading ' + files.length + (files.length === 1 ? ' file…' : ' files…'));
+    let report;
+    try {
+      report = await korWeb.useFiles(files);
+    } catch (failure) {
+      say('Cannot use the folder: ' + failure);
+      return;
+    }
+    if (report.taken.length === 0) {
+      showReport(report, true);
+      say('Nothing changed.');
+      return;
+    }
+    if (storage) storage.setItem(reportKey, JSON.stringify({report: report, fresh: true}));
     location.reload();
   }
   document.getElementById('folder').addEventListener('change', (event) => {
-    useFiles(Array.from(event.target.files));
+    useFiles(Array.from(event.target.files, (file) => ({file: file, path: file.webkitRelativePath || file.name})));
   });
   document.getElementById('reset').addEventListener('click', async () => {
+    if (typeof korWeb === 'undefined') return;
     if (!confirm('Put the demo folder back? Saved settings and scores are lost.')) return;
     await korWeb.resetFolder();
+    if (storage) storage.removeItem(reportKey);
     location.reload();
   });
 
-  // Files or a folder dropped anywhere on the page.
+  // Files or a folder dropped anywhere on the page, each with its path in what was dropped.
   async function droppedFiles(items) {
     const files = [];
     async function walk(entry) {
       if (entry.isFile) {
-        files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
+        const path = entry.fullPath.replace(/^\//, '');
+        try {
+          files.push({file: await new Promise((resolve, reject) => entry.file(resolve, reject)), path: path});
+        } catch (failure) {
+          files.push({file: null, path: path, error: failure});
+        }
       } else if (entry.isDirectory) {
         const reader = entry.createReader();
         for (;;) {
