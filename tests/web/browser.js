@@ -14,7 +14,8 @@ function findChromium() {
   return null;
 }
 
-// A static server for the site on 127.0.0.1, on a free port.
+// A static server for the site on 127.0.0.1, on a free port. stop() ends it and every connection it
+// holds open, as a server that went away.
 function serve(root) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                  '.json': 'application/json'};
@@ -30,6 +31,10 @@ function serve(root) {
                              'Cache-Control': 'no-cache'});
     fs.createReadStream(file).pipe(response);
   });
+  server.stop = () => {
+    server.close();
+    server.closeAllConnections();
+  };
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 

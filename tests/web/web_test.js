@@ -13,6 +13,7 @@
 //   - a modder's folder whose files have the demo's time (PICS.DAT changed) replaces the demo's files
 //     and passes the self-test with its own CHECK.DAT, the page listing what it took; a folder with
 //     nothing to take changes nothing, and the page says so at once;
+//   - after a first visit the page plays with the server gone: the menu, the stand-in and back.
 // Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER MOD_FOLDER NOTES_FOLDER   (run by run_web_tests.sh)
 'use strict';
 const fs = require('fs');
@@ -84,9 +85,54 @@ async function dropFolder(page, folder) {
     await page.send('Input.dispatchDragEvent', {type, x: 300, y: 200, data: drag});
 }
 
+// Runs one group of checks; an exception fails the group, and the next group still runs.
+async function group(what, body) {
+  try {
+    await body();
+  } catch (error) {
+    check(false, what + ': ' + error.message);
+  }
+}
+
 async function openPage(page, base, query) {
   await page.navigate(`${base}/index.html?${query}`);
   await page.waitFor(`typeof korWeb !== 'undefined' && ${activities}.length > 0`, 15000, 'the program to start');
+}
+
+// A first visit on a server of its own (a new origin: its own IndexedDB and service worker), then the
+// server goes away: a reload still plays the front-end, the stand-in game and the way back.
+async function offlineChecks(browser, site) {
+  const server = await serve(path.resolve(site));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const page = await browser.newPage();
+  try {
+    await openPage(page, base, `time=${clockSetting}&arg=skip`);
+    await page.waitFor(lastActivityIs('self-test: press any key'), 10000, 'the self-test of the first visit');
+    await page.key('Space');
+    await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu of the first visit');
+    await page.waitFor("document.getElementById('offline').textContent === 'Works offline'", 15000,
+                       'the page to say that it works offline');
+    server.stop();
+    const gone = await fetch(`${base}/index.html`).then(() => false, () => true);
+    check(gone, 'the server is gone');
+    await openPage(page, base, `time=${clockSetting}&arg=skip`);
+    await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu without the server');
+    check(true, 'without the server a reload shows the menu, the folder kept');
+    await page.key('s');
+    await page.waitFor(lastActivityIs('stand-in game'), 20000, 'the stand-in game without the server');
+    await page.key('e');
+    await page.type('4321');
+    await page.key('Enter');
+    await page.type('3');
+    await page.key('Enter');
+    await page.waitFor(`typeof Module !== 'undefined' && Module.thisProgram === 'START' && ${lastActivityIs('high-score entry')} &&
+                        JSON.stringify(Module.arguments).includes('~SC=4321~3')`,
+                       20000, 'the front-end back from the stand-in without the server');
+    check(true, 'without the server the stand-in game runs and hands its score back');
+  } finally {
+    server.stop();
+    await page.send('Page.close').catch(() => {});
+  }
 }
 
 async function main() {
@@ -307,10 +353,10 @@ async function main() {
           'a folder with nothing to take leaves the game folder and the program as they were');
   } catch (error) {
     check(false, error.message);
-  } finally {
-    await browser.close();
-    server.close();
   }
+  await group('offline use', () => offlineChecks(browser, site));
+  await browser.close();
+  server.close();
   if (failures.length > 0) {
     console.log(`web_test: ${failures.length} FAILED`);
     process.exit(1);

@@ -1,6 +1,6 @@
 // The page: reads what to run from the address, configures the Emscripten module and loads the
 // program's build; the buttons, the folder input and the drop target talk to korWeb (korweb.js). It
-// also shows what the last folder brought.
+// also registers the service worker (sw.js) for offline use and shows what the last folder brought.
 //
 // Address parameters: run=START (the default) or KOR.EXE; arg=... once per program argument, in order;
 // time=SECONDS fixes what the PC clock says at the start (seconds since 1970), as the simulator's time
@@ -43,6 +43,23 @@
     },
     korFailed: (text) => say('Cannot set up the game folder: ' + text),
   };
+
+  // ---- Offline use -------------------------------------------------------------------------------------
+
+  // Browsers give service workers only to secure contexts: https, or http from this machine.
+  const offline = document.getElementById('offline');
+  const onlineOnly = (why) => {
+    offline.textContent = 'Online only';
+    offline.title = why;
+  };
+  if (!('serviceWorker' in navigator)) {
+    onlineOnly('Offline use needs the page served over https (or from this machine).');
+  } else {
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+      offline.textContent = 'Works offline';
+      offline.title = 'The page, the programs and the demo folder are kept in this browser: it plays without the network too.';
+    }, (failure) => onlineOnly('The browser did not keep a copy for offline use: ' + failure));
+  }
 
   // ---- What the last folder brought ----------------------------------------------------------------------
 
