@@ -13,7 +13,9 @@
 //   - a modder's folder whose files have the demo's time (PICS.DAT changed) replaces the demo's files
 //     and passes the self-test with its own CHECK.DAT, the page listing what it took; a folder with
 //     nothing to take changes nothing, and the page says so at once;
-//   - after a first visit the page plays with the server gone: the menu, the stand-in and back.
+//   - after a first visit the page plays with the server gone: the menu, the stand-in and back;
+//   - opened from disk (file://) the page says how to serve it instead of loading for ever, and a site
+//     that lacks the front-end's program says that it cannot run.
 // Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER MOD_FOLDER NOTES_FOLDER   (run by run_web_tests.sh)
 'use strict';
 const fs = require('fs');
@@ -132,6 +134,46 @@ async function offlineChecks(browser, site) {
   } finally {
     server.stop();
     await page.send('Page.close').catch(() => {});
+  }
+}
+
+// Opened from disk the page cannot load its programs: it says so, and how to serve the folder instead.
+async function fromDiskChecks(browser, site) {
+  const page = await browser.newPage();
+  const folder = path.resolve(site);
+  await page.navigate('file://' + folder + '/index.html');
+  const shown = await page.waitFor(`(() => {
+      const notice = document.getElementById('notice');
+      return notice && !notice.hidden && notice.textContent;
+    })()`, 5000, 'the page opened from disk to say what to do');
+  check(shown.includes('opened from a file on disk') && shown.includes(`python3 -m http.server --bind 127.0.0.1 --directory "${folder}" 8000`) &&
+        shown.includes('http://127.0.0.1:8000/'), `opened from disk the page gives the command to serve its folder (${shown})`);
+  const statusLine = await page.evaluate("document.getElementById('status').textContent");
+  check(!statusLine.includes('Loading'), `opened from disk the page does not claim to be loading (${statusLine})`);
+  check(await page.evaluate("document.getElementById('screen').hidden && typeof korWeb === 'undefined'"),
+        'opened from disk the page loads no program and shows no empty screen');
+  await page.send('Page.close').catch(() => {});
+}
+
+// A site whose START.wasm is missing: the page says that the program cannot run.
+async function brokenSiteChecks(browser, site) {
+  const copy = fs.mkdtempSync('/tmp/kor-web-broken-');
+  const server = await serve(copy);
+  const page = await browser.newPage();
+  try {
+    fs.cpSync(path.resolve(site), copy, {recursive: true});
+    fs.rmSync(path.join(copy, 'START.wasm'));
+    await page.navigate(`http://127.0.0.1:${server.address().port}/index.html`);
+    const shown = await page.waitFor(`(() => {
+        const notice = document.getElementById('notice');
+        return notice && !notice.hidden && notice.textContent;
+      })()`, 10000, 'the page without START.wasm to say so');
+    check(/cannot|could not/.test(shown) && shown.includes('Reload the page'),
+          `a site without START.wasm says that the program cannot run (${shown})`);
+  } finally {
+    server.stop();
+    await page.send('Page.close').catch(() => {});
+    fs.rmSync(copy, {recursive: true, force: true});
   }
 }
 
@@ -355,6 +397,8 @@ async function main() {
     check(false, error.message);
   }
   await group('offline use', () => offlineChecks(browser, site));
+  await group('opened from disk', () => fromDiskChecks(browser, site));
+  await group('a site without its program', () => brokenSiteChecks(browser, site));
   await browser.close();
   server.close();
   if (failures.length > 0) {

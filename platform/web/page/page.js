@@ -1,6 +1,7 @@
 // The page: reads what to run from the address, configures the Emscripten module and loads the
 // program's build; the buttons, the folder input and the drop target talk to korWeb (korweb.js). It
-// also registers the service worker (sw.js) for offline use and shows what the last folder brought.
+// also registers the service worker (sw.js) for offline use, shows what the last folder brought, and
+// says what to do where the program cannot run at all.
 //
 // Address parameters: run=START (the default) or KOR.EXE; arg=... once per program argument, in order;
 // time=SECONDS fixes what the PC clock says at the start (seconds since 1970), as the simulator's time
@@ -17,12 +18,51 @@
   const again = document.getElementById('again');
   const say = (text) => { status.textContent = text; };
 
+  // A message in place of the screen, in paragraphs; a paragraph given as {code: text} is a command to
+  // copy. The buttons that need a program go.
+  function notice(paragraphs) {
+    const box = document.getElementById('notice');
+    box.replaceChildren(...paragraphs.map((paragraph) => {
+      const element = document.createElement(typeof paragraph === 'string' ? 'p' : 'code');
+      element.textContent = typeof paragraph === 'string' ? paragraph : paragraph.code;
+      return element;
+    }));
+    box.hidden = false;
+    canvas.hidden = true;
+    for (const id of ['fullscreen', 'reset', 'again']) document.getElementById(id).hidden = true;
+    document.getElementById('folder').parentElement.hidden = true;
+  }
+
+  // Opened from disk (file://), the page may not fetch its own files, so neither program can load.
+  // The way out is a web server on this machine, for which Python's is enough.
+  if (location.protocol === 'file:') {
+    let folder = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, '')) || '/';
+    if (/^\/[A-Za-z]:/.test(folder)) folder = folder.slice(1); // file:///C:/... on Windows
+    notice([
+      'This page was opened from a file on disk. A browser does not let such a page load its programs ' +
+          'and the demo folder, so the game cannot start this way.',
+      'Serve this folder with a web server on your machine and open the page from there. With Python, run ' +
+          'this in a terminal:',
+      {code: 'python3 -m http.server --bind 127.0.0.1 --directory "' + folder + '" 8000'},
+      'then open http://127.0.0.1:8000/ in the browser. Any other web server works too. After that first ' +
+          'visit the page also works offline.',
+    ]);
+    say('Opened from disk: serve the folder over http (see above).');
+    return;
+  }
+
   // A reload starts the front-end afresh rather than handing a score over a second time.
   if (run !== 'START' || args.length > 0) {
     const plain = new URL(location.href);
     plain.search = settings.time !== undefined ? '?time=' + settings.time : '';
     history.replaceState(null, '', plain.toString());
   }
+
+  const cannotRun = (what) => {
+    notice([what, 'Reload the page to try again. If this stays, the site is incomplete on the server or the ' +
+                      'browser does not run WebAssembly.']);
+    say('The program cannot run.');
+  };
 
   window.Module = {
     arguments: args,
@@ -36,12 +76,13 @@
       canvas.focus();
       say(run === 'START' ? 'Click the screen, then use the keyboard.' : 'The stand-in game');
     },
+    onAbort: (what) => cannotRun('The program could not be loaded (' + what + ').'),
     korActivity: () => {},
     korEnded: (code) => {
       say('The program has ended' + (code ? ' (status ' + code + ')' : '') + '.');
       again.hidden = false;
     },
-    korFailed: (text) => say('Cannot set up the game folder: ' + text),
+    korFailed: (text) => cannotRun('The game folder cannot be set up: ' + text),
   };
 
   // ---- Offline use -------------------------------------------------------------------------------------
@@ -196,5 +237,6 @@
 
   const script = document.createElement('script');
   script.src = run === 'START' ? 'START.js' : 'KOR.js';
+  script.onerror = () => cannotRun('The program ' + script.src + ' could not be loaded.');
   document.body.appendChild(script);
 })();
