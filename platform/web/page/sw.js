@@ -28,10 +28,13 @@ self.addEventListener('install', (event) => {
 });
 
 // The copies of earlier versions go; the open pages are served from now on (the network still first).
+// The browser asks the network for a page while it starts the worker (navigation preload), so the
+// worker costs a navigation no time of its own.
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys())
       if (name.startsWith(cachePrefix) && name !== cacheName) await caches.delete(name);
+    if (self.registration.navigationPreload) await self.registration.navigationPreload.enable();
     await self.clients.claim();
   })());
 });
@@ -51,7 +54,7 @@ self.addEventListener('fetch', (event) => {
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     try {
-      const response = await fetch(request);
+      const response = (request.mode === 'navigate' && (await event.preloadResponse)) || (await fetch(request));
       if (response.status === 200 && response.type === 'basic')
         event.waitUntil(cache.put(keyOf(request), response.clone()).catch(() => {})); // a full cache keeps the old copy
       return response;
