@@ -4,8 +4,8 @@
 //
 // The game folder is /game, an IndexedDB file system (IDBFS). It is read from IndexedDB before the
 // program starts; on the first visit (an empty folder) the demo files are fetched into it. Every file the
-// program writes, renames or deletes is written back to IndexedDB at once, so a reload or a closed tab
-// loses nothing.
+// program or the page writes, renames or deletes is written back to IndexedDB at once, so a reload or a
+// closed tab loses nothing.
 
 var korWeb = (function () {
   const folder = '/game';
@@ -29,11 +29,14 @@ var korWeb = (function () {
     flushing: null,
     flushAgain: false,
     flushes: 0,
+    storing: new Set(), // the paths the current write-back stores whatever their times
+    holding: false, // set once the program must not go on (the page is about to load again)
   };
 
   // ---- Waits and keys ----------------------------------------------------------------------------------
 
   function wakeUp() {
+    if (state.holding) return;
     if (state.timer !== null) clearTimeout(state.timer);
     state.timer = null;
     const wake = state.wake;
@@ -42,6 +45,7 @@ var korWeb = (function () {
   }
 
   function sleep(ms) {
+    if (state.holding) return new Promise(() => {});
     if (state.keys.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       state.wake = resolve;
@@ -155,56 +159,93 @@ var korWeb = (function () {
 
   // ---- The game folder ---------------------------------------------------------------------------------
 
+  // IDBFS writes back only the files whose modification time differs from the one in IndexedDB, so a
+  // file written anew with the time it had before (a dropped file dated like the demo's, two writes in
+  // one millisecond) would keep its old contents there. The paths changed since the last write-back
+  // began are therefore noted, and each write-back stores them whatever their times.
+  const changed = new Set();
+
+  function inFolder(path) {
+    if (typeof path !== 'string') return false;
+    const full = PATH_FS.resolve(path);
+    return full === folder || full.startsWith(folder + '/');
+  }
+
+  function noteChange(path) {
+    changed.add(PATH_FS.resolve(path));
+    flush();
+  }
+
+  // Lets IDBFS's comparison of the folder with IndexedDB store the noted paths as if they were new. It
+  // compares the folder as it is now, when the database has answered: the program may have renamed or
+  // deleted a file meanwhile (a file is replaced through a temporary one), which the look at the folder
+  // IDBFS took at the start would still try to store.
+  function storeNotedPaths() {
+    const reconcile = IDBFS.reconcile;
+    IDBFS.reconcile = function (source, target, callback) {
+      if (target.type === 'remote') {
+        IDBFS.getLocalSet({mountpoint: folder}, (error, now) => {
+          if (!error) source = now;
+        });
+        for (const path of state.storing)
+          if (source.entries[path]) delete target.entries[path];
+      }
+      return reconcile.call(this, source, target, callback);
+    };
+  }
+
   // Writes the folder to IndexedDB; one write at a time, and a request during a write starts another
-  // after it, so the last change always reaches the database.
+  // after it, so the last change always reaches the database. Resolves to the error of the last write
+  // (null when it succeeded); the paths of a failed write are tried again with the next one.
   function flush() {
     if (state.flushing) {
       state.flushAgain = true;
       return state.flushing;
     }
+    state.storing = new Set(changed);
+    changed.clear();
     state.flushing = new Promise((resolve) => {
       FS.syncfs(false, (error) => {
-        if (error) console.error('kor: cannot write the game folder to IndexedDB', error);
+        if (error) {
+          console.error('kor: cannot write the game folder to IndexedDB', error);
+          for (const path of state.storing) changed.add(path);
+        }
+        state.storing = new Set();
         ++state.flushes;
         state.flushing = null;
         if (state.flushAgain) {
           state.flushAgain = false;
           flush().then(resolve);
         } else {
-          resolve();
+          resolve(error || null);
         }
       });
     });
     return state.flushing;
   }
 
-  function inFolder(path) {
-    return typeof path === 'string' && (path === folder || path.startsWith(folder + '/') ||
-                                        (!path.startsWith('/') && FS.cwd().startsWith(folder)));
-  }
-
   // Every change to the folder is written back as it happens: a write (the program may keep a file
   // open for update the whole session), the close of a file opened for writing (a new empty file), a
-  // rename, a deletion. Writes during a flush start one more after it, so the last one always lands.
+  // rename (both names), a deletion, a new time.
   function watchFolder() {
     const write = FS.write;
     FS.write = function (stream) {
       const result = write.apply(this, arguments);
-      if (inFolder(stream.path)) flush();
+      if (inFolder(stream.path)) noteChange(stream.path);
       return result;
     };
     const close = FS.close;
     FS.close = function (stream) {
       const written = (stream.flags & 3) !== 0; // O_WRONLY or O_RDWR
       const result = close.apply(this, arguments);
-      if (written && inFolder(stream.path)) flush();
+      if (written && inFolder(stream.path)) noteChange(stream.path);
       return result;
     };
-    for (const name of ['rename', 'unlink']) {
+    for (const name of ['rename', 'unlink', 'utime']) {
       const original = FS[name];
-      FS[name] = function (path) {
+      FS[name] = function () {
         const result = original.apply(this, arguments);
-        if (inFolder(path)) flush();
+        for (const path of Array.from(arguments).filter(inFolder)) noteChange(path);
         return result;
       };
     }
@@ -218,24 +259,32 @@ var korWeb = (function () {
   function writeFile(name, bytes, mtimeMs) {
     const path = folder + '/' + name;
     FS.writeFile(path, bytes);
-    if (Object.prototype.hasOwnProperty.call(programs, name.toUpperCase())) FS.chmod(path, 0o755);
+    if (Object.prototype.hasOwnProperty.call(programs, name)) FS.chmod(path, 0o755);
     FS.utime(path, mtimeMs, mtimeMs);
   }
 
+  // The time of the demo files, [year, month, day, hour, minute] as demo/files.json gives it, as the
+  // modification time the DOS layer reads back as that date and time: it reads them in local time.
+  function demoTimeMs(time) {
+    return new Date(time[0], time[1] - 1, time[2], time[3], time[4], 0).getTime();
+  }
+
   // The built-in demo folder, as listed in demo/files.json: the data files and the two programs, all
-  // with the fixed local time that CHECK.DAT lists.
+  // with the fixed time that CHECK.DAT lists. Fetched whole before anything in the folder changes.
   async function fetchDemo() {
     const response = await fetch('demo/files.json');
     if (!response.ok) throw new Error('demo/files.json: ' + response.status);
     const list = await response.json();
-    const time = list.time; // year, month, day, hour, minute
-    const mtime = new Date(time[0], time[1] - 1, time[2], time[3], time[4], 0).getTime();
     const files = await Promise.all(list.files.map(async (entry) => {
       const file = await fetch(entry[1]);
       if (!file.ok) throw new Error(entry[1] + ': ' + file.status);
       return {name: entry[0], bytes: new Uint8Array(await file.arrayBuffer())};
     }));
-    for (const file of files) writeFile(file.name, file.bytes, mtime);
+    return {files: files, mtimeMs: demoTimeMs(list.time)};
+  }
+
+  function writeDemo(demo) {
+    for (const file of demo.files) writeFile(file.name, file.bytes, demo.mtimeMs);
   }
 
   function clearFolder() {
@@ -246,17 +295,19 @@ var korWeb = (function () {
   // before the program (a run dependency of the module).
   function prepareFolder() {
     addRunDependency('korFolder');
+    storeNotedPaths();
     FS.mkdir(folder);
     FS.mount(IDBFS, {}, folder);
     FS.syncfs(true, async (error) => {
       try {
         if (error) console.error('kor: cannot read the game folder from IndexedDB', error);
+        watchFolder();
         if (folderNames().length === 0) {
-          await fetchDemo();
-          await flush();
+          writeDemo(await fetchDemo());
+          const failure = await flush();
+          if (failure) console.error('kor: the demo folder is not kept for the next visit', failure);
         }
         FS.chdir(folder);
-        watchFolder();
       } catch (failure) {
         console.error('kor: cannot set up the game folder', failure);
         if (Module['korFailed']) Module['korFailed'](String(failure));
@@ -266,25 +317,94 @@ var korWeb = (function () {
     });
   }
 
-  // Lays the player's files over the demo folder (so that a set of pictures alone still makes a whole
-  // game folder), then writes it all to IndexedDB. Only 8.3 names are taken, and no program files: the
-  // programs of the folder are the page's own builds.
-  async function useFiles(files) {
-    clearFolder();
-    await fetchDemo();
-    for (const file of files) {
-      const name = file.name.toUpperCase();
-      if (!/^[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?$/.test(name)) continue;
-      if (Object.prototype.hasOwnProperty.call(programs, name)) continue;
-      writeFile(name, new Uint8Array(await file.arrayBuffer()), file.lastModified);
+  // The program stops where it waits, for good: the folder is about to change under it and the page to
+  // load again.
+  function holdProgram() {
+    state.holding = true;
+  }
+
+  // The names DOS can open: up to 8 characters, a dot and up to 3, of these.
+  const dosName = /^[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?$/;
+
+  // Chooses the files of the player's folder for the game folder, each {file, path} (path: where it is
+  // in what was chosen or dropped; file null with error set where the browser could not give it). Only
+  // DOS names are taken (upper-cased), no program files (the programs of the folder are the page's own
+  // builds), and one file of each name: the one nearest the top of the folder, then the first by path.
+  // Returns {taken: [{name, path, source}], left: [{path, reason}]}, source the entry given.
+  function chooseFiles(files) {
+    const depth = (path) => path.split('/').length;
+    const ordered = files.slice().sort((a, b) =>
+        depth(a.path) - depth(b.path) || (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+    const taken = [];
+    const left = [];
+    const takenFrom = new Map();
+    for (const source of ordered) {
+      const path = source.path;
+      const name = path.split('/').pop().toUpperCase();
+      if (!dosName.test(name)) {
+        left.push({path: path, reason: 'not a DOS name (up to 8 letters or digits, a dot and 3 more)'});
+      } else if (Object.prototype.hasOwnProperty.call(programs, name)) {
+        left.push({path: path, reason: 'a program: the page runs its own build of ' + name});
+      } else if (takenFrom.has(name)) {
+        left.push({path: path, reason: 'another ' + name + ' was taken: ' + takenFrom.get(name)});
+      } else {
+        takenFrom.set(name, path);
+        taken.push({name: name, path: path, source: source});
+      }
     }
-    await flush();
+    return {taken: taken, left: left};
+  }
+
+  // Lays the player's files over the demo folder (so that a set of pictures alone still makes a whole
+  // game folder), then writes it all to IndexedDB; every file taken is stored, whatever its time, with
+  // the time the browser gives for it. Nothing changes when no file can be taken. Resolves to the
+  // report of what happened: {taken: [{name, path, size, replaces}], left: [{path, reason}], error},
+  // replaces set where the file takes the place of a demo file, error a text when the folder could not
+  // be laid out or stored (null otherwise). When anything was taken the program is held for good and the
+  // page must load again.
+  async function useFiles(files) {
+    const chosen = chooseFiles(files);
+    const taken = [];
+    const left = chosen.left;
+    for (const entry of chosen.taken) {
+      const file = entry.source.file;
+      try {
+        if (!file) throw entry.source.error;
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        taken.push({name: entry.name, path: entry.path, bytes: bytes, mtimeMs: file.lastModified});
+      } catch (failure) {
+        left.push({path: entry.path, reason: 'cannot be read (' + ((failure && failure.message) || failure) + ')'});
+      }
+    }
+    const report = {taken: [], left: left, error: null};
+    if (taken.length === 0) return report;
+    let demo;
+    try {
+      demo = await fetchDemo();
+    } catch (failure) {
+      report.error = 'cannot fetch the demo folder to lay the files over (' + failure.message + ')';
+      return report;
+    }
+    holdProgram();
+    clearFolder();
+    writeDemo(demo);
+    const demoNames = new Set(demo.files.map((file) => file.name));
+    for (const file of taken) {
+      writeFile(file.name, file.bytes, file.mtimeMs);
+      report.taken.push({name: file.name, path: file.path, size: file.bytes.length,
+                         replaces: demoNames.has(file.name)});
+    }
+    const failure = await flush();
+    if (failure) report.error = 'the browser did not keep the folder (' + (failure.message || failure) + ')';
+    return report;
   }
 
   async function resetFolder() {
+    const demo = await fetchDemo();
+    holdProgram();
     clearFolder();
-    await fetchDemo();
-    await flush();
+    writeDemo(demo);
+    return await flush();
   }
 
   // ---- Leaving the page --------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-# The web site of the `web` preset, in build/web/site: the page, the front-end (START.js + START.wasm),
-# the stand-in game (KOR.js + KOR.wasm) and the demo folder.
+# The web site of the `web` preset, in build/web/site: the page, its service worker for offline use, the
+# front-end (START.js + START.wasm), the stand-in game (KOR.js + KOR.wasm) and the demo folder.
 #
 # The demo data files come from a native build's demo folder (KOR_NATIVE_DIR, the default preset's build
 # tree unless set): they are made by kortool, which this cross build cannot run. That native kortool also
@@ -85,6 +85,7 @@ add_custom_target(web_demo ALL
   COMMAND "${native_kortool}" check make --time "${KOR_WEB_DEMO_TIME}" -o CHECK.DAT START KOR.EXE ${data_names}
   COMMAND ${CMAKE_COMMAND} -E copy "${check_dir}/CHECK.DAT" "${site}/demo/CHECK.DAT"
   COMMAND ${CMAKE_COMMAND} -E copy "${web_dir}/page/index.html" "${web_dir}/page/page.js" "${site}/"
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DWORKER=${web_dir}/page/sw.js -P "${web_dir}/worker.cmake"
   WORKING_DIRECTORY "${check_dir}"
   COMMENT "Laying out the web site in ${site}"
   VERBATIM)

@@ -14,7 +14,8 @@ function findChromium() {
   return null;
 }
 
-// A static server for the site on 127.0.0.1, on a free port.
+// A static server for the site on 127.0.0.1, on a free port. stop() ends it and every connection it
+// holds open, as a server that went away.
 function serve(root) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                  '.json': 'application/json'};
@@ -30,6 +31,10 @@ function serve(root) {
                              'Cache-Control': 'no-cache'});
     fs.createReadStream(file).pipe(response);
   });
+  server.stop = () => {
+    server.close();
+    server.closeAllConnections();
+  };
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -177,7 +182,8 @@ class Page {
     return result.result.value;
   }
 
-  // Waits until the expression is true in the page (checked every 50 ms), up to timeoutMs.
+  // Waits until the expression is true in the page (checked every 50 ms), up to timeoutMs. A time-out
+  // says what the program went through (its activities) and the page's last console lines.
   async waitFor(expression, timeoutMs, what) {
     const until = Date.now() + timeoutMs;
     for (;;) {
@@ -188,8 +194,12 @@ class Page {
         // the page may be between two documents
       }
       if (value) return value;
-      if (Date.now() > until) throw new Error('timed out waiting for ' + (what || expression) + '\n' +
-                                              this.console.slice(-20).join('\n'));
+      if (Date.now() > until) {
+        const seen = await this.evaluate("typeof korWeb !== 'undefined' && JSON.stringify(korWeb.state.activities)")
+                         .catch(() => false);
+        throw new Error('timed out waiting for ' + (what || expression) + '\n' + (seen ? 'activities: ' + seen + '\n' : '') +
+                        this.console.slice(-20).join('\n'));
+      }
       await new Promise((r) => setTimeout(r, 50));
     }
   }

@@ -7,15 +7,22 @@
 //   - Start launches the stand-in's web build with the front-end's arguments; its end-of-game keys bring
 //     the front-end back with the score, whose name entry takes typed keys into the high-score table;
 //   - a gamepad (the page's Gamepad API stood in for) answers on the game port;
-//   - a folder dropped on the page is laid over the demo folder, without program files or names DOS
-//     cannot have, and the self-test then finds the changed file.
-// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER   (run by run_web_tests.sh)
+//   - a folder dropped on the page is laid over the demo folder, without program files, names DOS
+//     cannot have or a second file of a name, the page lists what it took and what it left out and
+//     why, and the self-test then finds the changed file;
+//   - a modder's folder whose files have the demo's time (PICS.DAT changed) replaces the demo's files
+//     and passes the self-test with its own CHECK.DAT, the page listing what it took; a folder with
+//     nothing to take changes nothing, and the page says so at once;
+//   - after a first visit the page plays with the server gone: the menu, the stand-in and back;
+//   - opened from disk (file://) the page says how to serve it instead of loading for ever, and a site
+//     that lacks the front-end's program says that it cannot run.
+// Usage: node web_test.js SITE_DIR REFERENCE_MENU.rgb MY_FOLDER MOD_FOLDER NOTES_FOLDER   (run by run_web_tests.sh)
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {Browser, findChromium, serve} = require('./browser.js');
 
-const [site, referencePath, myFolder] = process.argv.slice(2);
+const [site, referencePath, myFolder, modFolder, notesFolder] = process.argv.slice(2);
 const clockSetting = 1000000; // the same `time` as START-sim's reference run
 const failures = [];
 
@@ -62,9 +69,112 @@ function differingPixels(a, b) {
   return count;
 }
 
+// What the page shows of the last folder: whether the lists are open, the summary, the lines of the
+// taken and left-out lists, and whether the hint about CHECK.DAT shows.
+const folderReport = `(() => {
+  const report = document.getElementById('report');
+  if (!report) return JSON.stringify({shown: false, open: false, summary: '', taken: [], left: [], hint: false});
+  const lines = (id) => Array.from(document.querySelectorAll('#' + id + ' li'), (item) => item.textContent);
+  return JSON.stringify({shown: !report.hidden, open: report.open, summary: report.querySelector('summary').textContent,
+                         taken: lines('report-taken'), left: lines('report-left'),
+                         hint: !document.getElementById('report-hint').hidden});
+})()`;
+
+// Drops a folder on the page as a file manager drops it.
+async function dropFolder(page, folder) {
+  const drag = {items: [], files: [path.resolve(folder)], dragOperationsMask: 1};
+  for (const type of ['dragEnter', 'dragOver', 'drop'])
+    await page.send('Input.dispatchDragEvent', {type, x: 300, y: 200, data: drag});
+}
+
+// Runs one group of checks; an exception fails the group, and the next group still runs.
+async function group(what, body) {
+  try {
+    await body();
+  } catch (error) {
+    check(false, what + ': ' + error.message);
+  }
+}
+
 async function openPage(page, base, query) {
   await page.navigate(`${base}/index.html?${query}`);
   await page.waitFor(`typeof korWeb !== 'undefined' && ${activities}.length > 0`, 15000, 'the program to start');
+}
+
+// A first visit on a server of its own (a new origin: its own IndexedDB and service worker), then the
+// server goes away: a reload still plays the front-end, the stand-in game and the way back.
+async function offlineChecks(browser, site) {
+  const server = await serve(path.resolve(site));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const page = await browser.newPage();
+  try {
+    await openPage(page, base, `time=${clockSetting}&arg=skip`);
+    await page.waitFor(lastActivityIs('self-test: press any key'), 10000, 'the self-test of the first visit');
+    await page.key('Space');
+    await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu of the first visit');
+    await page.waitFor("document.getElementById('offline').textContent === 'Works offline'", 15000,
+                       'the page to say that it works offline');
+    server.stop();
+    const gone = await fetch(`${base}/index.html`).then(() => false, () => true);
+    check(gone, 'the server is gone');
+    await openPage(page, base, `time=${clockSetting}&arg=skip`);
+    await page.waitFor(lastActivityIs('main menu'), 10000, 'the menu without the server');
+    check(true, 'without the server a reload shows the menu, the folder kept');
+    await page.key('s');
+    await page.waitFor(lastActivityIs('stand-in game'), 20000, 'the stand-in game without the server');
+    await page.key('e');
+    await page.type('4321');
+    await page.key('Enter');
+    await page.type('3');
+    await page.key('Enter');
+    await page.waitFor(`typeof Module !== 'undefined' && Module.thisProgram === 'START' && ${lastActivityIs('high-score entry')} &&
+                        JSON.stringify(Module.arguments).includes('~SC=4321~3')`,
+                       20000, 'the front-end back from the stand-in without the server');
+    check(true, 'without the server the stand-in game runs and hands its score back');
+  } finally {
+    server.stop();
+    await page.send('Page.close').catch(() => {});
+  }
+}
+
+// Opened from disk the page cannot load its programs: it says so, and how to serve the folder instead.
+async function fromDiskChecks(browser, site) {
+  const page = await browser.newPage();
+  const folder = path.resolve(site);
+  await page.navigate('file://' + folder + '/index.html');
+  const shown = await page.waitFor(`(() => {
+      const notice = document.getElementById('notice');
+      return notice && !notice.hidden && notice.textContent;
+    })()`, 5000, 'the page opened from disk to say what to do');
+  check(shown.includes('opened from a file on disk') && shown.includes(`python3 -m http.server --bind 127.0.0.1 --directory "${folder}" 8000`) &&
+        shown.includes('http://127.0.0.1:8000/'), `opened from disk the page gives the command to serve its folder (${shown})`);
+  const statusLine = await page.evaluate("document.getElementById('status').textContent");
+  check(!statusLine.includes('Loading'), `opened from disk the page does not claim to be loading (${statusLine})`);
+  check(await page.evaluate("document.getElementById('screen').hidden && typeof korWeb === 'undefined'"),
+        'opened from disk the page loads no program and shows no empty screen');
+  await page.send('Page.close').catch(() => {});
+}
+
+// A site whose START.wasm is missing: the page says that the program cannot run.
+async function brokenSiteChecks(browser, site) {
+  const copy = fs.mkdtempSync('/tmp/kor-web-broken-');
+  const server = await serve(copy);
+  const page = await browser.newPage();
+  try {
+    fs.cpSync(path.resolve(site), copy, {recursive: true});
+    fs.rmSync(path.join(copy, 'START.wasm'));
+    await page.navigate(`http://127.0.0.1:${server.address().port}/index.html`);
+    const shown = await page.waitFor(`(() => {
+        const notice = document.getElementById('notice');
+        return notice && !notice.hidden && notice.textContent;
+      })()`, 10000, 'the page without START.wasm to say so');
+    check(/cannot|could not/.test(shown) && shown.includes('Reload the page'),
+          `a site without START.wasm says that the program cannot run (${shown})`);
+  } finally {
+    server.stop();
+    await page.send('Page.close').catch(() => {});
+    fs.rmSync(copy, {recursive: true, force: true});
+  }
 }
 
 async function main() {
@@ -222,26 +332,75 @@ async function main() {
 
     // ---- The player's own folder -----------------------------------------------------------------------
     const startBefore = await page.evaluate(readFolderFile('START'));
-    // The folder is dropped on the page as a file manager drops it.
-    const drag = {items: [], files: [path.resolve(myFolder)], dragOperationsMask: 1};
-    for (const type of ['dragEnter', 'dragOver', 'drop'])
-      await page.send('Input.dispatchDragEvent', {type, x: 300, y: 200, data: drag});
+    await dropFolder(page, myFolder);
     await page.waitFor(lastActivityIs('self-test: press any key'), 15000, 'the self-test on the new folder');
     const level = Buffer.from(await page.evaluate(readFolderFile('KOR00000.LVL')), 'base64');
-    check(level.equals(fs.readFileSync(path.join(myFolder, 'kor00000.lvl'))), 'the chosen level file is in the folder');
+    check(level.equals(fs.readFileSync(path.join(myFolder, 'kor00000.lvl'))),
+          'the level file at the top of the folder is in the folder, not its copy in a subfolder');
     check(await page.evaluate(readFolderFile('PICS.DAT')) !== '', 'the demo files are still there');
     check(await page.evaluate(readFolderFile('START')) === startBefore, 'a file named START does not replace the program');
     check(await page.evaluate(readFolderFile('README.TEXT')) === '', 'a name DOS cannot have is left out');
     check(await page.evaluate(readFolderFile('CONFIG.DAT')) === '', 'the new folder starts without CONFIG.DAT');
+    const report = JSON.parse(await page.evaluate(folderReport));
+    const lists = JSON.stringify(report);
+    check(report.shown && report.open && report.summary === 'Your folder: 1 taken, 3 left out',
+          `the page shows what the folder brought at once (${report.summary})`);
+    check(report.taken.length === 1 && /^KOR00000\.LVL, 91 bytes \(mine\/kor00000\.lvl\), in place of the demo's$/.test(report.taken[0]),
+          `the page lists the file it took (${JSON.stringify(report.taken)})`);
+    const leftOut = [
+      [/^mine\/START: a program: the page runs its own build of START$/, 'a program file'],
+      [/^mine\/README\.TEXT: not a DOS name/, 'a name DOS cannot have'],
+      [/^mine\/old\/KOR00000\.LVL: another KOR00000\.LVL was taken: mine\/kor00000\.lvl$/, 'a second file of a name'],
+    ];
+    for (const [line, what] of leftOut) {
+      const listed = report.left.some((text) => line.test(text));
+      check(listed, `the page lists ${what} as left out, with why` + (listed ? '' : ` (${lists})`));
+    }
+    check(report.hint, 'the page says that without a CHECK.DAT of its own the demo\'s reports the changes');
     await page.key('Space');
     await page.waitFor(lastActivityIs('self-test: damaged files'), 10000, 'the self-test to find the changed level');
     check(true, 'the self-test finds the changed level file');
+
+    // ---- A modder's folder with the demo's times: every file is stored ------------------------------
+    // The files get the time the page gave the demo's, whatever the time zone and however the programs
+    // read times.
+    const demoMs = await page.evaluate("FS.stat('/game/PICS.DAT').mtime.getTime()");
+    for (const name of fs.readdirSync(modFolder)) fs.utimesSync(path.join(modFolder, name), demoMs / 1000, demoMs / 1000);
+    await dropFolder(page, modFolder);
+    await page.waitFor(lastActivityIs('self-test: press any key'), 15000, 'the self-test on the mod');
+    const modPics = fs.readFileSync(path.join(modFolder, 'PICS.DAT'));
+    const heldPics = Buffer.from(await page.evaluate(readFolderFile('PICS.DAT')), 'base64');
+    check(heldPics.equals(modPics), `PICS.DAT of the same time as the demo's is the mod's (${heldPics.length} bytes, the mod's ${modPics.length})`);
+    const modReport = JSON.parse(await page.evaluate(folderReport));
+    check(modReport.taken.some((text) => text.startsWith(`PICS.DAT, ${modPics.length.toLocaleString('en-GB')} bytes (mod/PICS.DAT), in place`)) &&
+          modReport.left.length === 0 && !modReport.hint,
+          `the page lists the mod's PICS.DAT as taken and nothing left out (${modReport.summary})`);
+    await page.key('Space');
+    // The page loaded again on the new folder starts afresh, with the title.
+    await page.waitFor(`${lastActivityIs('title')} || ${lastActivityIs('self-test: damaged files')}`, 10000,
+                       'the self-test on the mod to end');
+    const modSeen = await page.evaluate(`JSON.stringify(${activities})`);
+    check(!modSeen.includes('damaged'), `the mod passes the self-test with its own CHECK.DAT (${modSeen})`);
+
+    // ---- A folder with nothing to take: the folder stays, the page says why at once -------------------
+    await dropFolder(page, notesFolder);
+    const notes = JSON.parse(await page.waitFor(`(() => {
+        const report = ${folderReport};
+        return JSON.parse(report).summary === 'Nothing taken from your folder' && report;
+      })()`, 10000, 'the report of the folder with nothing to take'));
+    check(notes.open && notes.left.length === 2 && notes.taken.length === 0,
+          `the page lists both files left out at once (${JSON.stringify(notes.left)})`);
+    const stillPics = Buffer.from(await page.evaluate(readFolderFile('PICS.DAT')), 'base64');
+    check(stillPics.equals(modPics) && !(await page.evaluate('korWeb.state.holding')),
+          'a folder with nothing to take leaves the game folder and the program as they were');
   } catch (error) {
     check(false, error.message);
-  } finally {
-    await browser.close();
-    server.close();
   }
+  await group('offline use', () => offlineChecks(browser, site));
+  await group('opened from disk', () => fromDiskChecks(browser, site));
+  await group('a site without its program', () => brokenSiteChecks(browser, site));
+  await browser.close();
+  server.close();
   if (failures.length > 0) {
     console.log(`web_test: ${failures.length} FAILED`);
     process.exit(1);
