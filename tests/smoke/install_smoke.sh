@@ -6,6 +6,7 @@
 #     question and goes on to the main menu, which shows as the simulator draws it;
 #   - Start -> target briefing -> the stand-in KOR.EXE -> a score sent back -> name entry works, and the
 #     name lands in the high-score table;
+#   - the manual pages name the installed paths and programs only (man_pages_check.sh);
 #   - CONFIG.DAT is written in the per-user folder and nowhere else;
 #   - after the README's steps in their order (the demo, a Ctrl+F5 screenshot, the install), the game
 #     started as the desktop starts it (the desktop entry's Exec line, no terminal, openbox managing the
@@ -46,6 +47,7 @@ fi
 root="$(cd "$root" && pwd)"
 launcher="$root/usr/games/korvanthelm"
 [ -x "$launcher" ] || fail "no launcher at $launcher"
+"$here/man_pages_check.sh" "$root" || fail "the manual pages do not tell what is installed"
 mkdir "$work/home" "$work/cwd"
 folder="$work/home/.local/share/korvanthelm"
 
