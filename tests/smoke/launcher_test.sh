@@ -7,7 +7,7 @@
 #     other files kept), a player's own game there is played as it is;
 #   - the folders it refuses, each with one line "korvanthelm: ..." on standard error, status 2, nothing
 #     written: a per-user folder holding a game it did not lay out, one that is a file, no HOME, a START
-#     that cannot run;
+#     that cannot run, an installation without its CHECK.DAT;
 #   - its leftovers (hidden copies .NAME.XXXXXX, the layout folders of older versions) are removed, and
 #     nobody else's files;
 #   - killed (SIGKILL, SIGTERM) before each of its file-system changes, the next start leaves a folder
@@ -190,7 +190,12 @@ no HOME|HOME=||HOME is not set
 a START that cannot run|X=1|$work/cannot-run|START is not a program that can be started
 EOF
 rm -rf "$work/file-home" "$work/cannot-run"
-step "a per-user folder with another game or that is a file, no HOME and a START that cannot run are refused"
+mv "$data/CHECK.DAT" "$work/CHECK.DAT.away"
+run -- skip
+refused "an installation without CHECK.DAT"
+grep -q "the installation is incomplete" "$work/err" || fail "an incomplete installation is not named: $(cat "$work/err")"
+mv "$work/CHECK.DAT.away" "$data/CHECK.DAT"
+step "a per-user folder with another game or that is a file, no HOME, a START that cannot run and an incomplete installation are refused"
 
 # ---- Leftovers -------------------------------------------------------------------------------------------
 fresh_home
