@@ -267,10 +267,12 @@ for scenario in first update; do
 done
 
 # ---- Full and read-only disks (tmpfs in this run's own mount namespace) ----------------------------------
-if [ -z "${KOR_LAUNCHER_TEST_NS:-}" ]; then
-    step "PASS (without the full-disk cases: no mount namespace here)"
+mkdir "$work/probe"
+if [ -z "${KOR_LAUNCHER_TEST_NS:-}" ] || ! mount -t tmpfs -o size=64k tmpfs "$work/probe" 2>/dev/null; then
+    step "PASS (without the full-disk cases: no tmpfs can be mounted here)"
     exit 0
 fi
+umount "$work/probe"
 # A tmpfs of $2 at folder $1.
 small_disk() {
     mkdir -p "$1"
