@@ -9,7 +9,7 @@
 #     written: a per-user folder holding a game it did not lay out, one that is a file, no HOME, a START
 #     that cannot run, an installation without its CHECK.DAT;
 #   - its leftovers (hidden copies .NAME.XXXXXX, the layout folders of older versions) are removed, and
-#     nobody else's files;
+#     nobody else's files; of two starts at once the second waits for the first, and both start;
 #   - killed (SIGKILL, SIGTERM) before each of its file-system changes, the next start leaves a folder
 #     that passes its check and nothing else;
 #   - in a private mount namespace with small tmpfs folders (skipped where mounting is not allowed): a full
@@ -219,6 +219,44 @@ run -- "$work/given" skip
 [ -z "$(hidden_in "$work/given")" ] || fail "a hidden copy in a given folder was not removed"
 rm -rf "$work/given"
 step "hidden copies and layout folders of the launcher are removed, the player's look-alikes kept"
+
+# ---- Two starts at once ----------------------------------------------------------------------------------
+# The first start stops before giving its first copy its mode (its chmod waits on a FIFO); a second start
+# then runs: it waits for the first instead of taking that copy for a leftover, and both start.
+fresh_home
+mkfifo "$work/go"
+mkdir "$work/held"
+printf '#!/bin/sh
+[ -e "$HOLD" ] && rm -f "$HOLD" && read -r _ <"$GO"
+exec %s "$@"
+' "$(command -v chmod)" \
+    >"$work/held/chmod"
+chmod +x "$work/held/chmod"
+: >"$work/hold"
+(cd "$work/cwd" && exec env HOME="$work/home" PATH="$work/held:$PATH" HOLD="$work/hold" GO="$work/go" "$launcher" skip \
+    </dev/null >"$work/first.out" 2>"$work/first.err") &
+first=$!
+for _ in $(seq 100); do [ -e "$work/hold" ] || break; sleep 0.05; done
+[ ! -e "$work/hold" ] || fail "the first start did not reach its first copy"
+(cd "$work/cwd" && exec env HOME="$work/home" "$launcher" skip </dev/null >"$work/second.out" 2>"$work/second.err") &
+second=$!
+# The second start ends (when nothing keeps it out) or waits for the folder's lock.
+for _ in $(seq 100); do
+    kill -0 $second 2>/dev/null || break
+    [ -z "$(pgrep -P $second flock)" ] || break
+    sleep 0.05
+done
+echo go >"$work/go"
+first_status=0 && wait $first || first_status=$?
+second_status=0 && wait $second || second_status=$?
+for which in first second; do
+    status=${which}_status && status=${!status}
+    cp "$work/$which.out" "$work/out" && cp "$work/$which.err" "$work/err"
+    started_in "$user" skip "the $which of two starts at once"
+done
+laid_out "$user" "two starts at once"
+rm -rf "$work/held" "$work/go" "$work/hold"
+step "two starts at once: the second waits for the first, and both start"
 
 # ---- Killed before each file-system change ---------------------------------------------------------------
 # Each command that changes the file system is a shim that counts its calls and, at the chosen one, sends
