@@ -239,7 +239,8 @@ grab "$work/shot.rgb"
 picture_rect "$shot_width" "$shot_height"
 read -r _ _ picture_width picture_height <<<"$rect"
 # The text screen's light grey (colour 7) across most of the width, in the top rows of the 25: the error's
-# three lines and the blinking cursor below them (lines that ran on at the right edge would take more).
+# lines (two or three, each broken at a space) and the blinking cursor below them; lines that ran on at
+# the right edge would take more rows.
 read -r text_width text_height _ text_top <<<"$(convert "$work/shot.png" -fill black +opaque "#aaaaaa" \
     -format '%@' info: | tr 'x+' '  ')"
 [ "$text_width" -gt $((picture_width / 2)) ] && [ "$text_height" -le $((picture_height * 4 / 25)) ] &&

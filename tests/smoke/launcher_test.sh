@@ -243,7 +243,7 @@ second=$!
 # The second start ends (when nothing keeps it out) or waits for the folder's lock.
 for _ in $(seq 100); do
     kill -0 $second 2>/dev/null || break
-    [ -z "$(pgrep -P $second flock)" ] || break
+    [ -z "$(pgrep -P $second flock 2>/dev/null)" ] || break
     sleep 0.05
 done
 echo go >"$work/go"
