@@ -1,6 +1,7 @@
 // START: the front-end's program entry.
 #include "core/app.h"
 
+#include "platform/dos.h"
 #include "platform/run.h"
 
 #include <cstdio>
@@ -15,14 +16,23 @@ constexpr const char* helpText =
     "  SKIP        start at the main menu, without the scrolling title\n"
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
+    "  --show-error TEXT\n"
+    "              show TEXT as an error and exit with status 2 (for the launcher)\n"
     "\n"
     "In the window: Alt+Enter toggles fullscreen, Ctrl+F5 saves a screenshot.\n"
     "Window settings: $XDG_CONFIG_HOME/korvanthelm/window.conf (see docs/real-window.md).\n";
 
+// The launcher's errors, shown as the program shows its own fatal errors: on standard output and, when that
+// goes nowhere the player looks (a desktop start), in the window until a key.
+void showError(int argc, char** argv) {
+    printOut("%s\n", argc > 2 ? argv[2] : "");
+    dosExit(2);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // The two options of a modern program; the front-end's own arguments keep their DOS meaning.
+    // The options of a modern program; the front-end's own arguments keep their DOS meaning.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(helpText, stdout);
         return 0;
@@ -31,5 +41,6 @@ int main(int argc, char** argv) {
         std::printf("START (KORVANTHELM front-end) %s\n", KOR_VERSION);
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--show-error") == 0) return platformRun(argc, argv, showError);
     return platformRun(argc, argv, frontEndMain);
 }

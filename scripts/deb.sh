@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb as a Debian package build would (Release, Debian's compiler and hardening flags,
 # warnings not errors) into build/deb/, with CPack. With --check it then inspects the package: its files
-# against packaging/deb-files.txt, its dependencies, lintian, the manual pages and the desktop files, and
+# against packaging/deb-files.txt, its dependencies, lintian, the manual pages (clean, and naming only the
+# paths and programs the package ships: tests/smoke/man_pages_check.sh) and the desktop files, and
 # plays it unpacked under Xvfb (tests/smoke/install_smoke.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -57,6 +58,7 @@ for page in "$work"/root/usr/share/man/man6/*.6.gz; do
     warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
+"$root/tests/smoke/man_pages_check.sh" "$work/root" || fail "the manual pages name what the package does not ship"
 desktop-file-validate "$work/root/usr/share/applications/korvanthelm.desktop" || fail "desktop-file-validate"
 appstreamcli validate --pedantic --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli"
 echo "deb check: manual pages, desktop entry and AppStream file are clean"

@@ -179,7 +179,14 @@ void showFatalInWindow(int status) {
     videoCloseGraphics();
     size_t start = waits.stdoutTail.find_first_not_of('\n');
     if (start == std::string::npos) return;
-    videoTextWrite(7, waits.stdoutTail.c_str() + start);
+    // Each line of standard output starts at the left edge, as a DOS program's text-mode output does (the
+    // text screen takes a line feed alone as a step down).
+    std::string shown;
+    for (char c : waits.stdoutTail.substr(start)) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    videoTextWrite(7, shown.c_str());
     videoShowTextForKeyWait();
     int pressesBefore = keyPresses;
     while (!orderlyEndRequested() && keyPresses == pressesBefore)

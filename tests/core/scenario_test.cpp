@@ -33,6 +33,14 @@ TEST_F(StartScenario, HelpAndVersionPrintAndExitWithoutStarting) {
     }
 }
 
+// The launcher hands its errors to START to show: no game files are needed, nothing is written.
+TEST_F(StartScenario, ShowErrorPrintsTheTextAndEndsWithStatusTwo) {
+    ProcessResult run = runSimProgram(KOR_START_SIM, {"--show-error", "korvanthelm: it went wrong"}, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.standardOutput, "korvanthelm: it went wrong\n");
+    EXPECT_FALSE(fileExists("CONFIG.DAT"));
+}
+
 TEST_F(StartScenario, MissingPaletteStopsWithStatusOne) {
     writeStandardData();
     std::remove("PALETTE.VGA");

@@ -6,7 +6,14 @@
 #     question and goes on to the main menu, which shows as the simulator draws it;
 #   - Start -> target briefing -> the stand-in KOR.EXE -> a score sent back -> name entry works, and the
 #     name lands in the high-score table;
-#   - CONFIG.DAT is written in the per-user folder and nowhere else.
+#   - the manual pages name the installed paths and programs only (man_pages_check.sh);
+#   - CONFIG.DAT is written in the per-user folder and nowhere else;
+#   - after the README's steps in their order (the demo, a Ctrl+F5 screenshot, the install), the game
+#     started as the desktop starts it (the desktop entry's Exec line, no terminal, openbox managing the
+#     screen) lays out the per-user folder that the screenshot left, keeps what is in it, and shows the
+#     first-run check, the title and the menu in the window;
+#   - started so over a per-user folder that holds another game's file, the launcher's error shows in the
+#     window until a key (status 2, one line on standard error).
 # Usage: install_smoke.sh BUILD_DIR [ROOT]
 #   ROOT: a tree already installed with the prefix /usr (an unpacked .deb, or / itself); without it the
 #   build is installed into a scratch DESTDIR first. BUILD_DIR gives START-sim for the reference frames.
@@ -20,7 +27,7 @@ build="$(cd "${1:?usage: install_smoke.sh BUILD_DIR}" && pwd)"
 source "$here/private_xvfb.sh"
 # shellcheck source=window_helpers.sh
 source "$here/window_helpers.sh"
-need_tools Xvfb xdotool import convert python3
+need_tools Xvfb xdotool openbox import convert python3
 sim="$build/START-sim"
 [ -x "$sim" ] || skip "no START-sim in $build"
 
@@ -40,6 +47,7 @@ fi
 root="$(cd "$root" && pwd)"
 launcher="$root/usr/games/korvanthelm"
 [ -x "$launcher" ] || fail "no launcher at $launcher"
+"$here/man_pages_check.sh" "$root" || fail "the manual pages do not tell what is installed"
 mkdir "$work/home" "$work/cwd"
 folder="$work/home/.local/share/korvanthelm"
 
@@ -67,7 +75,8 @@ rm -rf "$work/xdg"
 step "XDG_DATA_HOME is honoured"
 
 start_private_xvfb
-step "Xvfb on $DISPLAY"
+start_window_manager
+step "Xvfb on $DISPLAY with openbox"
 
 out="$work/run.out"
 err="$work/run.err"
@@ -117,21 +126,25 @@ for seed in 1 2; do
         >/dev/null 2>&1) || fail "START-sim did not draw the reference menu"
     convert "$work/ref-out-$seed/menu.png" -depth 8 "rgb:$work/ref$seed.rgb"
 done
-focus_window
-verdict=""
-for _ in $(seq 20); do
-    grab_once "$work/shot.rgb" || continue
-    picture_rect "$shot_width" "$shot_height"
-    # shellcheck disable=SC2086
-    if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $rect \
-        "$work/ref1.rgb" "$work/ref2.rgb")"; then
-        break
-    fi
-    verdict="no match: $verdict"
-    sleep 0.25
-done
-case "$verdict" in "" | "no match"*) fail "the window does not show the menu ($verdict)" ;; esac
-step "menu shows: $verdict"
+# Waits until the window shows the menu as the simulator draws it.
+expect_menu() {
+    local verdict=""
+    focus_window
+    for _ in $(seq 20); do
+        grab_once "$work/shot.rgb" || continue
+        picture_rect "$shot_width" "$shot_height"
+        # shellcheck disable=SC2086
+        if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $rect \
+            "$work/ref1.rgb" "$work/ref2.rgb")"; then
+            step "menu shows: $verdict"
+            return 0
+        fi
+        verdict="no match: $verdict"
+        sleep 0.25
+    done
+    fail "the window does not show the menu ($verdict)"
+}
+expect_menu
 
 # ---- Start -> stand-in -> score -> name entry ---------------------------------------------------------
 press s
@@ -156,6 +169,92 @@ grep -qi "zed" "$work/config.txt" || fail "the name entered is not in the high-s
 grep -q "999999" "$work/config.txt" || fail "the score sent back is not in the high-score table"
 step "the round trip put ZED with 999999 into the table"
 
+# ---- The README's order, then a start from the desktop --------------------------------------------------
+# A player plays the demo (`cd build/default/demo && ./START`), saves a screenshot there with Ctrl+F5, then
+# installs and picks KORVANTHELM in the games menu. Everything runs with their HOME and the default
+# XDG_DATA_HOME.
+[ -d "$build/demo" ] || skip "no demo folder in $build"
+home="$work/player"
+user="$home/.local/share/korvanthelm"
+mkdir "$home"
+cp -a "$build/demo" "$work/demo"
+[ -e "$work/demo/CONFIG.DAT" ] || "$root/usr/lib/games/korvanthelm/kortool" config new "$work/demo/CONFIG.DAT" >/dev/null
+fail_logs+=(demo.err desktop.out desktop.err)
+out="$work/demo.out"
+err="$work/demo.err"
+(cd "$work/demo" && exec env -u XDG_DATA_HOME HOME="$home" KOR_TRACE_ACTIVITY=1 ./START skip </dev/null >"$out" \
+    2>"$err") &
+start_pid=$!
+wait_activity "main menu"
+focus_window
+xdotool key --clearmodifiers ctrl+F5
+wait_line "kor: screenshot saved to"
+press q
+wait_end 10 "the demo did not end after q"
+# Players of earlier versions have their screenshots in the per-user folder; where this build saves them
+# elsewhere, such a folder is made as they have it.
+if [ -z "$(find "$user/screenshots" -name '*.png' 2>/dev/null)" ]; then
+    mkdir -p "$user/screenshots"
+    cp "$root/usr/share/icons/hicolor/16x16/apps/korvanthelm.png" "$user/screenshots/korvanthelm-20260101-120000.png"
+fi
+(cd "$user" && find . -type f -exec md5sum {} + | sort) >"$work/strays"
+step "the demo's Ctrl+F5 left $(find "$user" -type f | wc -l) file(s) under $user"
+
+# Starts the installed game as the desktop does: the desktop entry's Exec line (without field codes), the
+# installed games folder on the PATH, no terminal. Sets out, err and start_pid.
+exec_line="$(sed -n 's/^Exec=//p' "$root/usr/share/applications/korvanthelm.desktop")"
+read -r -a exec_words <<<"${exec_line//%[fFuUdDnNickvm]/}"
+start_from_desktop() {
+    out="$work/desktop.out"
+    err="$work/desktop.err"
+    (cd "$home" && exec env -u XDG_DATA_HOME HOME="$home" PATH="$root/usr/games:$PATH" KOR_TRACE_ACTIVITY=1 \
+        "${exec_words[@]}" </dev/null >"$out" 2>"$err") &
+    start_pid=$!
+}
+start_from_desktop
+wait_activity "self-test: press any key"
+press space
+wait_activity "title"
+press space
+wait_activity "main menu"
+expect_menu
+press q
+wait_end 10 "the game started from the desktop did not end after q"
+[ "$status" -eq 0 ] || fail "the game started from the desktop ended with status $status"
+(cd "$user" && find . -type f -exec md5sum {} + | sort) | grep -Fxf "$work/strays" | diff -q - "$work/strays" >/dev/null ||
+    fail "the files the demo left in the per-user folder changed"
+[ -f "$user/CONFIG.DAT" ] && [ -f "$user/PICS.DAT" ] || fail "the per-user folder was not laid out"
+step "started from the desktop entry ($exec_line): the per-user folder was laid out around the screenshots, the menu shows"
+
+# A per-user folder that holds another game's picture file and nothing more is not laid out: the error is
+# in the window until a key.
+rm -rf "$user"
+mkdir -p "$user"
+printf 'a picture file of another game' >"$user/PICS.DAT"
+start_from_desktop
+find_window
+sleep 1
+kill -0 "$start_pid" 2>/dev/null || fail "the launcher's error did not wait in the window"
+grab "$work/shot.rgb"
+picture_rect "$shot_width" "$shot_height"
+read -r _ _ picture_width picture_height <<<"$rect"
+# The text screen's light grey (colour 7) across most of the width, in the top rows of the 25: the error's
+# lines (two or three, each broken at a space) and the blinking cursor below them; lines that ran on at
+# the right edge would take more rows.
+read -r text_width text_height _ text_top <<<"$(convert "$work/shot.png" -fill black +opaque "#aaaaaa" \
+    -format '%@' info: | tr 'x+' '  ')"
+[ "$text_width" -gt $((picture_width / 2)) ] && [ "$text_height" -le $((picture_height * 4 / 25)) ] &&
+    [ "$text_height" -ge $((picture_height / 25)) ] || {
+    cp "$work/shot.png" /tmp/install_smoke_failed_shot.png || true
+    fail "the window does not show the error's lines (text ${text_width}x$text_height at $text_top; kept in /tmp/install_smoke_failed_shot.png)"
+}
+press space
+wait_end 10 "the launcher's error did not end after a key"
+[ "$status" -eq 2 ] || fail "the launcher's error gave status $status, not 2"
+[ "$(wc -l <"$err")" -eq 1 ] && grep -q "^korvanthelm: .*holds PICS.DAT" "$err" ||
+    fail "the launcher's error is not one line on standard error: $(cat "$err")"
+[ "$(ls -A "$user")" = PICS.DAT ] || fail "the launcher wrote into a folder it refused"
+step "over another game's file the launcher's error showed in the window until a key; status 2"
 # ---- The programs of a game folder ----------------------------------------------------------------------
 # A folder of one's own keeps its own START (here a script that shows its arguments); a missing KOR.EXE is
 # copied in from the installation.
@@ -180,6 +279,6 @@ fi
 
 # ---- CONFIG.DAT in the per-user folder and nowhere else -------------------------------------------------
 others="$(find "$work" "$root/usr/share/games/korvanthelm" "$root/usr/lib/games/korvanthelm" -iname CONFIG.DAT \
-    -not -path "$folder/*" -not -path "$work/ref-*")"
+    -not -path "$folder/*" -not -path "$work/ref-*" -not -path "$work/demo/*" -not -path "$work/player/*")"
 [ -z "$others" ] || fail "CONFIG.DAT written outside the per-user folder: $others"
 step "PASS"
