@@ -107,10 +107,7 @@ void fillRecord(FindRecord* record, const DirectoryEntry& entry) {
     struct stat info {};
     stat(entry.hostName.c_str(), &info);
     std::snprintf(record->name, sizeof record->name, "%s", entry.upperName.c_str());
-    std::tm local{};
-    time_t modified = info.st_mtime;
-    localtime_r(&modified, &local);
-    const DosStamp stamp = dosStampOfLocal(local);
+    const DosStamp stamp = dosStampOf(info.st_mtime);
     record->dosTime = stamp.time;
     record->dosDate = stamp.date;
     record->size = static_cast<uint32_t>(info.st_size);

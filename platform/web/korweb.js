@@ -223,13 +223,13 @@ var korWeb = (function () {
   }
 
   // The built-in demo folder, as listed in demo/files.json: the data files and the two programs, all
-  // with the fixed local time that CHECK.DAT lists.
+  // with the fixed time that CHECK.DAT lists (UTC, as every DOS time).
   async function fetchDemo() {
     const response = await fetch('demo/files.json');
     if (!response.ok) throw new Error('demo/files.json: ' + response.status);
     const list = await response.json();
     const time = list.time; // year, month, day, hour, minute
-    const mtime = new Date(time[0], time[1] - 1, time[2], time[3], time[4], 0).getTime();
+    const mtime = Date.UTC(time[0], time[1] - 1, time[2], time[3], time[4], 0);
     const files = await Promise.all(list.files.map(async (entry) => {
       const file = await fetch(entry[1]);
       if (!file.ok) throw new Error(entry[1] + ': ' + file.status);

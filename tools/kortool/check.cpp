@@ -38,8 +38,8 @@ bool statRegular(const fs::path& path, StatInfo* info) {
 }
 
 // The directory search of the front-end: among the regular files of folder with 8.3 names, the first in
-// the order of their upper-case names whose name equals name, case-insensitively.
-bool findListed(const fs::path& folder, const std::string& name, StatInfo* info) {
+// the order of their upper-case names whose name equals name, case-insensitively. Empty when none is.
+fs::path listedPath(const fs::path& folder, const std::string& name, StatInfo* info) {
     const std::string wanted = upperCase(name);
     std::vector<std::string> matches;
     std::error_code error;
@@ -49,8 +49,12 @@ bool findListed(const fs::path& folder, const std::string& name, StatInfo* info)
     }
     std::sort(matches.begin(), matches.end(), dosSearchesBefore);
     for (const std::string& host : matches)
-        if (statRegular(folder / host, info)) return true;
-    return false;
+        if (statRegular(folder / host, info)) return folder / host;
+    return {};
+}
+
+bool findListed(const fs::path& folder, const std::string& name, StatInfo* info) {
+    return !listedPath(folder, name, info).empty();
 }
 
 // The file the front-end opens for name: the exact name if it is a regular file, else any regular file
@@ -89,13 +93,7 @@ std::string checksumText(const FileChecksums& sums) {
 
 } // namespace
 
-DosStamp dosStampOf(std::time_t moment) {
-    std::tm local{};
-    localtime_r(&moment, &local);
-    return dosStampOfLocal(local);
-}
-
-std::time_t parseLocalTime(const std::string& text) {
+std::time_t parseDosTime(const std::string& text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char separator = 0;
     int used = 0;
@@ -104,19 +102,22 @@ std::time_t parseLocalTime(const std::string& text) {
     if (fields < 6 || (separator != ' ' && separator != 'T') || static_cast<size_t>(used) != text.size() ||
         year < firstDosYear || year > lastDosYear || month < 1 || month > 12 || day < 1 || day > 31 ||
         hour > 23 || minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
-        throw ToolError{"\"" + text + "\" is no local time of the form YYYY-MM-DD HH:MM[:SS] in 1980-2107"};
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1; // whatever daylight saving the zone has on that day
-    const std::time_t moment = std::mktime(&local);
-    if (moment == static_cast<std::time_t>(-1) || local.tm_mday != day)
+        throw ToolError{"\"" + text + "\" is no time of the form YYYY-MM-DD HH:MM[:SS] in 1980-2107"};
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    const std::time_t moment = timegm(&utc);
+    if (moment == static_cast<std::time_t>(-1) || utc.tm_mday != day)
         throw ToolError{"\"" + text + "\" is no day of the calendar"};
     return moment;
+}
+
+std::string dosStampText(DosStamp stamp) {
+    return stampText(stamp.time, stamp.date);
 }
 
 void setModificationTime(const std::string& path, std::time_t moment) {

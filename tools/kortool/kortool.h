@@ -208,13 +208,11 @@ void showRecording(const std::string& path);
 std::string scriptOf(const std::string& path);
 
 // ---- CHECK.DAT (check.cpp) ------------------------------------------------------------------------------
-// The DOS time and date of a moment, in the local time zone, exactly as the front-end's directory search
-// gives them (seconds halved, years before 1980 and after 2107 clamped).
-using DosStamp = ::DosStamp;
-DosStamp dosStampOf(std::time_t moment);
-// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) as local time; refuses other
-// forms and years outside 1980-2107.
-std::time_t parseLocalTime(const std::string& text);
+// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) as a DOS time, that is
+// the UTC clock time (platform/dos_rules.h); refuses other forms and years outside 1980-2107.
+std::time_t parseDosTime(const std::string& text);
+// A DOS time and date as "YYYY-MM-DD HH:MM:SS".
+std::string dosStampText(DosStamp stamp);
 void setModificationTime(const std::string& path, std::time_t moment);
 // CHECK.DAT listing the files at paths, in that order: each entry takes the file's own name upper-cased
 // (it must fit 8.3, and no two may be the same), its size, DOS time and date and the checksums of its

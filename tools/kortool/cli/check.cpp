@@ -29,7 +29,8 @@ void addCheckCommands(CLI::App& app) {
         check->add_subcommand("make", "write CHECK.DAT listing files as the directory shows them");
     make->add_option("-o,--output", given->output, "CHECK.DAT to write")->required();
     make->add_option("--time", given->time,
-                     "first give every listed file this modification time, local: \"YYYY-MM-DD HH:MM[:SS]\"");
+                     "first give every listed file this modification time, UTC as every DOS time: "
+                     "\"YYYY-MM-DD HH:MM[:SS]\"");
     make->add_option("files", given->files, "the files to list, in this order (8.3 names)")->required();
     make->callback([given] {
         for (const std::string& file : given->files) {
@@ -40,7 +41,7 @@ void addCheckCommands(CLI::App& app) {
         if (!given->time.empty()) {
             // Names are refused before any time is changed.
             refuseLongNames(given->files);
-            const std::time_t moment = onFile("--time", [given] { return parseLocalTime(given->time); });
+            const std::time_t moment = onFile("--time", [given] { return parseDosTime(given->time); });
             for (const std::string& file : given->files)
                 setModificationTime(file, moment);
         }
