@@ -29,6 +29,30 @@ TEST_F(DosTest, NamesWithPathsAreRefused) {
     EXPECT_FALSE(fileExists("sub/NEW.DAT"));
 }
 
+// Only regular files are opened, never by waiting, and creating never follows a link planted at the name.
+TEST_F(DosTest, PlantedNamesAreNeitherFollowedNorWaitedOn) {
+    std::filesystem::create_directory("elsewhere");
+    writeText("elsewhere/victim.txt", "outside");
+    std::filesystem::create_symlink("elsewhere/new.txt", "DANGLING.DAT");
+    std::filesystem::create_symlink("elsewhere/victim.txt", "LINKED.DAT");
+    ASSERT_EQ(mkfifo("FIFO.DAT", 0666), 0);
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    } cases[] = {
+        {"DANGLING.DAT", "wb+", false}, {"DANGLING.DAT", "rb", false}, {"FIFO.DAT", "rb", false},
+        {"FIFO.DAT", "rb+", false},     {"FIFO.DAT", "wb+", false},    {"LINKED.DAT", "rb", true},
+    };
+    for (const Case& c : cases) {
+        std::FILE* stream = dosOpen(c.name, c.mode);
+        EXPECT_EQ(stream != nullptr, c.opens) << c.name << " " << c.mode;
+        dosClose(stream);
+    }
+    EXPECT_FALSE(fileExists("elsewhere/new.txt")) << "created through a dangling link";
+    EXPECT_EQ(readFile("elsewhere/victim.txt").size(), 7u);
+}
+
 TEST_F(DosTest, CloseAllClosesOnlyStreamsOpenedHere) {
     writeText("A.DAT", "a");
     std::FILE* own = std::fopen("A.DAT", "rb");
