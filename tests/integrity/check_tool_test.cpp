@@ -172,6 +172,73 @@ TEST_F(CheckTool, VerifyRecognisesADamagedReference) {
     EXPECT_EQ(report.text.rfind("Checking reference file ... Failed test!", 0), 0u) << report.text;
 }
 
+// A checkout that kept the contents but not the times (git keeps none): restamp gives each file whose
+// content is the listed one its listed time, and nothing else. The self-test then passes those files in
+// any zone, and still fails the one whose content changed.
+TEST_F(CheckTool, RestampGivesOnlyTheListedContentItsListedTime) {
+    using namespace std::chrono_literals;
+    for (const std::string& file : listed)
+        kortool::setModificationTime(file, kortool::parseDosTime("1994-06-01 12:00"));
+    makeCheck();
+    for (const std::string& file : listed) // checked out an hour ago
+        fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+    const auto changed = fs::last_write_time("PALETTE.VGA");
+    Bytes palette = readFile("PALETTE.VGA");
+    palette[100] ^= 1; // one byte, same length
+    writeFile("PALETTE.VGA", palette);
+    fs::last_write_time("PALETTE.VGA", changed);
+    fs::create_directory("elsewhere");
+    fs::rename("KOR00000.LVL", "elsewhere/KOR00000.LVL");
+    fs::create_symlink("elsewhere/KOR00000.LVL", "KOR00000.LVL");
+    const auto linkedTime = fs::last_write_time("elsewhere/KOR00000.LVL");
+    std::remove("EMPTY.DAT");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kortool({"check", "restamp", "CHECK.DAT"}), 1) << "three files do not match";
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "        START ... given its listed time 1994-06-01 12:00:00\n"
+                    "      KOR.EXE ... given its listed time 1994-06-01 12:00:00\n"
+                    "  PALETTE.VGA ... its content differs from the listing: left alone\n"
+                    " KOR00000.LVL ... is a link: left alone\n"
+                    "    EMPTY.DAT ... not found: left alone\n"
+                    "2 given their listed times, 3 left alone.\n");
+    EXPECT_EQ(fs::last_write_time("PALETTE.VGA"), changed);
+    EXPECT_EQ(fs::last_write_time("elsewhere/KOR00000.LVL"), linkedTime) << "restamped through a link";
+
+    TimeZone tokyo("Asia/Tokyo");
+    const kortool::CheckReport report = kortool::verifyCheckFile("CHECK.DAT");
+    EXPECT_NE(report.text.find("        START ... Passed."), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("      KOR.EXE ... Passed."), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("  PALETTE.VGA ... Failed! File data incorrect."), std::string::npos);
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\nkey n\n"), 0) << simEndReason();
+    EXPECT_NE(simConsole().find("PALETTE.VGA {7}... {12}Failed! {14}File data incorrect."),
+              std::string::npos);
+    EXPECT_EQ(simConsole().find("START {7}... {12}Failed!"), std::string::npos) << simConsole();
+
+    // Once everything matches, a second restamp changes nothing and succeeds.
+    writeFile("PALETTE.VGA", testPaletteFile());
+    fs::remove("KOR00000.LVL");
+    fs::rename("elsewhere/KOR00000.LVL", "KOR00000.LVL");
+    writeFile("EMPTY.DAT", {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kortool({"check", "restamp", "CHECK.DAT"}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("        START ... has its listed time"),
+              std::string::npos);
+    EXPECT_EQ(kortool({"check", "verify", "--strict", "CHECK.DAT"}), 0);
+}
+
+TEST_F(CheckTool, RestampTakesNoTimesFromADamagedListing) {
+    makeCheck();
+    Bytes check = readFile("CHECK.DAT");
+    check[16 + 17] ^= 1; // the first entry's time, outside the header's checksums of it
+    writeFile("CHECK.DAT", check);
+    const auto before = fs::last_write_time("START");
+    EXPECT_THROW(kortool::restampFromCheckFile("CHECK.DAT"), ToolError);
+    EXPECT_EQ(fs::last_write_time("START"), before);
+    writeFile("CHECK.DAT", Bytes(check.begin(), check.begin() + 40)); // cut short
+    EXPECT_THROW(kortool::restampFromCheckFile("CHECK.DAT"), ToolError);
+}
+
 TEST_F(CheckTool, RefusesWhatTheFrontEndCouldNeverFind) {
     writeText("LONGNAME1.DAT", "x");
     writeText("two.dots.x", "x");

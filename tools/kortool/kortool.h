@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the data files are little-endian records");
@@ -57,6 +58,17 @@ struct OpenFile {
     ~OpenFile();
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
+};
+// A regular file opened for reading (never a FIFO, a device or a folder; with followLink false never a
+// link either), closed at the end of its scope; throws ToolError otherwise. info is its fstat.
+struct RegularFile {
+    int descriptor = -1;
+    struct stat info {};
+    RegularFile(const std::string& path, bool followLink);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    Bytes read(const std::string& path) const; // the whole content
 };
 Bytes readWholeFile(const std::string& path);
 void writeWholeFile(const std::string& path, const Bytes& bytes);
@@ -229,6 +241,17 @@ struct CheckReport {
     int unreadable = 0;           // listed files not found or not readable
 };
 CheckReport verifyCheckFile(const std::string& path);
+// Gives every file a CHECK.DAT lists whose length and checksums equal its entry the entry's DOS time and
+// date: for a folder whose files have the right content but lost their times (a git checkout keeps none).
+// A file whose content differs, a missing one, a link and an entry whose time no file can have are left
+// as they are; so is a file that already has its time. Throws ToolError, changing nothing, when CHECK.DAT
+// itself is damaged. One line per entry in text.
+struct RestampReport {
+    std::string text;
+    int restamped = 0; // given the listed time now
+    int left = 0;      // not made to match: content differs, missing, a link, an impossible time
+};
+RestampReport restampFromCheckFile(const std::string& path);
 std::string describeCheckFile(const Bytes& bytes);
 
 } // namespace kortool

@@ -62,6 +62,18 @@ void addCheckCommands(CLI::App& app) {
                             " listed file(s) failed the check"};
     });
 
+    CLI::App* restamp = check->add_subcommand(
+        "restamp",
+        "give the files a CHECK.DAT lists their listed times where their content is the listed one");
+    restamp->add_option("input", given->input, "CHECK.DAT")->required();
+    restamp->callback([given] {
+        const RestampReport report = restampFromCheckFile(given->input);
+        std::fputs(report.text.c_str(), stdout);
+        if (report.left > 0)
+            throw ToolError{given->input + ": " + std::to_string(report.left) +
+                            " listed file(s) do not match the listing and keep their times"};
+    });
+
     CLI::App* show = check->add_subcommand("show", "list the header and the entries of a CHECK.DAT");
     show->add_option("input", given->input, "CHECK.DAT")->required();
     show->callback([given] {
