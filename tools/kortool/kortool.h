@@ -254,4 +254,19 @@ struct RestampReport {
 RestampReport restampFromCheckFile(const std::string& path);
 std::string describeCheckFile(const Bytes& bytes);
 
+// ---- Mods (mod.cpp) ---------------------------------------------------------------------------------------
+// Packs the data files of the game folder folder into the new folder output, ready to share: copies under
+// their DOS names, each given the modification time moment, and a CHECK.DAT listing exactly them (with
+// that time too). names chooses the files (8.3 names in folder, found case-insensitively; a program,
+// CONFIG.DAT or CHECK.DAT among them is refused); without names every regular 8.3 file of folder is taken
+// but the programs (executables, START, *.EXE, *.COM, *.BAT), CONFIG.DAT and CHECK.DAT. A mod thus lists
+// no program, and passes its first-run check with the programs of any installation. output must not
+// exist; on a failure it is removed again. text says what was taken and what was left out, and why.
+struct ModPackReport {
+    std::string text;
+    int files = 0; // data files in the mod, CHECK.DAT not counted
+};
+ModPackReport packMod(const std::string& folder, const std::vector<std::string>& names,
+                      const std::string& output, std::time_t moment);
+
 } // namespace kortool
