@@ -39,9 +39,8 @@ class ModPack : public GameDirTest {
         writeText("START", "the modder's own front-end");
         writeText("KOR.EXE", "the modder's own game");
         writeText("KOR-sim.EXE", "a simulator build");
-        writeText("TOOL.BIN", std::string("\x7f"
-                                          "ELF a program without its x bit",
-                                          35));
+        writeText("TOOL.BIN", "\x7f"
+                              "ELF a program without its x bit");
         for (const char* program : {"START", "KOR.EXE", "KOR-sim.EXE"})
             executable(program);
         writeDefaultConfig();
