@@ -272,16 +272,28 @@ namespace {
 // something else stands at that name. Hidden, so the directory search never lists them, and each of one
 // process, so two processes never write into one another's.
 std::string temporaryName(const std::string& hostName, long pid, int attempt) {
-    std::string name = "." + hostName + "." + std::to_string(pid);
-    if (attempt > 0) name += "-" + std::to_string(attempt);
-    return name + ".new";
+    // Built by appending: GCC 12 at -O3 warns of overlapping copies in a chain of string additions.
+    std::string name = ".";
+    name += hostName;
+    name += '.';
+    name += std::to_string(pid);
+    if (attempt > 0) {
+        name += '-';
+        name += std::to_string(attempt);
+    }
+    name += ".new";
+    return name;
 }
 
 // The process whose temporary file name is, or 0 when name is none of hostName's temporaries. The fixed
 // ".NAME.new" of earlier versions counts as one of a process long gone (-1).
 long temporaryOwner(const std::string& name, const std::string& hostName) {
-    const std::string prefix = "." + hostName + ".";
-    if (name == prefix + "new") return -1;
+    std::string prefix = ".";
+    prefix += hostName;
+    prefix += '.';
+    if (name.size() == prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(prefix.size(), 3, "new") == 0)
+        return -1;
     if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - 4, 4, ".new") != 0)
         return 0;
