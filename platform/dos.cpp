@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,10 +108,7 @@ void fillRecord(FindRecord* record, const DirectoryEntry& entry) {
     struct stat info {};
     stat(entry.hostName.c_str(), &info);
     std::snprintf(record->name, sizeof record->name, "%s", entry.upperName.c_str());
-    std::tm local{};
-    time_t modified = info.st_mtime;
-    localtime_r(&modified, &local);
-    const DosStamp stamp = dosStampOfLocal(local);
+    const DosStamp stamp = dosStampOf(info.st_mtime);
     record->dosTime = stamp.time;
     record->dosDate = stamp.date;
     record->size = static_cast<uint32_t>(info.st_size);
@@ -156,6 +154,46 @@ bool dosResolveName(const char* name, char* found, int foundSize) {
     return ok;
 }
 
+namespace {
+
+// Opens hostName for a stdio mode ("rb", "rb+", "wb+", "ab") so that only a regular file can come of it.
+// The open itself never waits (O_NONBLOCK: a FIFO or a device put in place of a file the program checked
+// cannot hold it in open() for ever, out of reach of the orderly end); whatever is not a regular file
+// once open is closed again. With create, the file is made new where nothing stands (O_EXCL |
+// O_NOFOLLOW: a link planted at the name is never followed); otherwise a "w" mode empties the file only
+// once it is known to be a regular one.
+std::FILE* openRegular(const char* hostName, const char* mode, bool create) {
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (mode[0] == 'a') flags |= O_APPEND;
+    if (create) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+    int descriptor = open(hostName, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        errno = EISDIR;
+        return nullptr;
+    }
+    const int status = fcntl(descriptor, F_GETFL);
+    if (status == -1 || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) == -1 ||
+        (mode[0] == 'w' && !create && ftruncate(descriptor, 0) != 0)) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(descriptor, mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return stream;
+}
+
+} // namespace
+
 std::FILE* dosOpen(const char* name, const char* mode) {
     ++workCounts.opens;
     if (!isPlainName(name)) {
@@ -165,18 +203,13 @@ std::FILE* dosOpen(const char* name, const char* mode) {
     char hostName[256];
     bool exists = dosResolveName(name, hostName, sizeof hostName);
     if (!exists) {
-        if (mode[0] != 'w') {
+        if (mode[0] == 'r') {
             errno = dosExists(name) ? EISDIR : ENOENT; // only a non-regular entry can be there
-            return nullptr;
-        }
-        struct stat info;
-        if (stat(name, &info) == 0) { // a directory or device of that name
-            errno = EISDIR;
             return nullptr;
         }
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
-    std::FILE* stream = std::fopen(hostName, mode);
+    std::FILE* stream = openRegular(hostName, mode, !exists);
     if (stream != nullptr) openStreams.push_back(stream);
     if (stream != nullptr && recordHooksOn && std::strpbrk(mode, "wa+") != nullptr)
         writeStreams.emplace_back(stream, hostName);
@@ -233,6 +266,86 @@ bool syncDirectory() {
 
 } // namespace
 
+namespace {
+
+// The temporary files of dosReplaceFile for hostName: ".NAME.<pid>.new", or ".NAME.<pid>-<n>.new" when
+// something else stands at that name. Hidden, so the directory search never lists them, and each of one
+// process, so two processes never write into one another's.
+std::string temporaryName(const std::string& hostName, long pid, int attempt) {
+    // Built by appending: GCC 12 at -O3 warns of overlapping copies in a chain of string additions.
+    std::string name = ".";
+    name += hostName;
+    name += '.';
+    name += std::to_string(pid);
+    if (attempt > 0) {
+        name += '-';
+        name += std::to_string(attempt);
+    }
+    name += ".new";
+    return name;
+}
+
+// The process whose temporary file name is, or 0 when name is none of hostName's temporaries. The fixed
+// ".NAME.new" of earlier versions counts as one of a process long gone (-1).
+long temporaryOwner(const std::string& name, const std::string& hostName) {
+    std::string prefix = ".";
+    prefix += hostName;
+    prefix += '.';
+    if (name.size() == prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(prefix.size(), 3, "new") == 0)
+        return -1;
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".new") != 0)
+        return 0;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const size_t dash = middle.find('-');
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 9 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string pid = middle.substr(0, dash);
+    if (!digits(pid) || (dash != std::string::npos && !digits(middle.substr(dash + 1)))) return 0;
+    return std::stol(pid) > 0 ? std::stol(pid) : 0;
+}
+
+// Removes the temporary files for hostName that a killed process of ours left behind: regular files (never
+// a link, a FIFO, a directory or another user's file: those are left where they are, and a new name is
+// taken instead) of a process that no longer runs, or of this process's own number, which a process
+// before it had.
+void removeStaleTemporaries(const std::string& hostName) {
+    ++workCounts.directoryPasses;
+    DIR* directory = opendir(".");
+    if (directory == nullptr) return;
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(directory)) {
+        const long owner = temporaryOwner(entry->d_name, hostName);
+        if (owner == 0) continue;
+        const bool gone = owner == -1 || owner == static_cast<long>(getpid()) ||
+                          (kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH);
+        struct stat info;
+        if (gone && lstat(entry->d_name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+            stale.emplace_back(entry->d_name);
+    }
+    closedir(directory);
+    for (const std::string& name : stale)
+        unlink(name.c_str());
+}
+
+// Creates a new temporary file for hostName, only ever a new regular file of this process: O_EXCL never
+// opens what stands at the name and O_NOFOLLOW never follows a link there. Stores its name.
+int createTemporary(const std::string& hostName, std::string* temporary) {
+    constexpr int attempts = 16;
+    removeStaleTemporaries(hostName);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        *temporary = temporaryName(hostName, static_cast<long>(getpid()), attempt);
+        int descriptor = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
     if (!isPlainName(name)) {
         errno = EINVAL;
@@ -247,10 +360,8 @@ bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
         }
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
-    std::string temporary = ".";
-    temporary += hostName;
-    temporary += ".new";
-    int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string temporary;
+    int descriptor = createTemporary(hostName, &temporary);
     if (descriptor < 0) return false;
     bool ok = writeWhole(descriptor, static_cast<const uint8_t*>(bytes), size) && fsync(descriptor) == 0;
     int error = errno;

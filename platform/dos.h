@@ -12,6 +12,9 @@
 // Streams are plain stdio streams, so fread, fwrite, fseek, fgetc and friends work on them directly.
 // Names are looked up case-insensitively in the current directory, as on DOS. A name holding a path
 // separator or naming a directory (".", "..") is refused: every data file lives in the current directory.
+// Only regular files are opened, and an open never waits: a FIFO or a device at a name is refused (errno
+// EISDIR), never left hanging in open(). A "w" mode creates a missing file new (a link planted at the
+// name is not followed: errno EEXIST) and empties an existing regular one.
 // Streams opened here are tracked, so dosCloseAll closes exactly the streams the program opened.
 std::FILE* dosOpen(const char* name, const char* mode);
 void dosClose(std::FILE* stream);
@@ -38,10 +41,13 @@ bool dosExists(const char* name);
 bool dosCommit(std::FILE* stream);
 // Makes size bytes the whole content of the file name (created when missing), so that whatever happens
 // the name holds either its old content (or nothing, when it did not exist) or all of the new: the bytes
-// go to a hidden temporary file in the same directory (".NAME.new", which the directory search never
+// go to a hidden temporary file in the same directory (".NAME.<pid>.new", which the directory search never
 // lists), are written, flushed and synced, and the temporary file is renamed over name; then the directory
-// itself is synced. False on any failure, with errno telling why; the temporary file is then removed. A
-// temporary file left by a killed process is harmless and is replaced by the next call.
+// itself is synced. False on any failure, with errno telling why; the temporary file is then removed. The
+// temporary file is only ever a new regular file of this process: whatever else stands at its name (a
+// link, a FIFO, a folder, another user's file) is neither opened nor followed, and another name is taken.
+// A temporary file left by a killed process of ours (regular, of a process that is gone, or the
+// ".NAME.new" of earlier versions) is removed by the next call.
 bool dosReplaceFile(const char* name, const void* bytes, uint32_t size);
 // The current directory's path (for messages that say where a file is).
 void dosCurrentDirectory(char* path, int pathSize);

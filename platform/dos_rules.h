@@ -33,20 +33,44 @@ constexpr bool dosIsShortName(const char* name) {
     return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
 }
 
-// The DOS time and date of a moment given as local time: seconds halved, years before 1980 and after 2107
-// clamped to those.
+// DOS time stamps. DOS keeps no time zone, so this layer fixes one for every backend and tool: a file's DOS
+// time and date are the UTC clock time of its last write. A time then means the same on every machine:
+// an archive or a copy that keeps a file's moment (tar, zip, cp -a) keeps its DOS time too, in whatever
+// time zone it is unpacked, and so CHECK.DAT keeps matching it.
 struct DosStamp {
-    uint16_t time = 0;
-    uint16_t date = 0;
+    uint16_t time = 0; // hour * 2048 + minute * 32 + second / 2
+    uint16_t date = 0; // (year - 1980) * 512 + month * 32 + day
+    friend bool operator==(const DosStamp&, const DosStamp&) = default;
 };
 constexpr int firstDosYear = 1980;
 constexpr int lastDosYear = 2107;
-inline DosStamp dosStampOfLocal(const std::tm& local) {
-    const int year = std::clamp(local.tm_year + 1900, firstDosYear, lastDosYear);
+
+// The DOS time and date of a moment (seconds since 1970): its UTC clock time, seconds halved, years before
+// 1980 and after 2107 clamped to those.
+inline DosStamp dosStampOf(std::time_t moment) {
+    std::tm utc{};
+    if (gmtime_r(&moment, &utc) == nullptr) utc.tm_year = moment < 0 ? 0 : 9999; // beyond any calendar
+    const int year = std::clamp(utc.tm_year + 1900, firstDosYear, lastDosYear);
     DosStamp stamp;
-    stamp.time = static_cast<uint16_t>(local.tm_hour * 2048 + local.tm_min * 32 + local.tm_sec / 2);
-    stamp.date = static_cast<uint16_t>((year - firstDosYear) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday);
+    stamp.time = static_cast<uint16_t>(utc.tm_hour * 2048 + utc.tm_min * 32 + utc.tm_sec / 2);
+    stamp.date = static_cast<uint16_t>((year - firstDosYear) * 512 + (utc.tm_mon + 1) * 32 + utc.tm_mday);
     return stamp;
+}
+
+// The first moment whose DOS time and date are stamp (its even second, UTC). False when no moment has
+// them: a field out of range (month 13, day 0, hour 24, minute 60, second 60 or more, 30 February).
+inline bool dosMomentOf(DosStamp stamp, std::time_t* moment) {
+    std::tm utc{};
+    utc.tm_year = firstDosYear + (stamp.date >> 9) - 1900;
+    utc.tm_mon = ((stamp.date >> 5) & 15) - 1;
+    utc.tm_mday = stamp.date & 31;
+    utc.tm_hour = stamp.time >> 11;
+    utc.tm_min = (stamp.time >> 5) & 63;
+    utc.tm_sec = (stamp.time & 31) * 2;
+    const std::time_t found = timegm(&utc);
+    if (found == static_cast<std::time_t>(-1) || dosStampOf(found) != stamp) return false;
+    *moment = found;
+    return true;
 }
 
 // The name a host file is listed under: upper case.

@@ -62,7 +62,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A game directory made of the files CHECK.DAT lists, CHECK.DAT and the simulator builds; nothing a player
 # left in the demo folder (CONFIG.DAT, own level files) comes along. The listed files get the times
-# CHECK.DAT gives, read as local time, as the build stamped them, so the check passes in every time zone.
+# CHECK.DAT gives, read as UTC as every DOS time, so the check passes in every time zone.
 game_dir() {
   local dir="$1" name date time rest
   mkdir -p "$dir"
@@ -71,7 +71,7 @@ game_dir() {
     [[ "$date" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || continue
     if [ -e "$demo/$name" ]; then
       cp -p "$demo/$name" "$dir/"
-      touch -d "$date $time" "$dir/$name"
+      TZ=UTC0 touch -d "$date $time" "$dir/$name"
     fi
   done < <("$kortool" check show "$demo/CHECK.DAT")
 }

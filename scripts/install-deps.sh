@@ -12,6 +12,7 @@ if [ "${1:-}" != "--play" ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox
     clang-14 lintian appstream desktop-file-utils man-db strace
+    zip unzip git tzdata
     emscripten chromium
   )
 fi

@@ -264,9 +264,9 @@ var korWeb = (function () {
   }
 
   // The time of the demo files, [year, month, day, hour, minute] as demo/files.json gives it, as the
-  // modification time the DOS layer reads back as that date and time: it reads them in local time.
+  // modification time the DOS layer reads back as that date and time: it reads them as UTC clock time.
   function demoTimeMs(time) {
-    return new Date(time[0], time[1] - 1, time[2], time[3], time[4], 0).getTime();
+    return Date.UTC(time[0], time[1] - 1, time[2], time[3], time[4], 0);
   }
 
   // The built-in demo folder, as listed in demo/files.json: the data files and the two programs, all

@@ -15,7 +15,7 @@ endif()
 
 set(site "${CMAKE_BINARY_DIR}/site")
 set(web_dir "${CMAKE_SOURCE_DIR}/platform/web")
-# The same fixed time as the native demo folder (assets/CMakeLists.txt), read as local time.
+# The same fixed time as the native demo folder (KOR_DEMO_TIME), read as UTC as every DOS time.
 set(KOR_WEB_DEMO_TIME "1994-06-01 12:00")
 
 # What every program of the page links with: blocking waits through ASYNCIFY, the IndexedDB file system,

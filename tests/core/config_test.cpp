@@ -5,6 +5,9 @@
 #include "platform/sim/sim.h"
 #include "support/test_support.h"
 
+#include <filesystem>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -135,14 +138,21 @@ TEST_F(ConfigTest, CreationIsWholeOrNothing) {
     }
     EXPECT_NE(simStdout().find("\nERROR: Unable to create CONFIG.DAT.\n"), std::string::npos);
     EXPECT_FALSE(fileExists("CONFIG.DAT")) << "no CONFIG.DAT rather than a short one";
-    EXPECT_FALSE(fileExists(".CONFIG.DAT.new")) << "the temporary file is removed";
+    auto temporaries = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind(".CONFIG.DAT", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "the temporary file is removed";
 
-    // A temporary file left by a process killed while it wrote is replaced, and the new file is whole.
-    writeText(".CONFIG.DAT.new", "half a fi");
+    // A temporary file left by a process killed while it wrote is removed, and the new file is whole.
+    writeText(".CONFIG.DAT." + std::to_string(getpid()) + ".new", "half a fi");
     createConfig();
     dosCloseAll();
     EXPECT_EQ(readFile("CONFIG.DAT").size(), 436u);
-    EXPECT_FALSE(fileExists(".CONFIG.DAT.new"));
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
 
 TEST_F(ConfigTest, AFailedSettingsWriteIsAnErrorNotASuccess) {

@@ -2,6 +2,9 @@
 #include "platform/dos.h"
 #include "support/test_support.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace {
 
 class StartScenario : public GameDirTest {};
@@ -17,6 +20,69 @@ TEST_F(StartScenario, FirstStartCreatesTheDefaultConfigAndQuits) {
     EXPECT_NE(run.standardOutput.find("\nType START SKIP to skip scrolling title screen.\n"),
               std::string::npos);
     EXPECT_EQ(readRecord(run, "stdout.txt"), run.standardOutput);
+}
+
+// Names planted where the first run writes its temporary CONFIG.DAT (the old fixed name, and names of the
+// new form) by someone who can write the folder: nothing is followed, nothing outside changes, nothing
+// blocks, and CONFIG.DAT comes out a regular file. A regular temporary of ours left by a process that is
+// gone is removed; one of a running process is not ours to remove. A guard ends a run that hangs.
+TEST_F(StartScenario, PlantedTemporaryNamesAreNeverFollowedAndNeverBlock) {
+    namespace fs = std::filesystem;
+    enum class Left { same, removed };
+    struct Case {
+        const char* what;
+        const char* name;
+        void (*plant)(const char* name);
+        Left left;
+    } cases[] = {
+        {"symlink to an outside file", ".CONFIG.DAT.new",
+         [](const char* n) { fs::create_symlink("elsewhere/victim.txt", n); }, Left::same},
+        {"dangling symlink", ".CONFIG.DAT.new",
+         [](const char* n) { fs::create_symlink("elsewhere/new.txt", n); }, Left::same},
+        {"FIFO", ".CONFIG.DAT.new", [](const char* n) { ASSERT_EQ(mkfifo(n, 0666), 0); }, Left::same},
+        {"directory", ".CONFIG.DAT.new", [](const char* n) { fs::create_directory(n); }, Left::same},
+        {"stale file of an earlier version", ".CONFIG.DAT.new",
+         [](const char* n) { writeText(n, "half a fi"); }, Left::removed},
+        {"stale file of a process gone", ".CONFIG.DAT.4194305.new",
+         [](const char* n) { writeText(n, "half"); }, Left::removed},
+        {"file of a running process", ".CONFIG.DAT.1.new", [](const char* n) { writeText(n, "in use"); },
+         Left::same},
+        {"symlink at a name of the new form", ".CONFIG.DAT.4194305.new",
+         [](const char* n) { fs::create_symlink("elsewhere/victim.txt", n); }, Left::same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& entry : fs::directory_iterator("."))
+            fs::remove_all(entry.path());
+        writeStandardData();
+        fs::create_directory("elsewhere");
+        writeText("elsewhere/victim.txt", "the outside file");
+        c.plant(c.name);
+        struct stat planted {};
+        ASSERT_EQ(lstat(c.name, &planted), 0);
+        ProcessResult run = runSimProgram("/usr/bin/timeout", {"-k", "5", "30", KOR_START_SIM, "skip"},
+                                          "key y\nkey y\nkey q\n");
+        ASSERT_EQ(run.status, 0) << run.standardOutput << readRecord(run, "end.txt");
+        struct stat config {};
+        ASSERT_EQ(lstat("CONFIG.DAT", &config), 0);
+        EXPECT_TRUE(S_ISREG(config.st_mode));
+        EXPECT_EQ(config.st_size, 436);
+        const Bytes outside = readFile("elsewhere/victim.txt");
+        EXPECT_EQ(std::string(outside.begin(), outside.end()), "the outside file");
+        EXPECT_FALSE(fileExists("elsewhere/new.txt"));
+        struct stat after {};
+        if (c.left == Left::removed) {
+            EXPECT_NE(lstat(c.name, &after), 0);
+        } else {
+            ASSERT_EQ(lstat(c.name, &after), 0);
+            EXPECT_EQ(after.st_mode & S_IFMT, planted.st_mode & S_IFMT);
+            EXPECT_EQ(after.st_ino, planted.st_ino);
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == c.name || name.rfind(".CONFIG.DAT.", 0) != 0) << name << " left behind";
+        }
+    }
 }
 
 TEST_F(StartScenario, HelpAndVersionPrintAndExitWithoutStarting) {

@@ -106,9 +106,13 @@ TEST_F(StartupTest, NoDisplayStopsWithTheGraphicsMessage) {
 
 TEST_F(StartupTest, UncreatableConfigIsFatalAndNamesTheReportedScore) {
     writeStandardData();
-    // Something in the way of the temporary file: creation fails after the self-test.
-    std::filesystem::create_directory(".CONFIG.DAT.new");
-    EXPECT_EQ(runFrontEnd({"~SC=5000~7"}, "key y\nkey y\n"), 1);
+    // A full disk: creation fails after the self-test.
+    int status;
+    {
+        FileSizeLimit disk(100);
+        status = runFrontEnd({"~SC=5000~7"}, "key y\nkey y\n");
+    }
+    EXPECT_EQ(status, 1);
     EXPECT_NE(simStdout().find(
                   "\nERROR: Unable to create CONFIG.DAT.\nThe score of the last game, 5000 at level 7, "
                   "could not be saved in the high-score table.\n"),

@@ -1,6 +1,6 @@
 // The data-file tool's CHECK.DAT module against the front-end: what the tool writes passes the self-test,
-// its verify gives the self-test's verdicts, and the DOS times it stamps are local times that the
-// directory search reads back the same in any time zone.
+// its verify gives the self-test's verdicts, the DOS times it stamps are UTC times that the directory
+// search reads back the same in any time zone, and restamp gives a checkout its listed times.
 #include "integrity/selftest.h"
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
@@ -172,6 +172,73 @@ TEST_F(CheckTool, VerifyRecognisesADamagedReference) {
     EXPECT_EQ(report.text.rfind("Checking reference file ... Failed test!", 0), 0u) << report.text;
 }
 
+// A checkout that kept the contents but not the times (git keeps none): restamp gives each file whose
+// content is the listed one its listed time, and nothing else. The self-test then passes those files in
+// any zone, and still fails the one whose content changed.
+TEST_F(CheckTool, RestampGivesOnlyTheListedContentItsListedTime) {
+    using namespace std::chrono_literals;
+    for (const std::string& file : listed)
+        kortool::setModificationTime(file, kortool::parseDosTime("1994-06-01 12:00"));
+    makeCheck();
+    for (const std::string& file : listed) // checked out an hour ago
+        fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+    const auto changed = fs::last_write_time("PALETTE.VGA");
+    Bytes palette = readFile("PALETTE.VGA");
+    palette[100] ^= 1; // one byte, same length
+    writeFile("PALETTE.VGA", palette);
+    fs::last_write_time("PALETTE.VGA", changed);
+    fs::create_directory("elsewhere");
+    fs::rename("KOR00000.LVL", "elsewhere/KOR00000.LVL");
+    fs::create_symlink("elsewhere/KOR00000.LVL", "KOR00000.LVL");
+    const auto linkedTime = fs::last_write_time("elsewhere/KOR00000.LVL");
+    std::remove("EMPTY.DAT");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kortool({"check", "restamp", "CHECK.DAT"}), 1) << "three files do not match";
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "        START ... given its listed time 1994-06-01 12:00:00\n"
+                    "      KOR.EXE ... given its listed time 1994-06-01 12:00:00\n"
+                    "  PALETTE.VGA ... its content differs from the listing: left alone\n"
+                    " KOR00000.LVL ... is a link: left alone\n"
+                    "    EMPTY.DAT ... not found: left alone\n"
+                    "2 given their listed times, 3 left alone.\n");
+    EXPECT_EQ(fs::last_write_time("PALETTE.VGA"), changed);
+    EXPECT_EQ(fs::last_write_time("elsewhere/KOR00000.LVL"), linkedTime) << "restamped through a link";
+
+    TimeZone tokyo("Asia/Tokyo");
+    const kortool::CheckReport report = kortool::verifyCheckFile("CHECK.DAT");
+    EXPECT_NE(report.text.find("        START ... Passed."), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("      KOR.EXE ... Passed."), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("  PALETTE.VGA ... Failed! File data incorrect."), std::string::npos);
+    ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\nkey n\n"), 0) << simEndReason();
+    EXPECT_NE(simConsole().find("PALETTE.VGA {7}... {12}Failed! {14}File data incorrect."),
+              std::string::npos);
+    EXPECT_EQ(simConsole().find("START {7}... {12}Failed!"), std::string::npos) << simConsole();
+
+    // Once everything matches, a second restamp changes nothing and succeeds.
+    writeFile("PALETTE.VGA", testPaletteFile());
+    fs::remove("KOR00000.LVL");
+    fs::rename("elsewhere/KOR00000.LVL", "KOR00000.LVL");
+    writeFile("EMPTY.DAT", {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kortool({"check", "restamp", "CHECK.DAT"}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("        START ... has its listed time"),
+              std::string::npos);
+    EXPECT_EQ(kortool({"check", "verify", "--strict", "CHECK.DAT"}), 0);
+}
+
+TEST_F(CheckTool, RestampTakesNoTimesFromADamagedListing) {
+    makeCheck();
+    Bytes check = readFile("CHECK.DAT");
+    check[16 + 17] ^= 1; // the first entry's time, outside the header's checksums of it
+    writeFile("CHECK.DAT", check);
+    const auto before = fs::last_write_time("START");
+    EXPECT_THROW(kortool::restampFromCheckFile("CHECK.DAT"), ToolError);
+    EXPECT_EQ(fs::last_write_time("START"), before);
+    writeFile("CHECK.DAT", Bytes(check.begin(), check.begin() + 40)); // cut short
+    EXPECT_THROW(kortool::restampFromCheckFile("CHECK.DAT"), ToolError);
+}
+
 TEST_F(CheckTool, RefusesWhatTheFrontEndCouldNeverFind) {
     writeText("LONGNAME1.DAT", "x");
     writeText("two.dots.x", "x");
@@ -186,43 +253,27 @@ TEST_F(CheckTool, RefusesWhatTheFrontEndCouldNeverFind) {
     EXPECT_EQ(kortool({"check", "make", "-o", "CHECK.DAT", "START", "CHECK.DAT"}), 1);
 }
 
-TEST(CheckToolTime, ParsesOnlyLocalTimesInTheDosRange) {
-    EXPECT_NO_THROW(kortool::parseLocalTime("1994-06-01 12:00"));
-    EXPECT_NO_THROW(kortool::parseLocalTime("1994-06-01T12:00:30"));
+// A time given to the tool is a DOS time, the UTC clock time: the same moment in every zone.
+TEST(CheckToolTime, ParsesOnlyTimesInTheDosRangeAsUtc) {
+    for (const char* zone : TestTimeZones) {
+        TimeZone scope(zone);
+        EXPECT_EQ(kortool::parseDosTime("1994-06-01 12:00"), 770'472'000) << zone;
+        EXPECT_EQ(kortool::parseDosTime("1994-06-01T12:00:30"), 770'472'030) << zone;
+    }
     for (const char* bad : {"1994-06-01", "1994-06-01 12:00 ", "1979-12-31 23:59", "2108-01-01 00:00",
                             "1994-13-01 12:00", "1994-02-30 12:00", "1994-06-01 24:00", "1994-06-01_12:00"})
-        EXPECT_THROW(kortool::parseLocalTime(bad), ToolError) << bad;
+        EXPECT_THROW(kortool::parseDosTime(bad), ToolError) << bad;
 }
-
-// Sets TZ for the scope of the test and restores it afterwards.
-struct TimeZone {
-    std::string previous;
-    bool had;
-    explicit TimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had = old != nullptr;
-        if (had) previous = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (had)
-            setenv("TZ", previous.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-};
 
 class CheckToolZones : public GameDirTest {};
 
 TEST_F(CheckToolZones, StampedTimeReadsBackAsTheSameDosTimeInEveryZone) {
     const uint16_t noon = 12 * 2048;
     const uint16_t firstOfJune1994 = (1994 - 1980) * 512 + 6 * 32 + 1;
-    for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30", "NZST-12NZDT,M9.5.0,M4.1.0/3"}) {
+    for (const char* zone : TestTimeZones) {
         TimeZone scope(zone);
         writeText("KOR.EXE", "game");
-        kortool::setModificationTime("KOR.EXE", kortool::parseLocalTime("1994-06-01 12:00"));
+        kortool::setModificationTime("KOR.EXE", kortool::parseDosTime("1994-06-01 12:00"));
         FindRecord record;
         ASSERT_EQ(dosFindFirst("KOR.EXE", faNormal, &record), 0);
         EXPECT_EQ(record.dosTime, noon) << zone;
@@ -236,22 +287,44 @@ TEST_F(CheckToolZones, StampedTimeReadsBackAsTheSameDosTimeInEveryZone) {
     }
 }
 
+// A file made in one zone and checked in another (a copy or an archive keeps its moment): the tool's
+// listing and the front-end's search agree on its DOS time whatever the two zones are.
+TEST_F(CheckToolZones, AListingMadeInOneZonePassesInEveryOther) {
+    for (const char* maker : TestTimeZones) {
+        {
+            TimeZone scope(maker);
+            writeText("PICS.DAT", "pictures");
+            fs::last_write_time("PICS.DAT", fs::file_time_type::clock::now() - std::chrono::hours(30));
+            writeFile("CHECK.DAT", kortool::makeCheckFile({"PICS.DAT"}));
+        }
+        for (const char* player : TestTimeZones) {
+            TimeZone scope(player);
+            EXPECT_EQ(kortool::verifyCheckFile("CHECK.DAT").failed, 0) << maker << " -> " << player;
+            simReset();
+            ASSERT_EQ(runOnSim(selfTestBody, {}, "key Space\n"), 0) << simEndReason();
+            EXPECT_EQ(simStdout(), "result=0") << maker << " -> " << player << "\n" << simConsole();
+        }
+    }
+}
+
 TEST(CheckToolTime, StampsAreTheDirectorySearchs) {
-    // odd seconds are halved, years outside the DOS range clamped, as the front-end's search does
+    // odd seconds are halved, years outside the DOS range clamped, as the front-end's search does; the
+    // zone makes no difference
     struct Case {
-        const char* zone;
         std::time_t moment;
         uint16_t time, date;
     } cases[] = {
-        {"UTC0", 0, 0, 0 * 512 + 1 * 32 + 1},                                      // 1970 clamps to 1980
-        {"UTC0", 771'075'201, 11 * 2048 + 33 * 32 + 10, 14 * 512 + 6 * 32 + 8},    // 1994-06-08 11:33:21
-        {"IST-5:30", 771'075'201, 17 * 2048 + 3 * 32 + 10, 14 * 512 + 6 * 32 + 8}, // the same, 5:30 later
+        {0, 0, 0 * 512 + 1 * 32 + 1},                                        // 1970 clamps to 1980
+        {771'075'201, 11 * 2048 + 33 * 32 + 10, 14 * 512 + 6 * 32 + 8},      // 1994-06-08 11:33:21 UTC
+        {4'354'819'199, 23 * 2048 + 59 * 32 + 29, 127 * 512 + 12 * 32 + 31}, // 2107-12-31 23:59:59 UTC
     };
-    for (const Case& c : cases) {
-        TimeZone scope(c.zone);
-        kortool::DosStamp stamp = kortool::dosStampOf(c.moment);
-        EXPECT_EQ(stamp.time, c.time) << c.zone << " " << c.moment;
-        EXPECT_EQ(stamp.date, c.date) << c.zone << " " << c.moment;
+    for (const char* zone : TestTimeZones) {
+        TimeZone scope(zone);
+        for (const Case& c : cases) {
+            const DosStamp stamp = dosStampOf(c.moment);
+            EXPECT_EQ(stamp.time, c.time) << zone << " " << c.moment;
+            EXPECT_EQ(stamp.date, c.date) << zone << " " << c.moment;
+        }
     }
 }
 

@@ -130,15 +130,21 @@ def disk_states(calls, game_dir, initial):
     return states
 
 
+# The temporary file of a new CONFIG.DAT carries the number of the process that writes it.
+TEMPORARY = re.compile(r"(\.CONFIG\.DAT\.)\d+(-\d+)?(\.new)")
+
+
 def game_calls(calls, game_dir):
-    """The calls of a run that touch files in its game folder, with the folder taken out of their paths,
-    so that runs in different folders compare equal when they did the same to their files."""
+    """The calls of a run that touch files in its game folder, with the folder (and the process number in
+    a temporary file's name) taken out of their paths, so that runs in different folders compare equal
+    when they did the same to their files."""
     picked = []
     for name, args, _result, result_path in calls:
         readable = re.sub(r"\\x([0-9a-f]{2})", lambda m: chr(int(m.group(1), 16)), args or "")
         text = readable + "|" + (result_path or "")
         if game_dir + "/" in text and game_dir + "/.." not in text:
-            picked.append((name, re.sub(r"\b\d+<", "<", text.replace(game_dir, "GAME"))))
+            text = TEMPORARY.sub(r"\1PID\3", text.replace(game_dir, "GAME"))
+            picked.append((name, re.sub(r"\b\d+<", "<", text)))
     return picked
 
 

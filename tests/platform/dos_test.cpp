@@ -29,6 +29,30 @@ TEST_F(DosTest, NamesWithPathsAreRefused) {
     EXPECT_FALSE(fileExists("sub/NEW.DAT"));
 }
 
+// Only regular files are opened, never by waiting, and creating never follows a link planted at the name.
+TEST_F(DosTest, PlantedNamesAreNeitherFollowedNorWaitedOn) {
+    std::filesystem::create_directory("elsewhere");
+    writeText("elsewhere/victim.txt", "outside");
+    std::filesystem::create_symlink("elsewhere/new.txt", "DANGLING.DAT");
+    std::filesystem::create_symlink("elsewhere/victim.txt", "LINKED.DAT");
+    ASSERT_EQ(mkfifo("FIFO.DAT", 0666), 0);
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    } cases[] = {
+        {"DANGLING.DAT", "wb+", false}, {"DANGLING.DAT", "rb", false}, {"FIFO.DAT", "rb", false},
+        {"FIFO.DAT", "rb+", false},     {"FIFO.DAT", "wb+", false},    {"LINKED.DAT", "rb", true},
+    };
+    for (const Case& c : cases) {
+        std::FILE* stream = dosOpen(c.name, c.mode);
+        EXPECT_EQ(stream != nullptr, c.opens) << c.name << " " << c.mode;
+        dosClose(stream);
+    }
+    EXPECT_FALSE(fileExists("elsewhere/new.txt")) << "created through a dangling link";
+    EXPECT_EQ(readFile("elsewhere/victim.txt").size(), 7u);
+}
+
 TEST_F(DosTest, CloseAllClosesOnlyStreamsOpenedHere) {
     writeText("A.DAT", "a");
     std::FILE* own = std::fopen("A.DAT", "rb");
@@ -63,23 +87,28 @@ TEST_F(DosTest, DirectorySearchReturnsOnlyShortRegularVisibleFilesInOrder) {
     EXPECT_NE(dosFindNext(&record), 0) << "stays exhausted";
 }
 
+// The DOS time of a file is the UTC clock time of its last write, in every time zone.
 TEST_F(DosTest, DirectorySearchGivesDosTimeDateAndSize) {
     writeText("T.DAT", std::string(1234, 'x'));
-    std::tm local{};
-    local.tm_year = 1994 - 1900;
-    local.tm_mon = 5;
-    local.tm_mday = 17;
-    local.tm_hour = 13;
-    local.tm_min = 45;
-    local.tm_sec = 31;
-    local.tm_isdst = -1;
-    utimbuf times{mktime(&local), mktime(&local)};
+    std::tm utc{};
+    utc.tm_year = 1994 - 1900;
+    utc.tm_mon = 5;
+    utc.tm_mday = 17;
+    utc.tm_hour = 13;
+    utc.tm_min = 45;
+    utc.tm_sec = 31;
+    utimbuf times{timegm(&utc), timegm(&utc)};
     utime("T.DAT", &times);
-    FindRecord record;
-    ASSERT_EQ(dosFindFirst("T.DAT", faNormal, &record), 0);
-    EXPECT_EQ(record.size, 1234u);
-    EXPECT_EQ(record.dosTime, 13 * 2048 + 45 * 32 + 15);
-    EXPECT_EQ(record.dosDate, (1994 - 1980) * 512 + 6 * 32 + 17);
+    for (const char* zone : TestTimeZones) {
+        TimeZone scope(zone);
+        FindRecord record;
+        ASSERT_EQ(dosFindFirst("T.DAT", faNormal, &record), 0);
+        EXPECT_EQ(record.size, 1234u);
+        EXPECT_EQ(record.dosTime, 13 * 2048 + 45 * 32 + 15) << zone;
+        EXPECT_EQ(record.dosDate, (1994 - 1980) * 512 + 6 * 32 + 17) << zone;
+        ASSERT_EQ(dosListFiles().size(), 1u);
+        EXPECT_EQ(dosListFiles()[0].dosTime, record.dosTime) << zone;
+    }
 }
 
 TEST_F(DosTest, ShortNamesAndPatterns) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <png.h>
@@ -298,4 +299,20 @@ AsOrdinaryUser::~AsOrdinaryUser() {
 
 bool AsOrdinaryUser::ok() const {
     return geteuid() != 0;
+}
+
+TimeZone::TimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had = old != nullptr;
+    if (had) previous = old;
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+TimeZone::~TimeZone() {
+    if (had)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

@@ -90,6 +90,22 @@ class FileSizeLimit {
     void (*previousHandler)(int);
 };
 
+// Sets the time zone (TZ) of the test process while it lives, and restores the one before.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* zone);
+    ~TimeZone();
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+  private:
+    std::string previous;
+    bool had = false;
+};
+// Zones on both sides of UTC, with and without daylight saving, as the tests try them.
+inline const char* const TestTimeZones[] = {"UTC0", "America/New_York", "Asia/Tokyo", "IST-5:30",
+                                            "NZST-12NZDT,M9.5.0,M4.1.0/3"};
+
 // Makes the test process act as an ordinary user (nobody) while it lives, so that file modes apply: a root
 // process may write any file. The current directory is given folderModes first (everything to everyone
 // unless asked otherwise). ok() is false when the switch was impossible (the test should then skip).

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kortool {
 
@@ -38,8 +40,8 @@ bool statRegular(const fs::path& path, StatInfo* info) {
 }
 
 // The directory search of the front-end: among the regular files of folder with 8.3 names, the first in
-// the order of their upper-case names whose name equals name, case-insensitively.
-bool findListed(const fs::path& folder, const std::string& name, StatInfo* info) {
+// the order of their upper-case names whose name equals name, case-insensitively. Empty when none is.
+fs::path listedPath(const fs::path& folder, const std::string& name, StatInfo* info) {
     const std::string wanted = upperCase(name);
     std::vector<std::string> matches;
     std::error_code error;
@@ -49,8 +51,12 @@ bool findListed(const fs::path& folder, const std::string& name, StatInfo* info)
     }
     std::sort(matches.begin(), matches.end(), dosSearchesBefore);
     for (const std::string& host : matches)
-        if (statRegular(folder / host, info)) return true;
-    return false;
+        if (statRegular(folder / host, info)) return folder / host;
+    return {};
+}
+
+bool findListed(const fs::path& folder, const std::string& name, StatInfo* info) {
+    return !listedPath(folder, name, info).empty();
 }
 
 // The file the front-end opens for name: the exact name if it is a regular file, else any regular file
@@ -89,13 +95,7 @@ std::string checksumText(const FileChecksums& sums) {
 
 } // namespace
 
-DosStamp dosStampOf(std::time_t moment) {
-    std::tm local{};
-    localtime_r(&moment, &local);
-    return dosStampOfLocal(local);
-}
-
-std::time_t parseLocalTime(const std::string& text) {
+std::time_t parseDosTime(const std::string& text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char separator = 0;
     int used = 0;
@@ -104,19 +104,22 @@ std::time_t parseLocalTime(const std::string& text) {
     if (fields < 6 || (separator != ' ' && separator != 'T') || static_cast<size_t>(used) != text.size() ||
         year < firstDosYear || year > lastDosYear || month < 1 || month > 12 || day < 1 || day > 31 ||
         hour > 23 || minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
-        throw ToolError{"\"" + text + "\" is no local time of the form YYYY-MM-DD HH:MM[:SS] in 1980-2107"};
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1; // whatever daylight saving the zone has on that day
-    const std::time_t moment = std::mktime(&local);
-    if (moment == static_cast<std::time_t>(-1) || local.tm_mday != day)
+        throw ToolError{"\"" + text + "\" is no time of the form YYYY-MM-DD HH:MM[:SS] in 1980-2107"};
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    const std::time_t moment = timegm(&utc);
+    if (moment == static_cast<std::time_t>(-1) || utc.tm_mday != day)
         throw ToolError{"\"" + text + "\" is no day of the calendar"};
     return moment;
+}
+
+std::string dosStampText(DosStamp stamp) {
+    return stampText(stamp.time, stamp.date);
 }
 
 void setModificationTime(const std::string& path, std::time_t moment) {
@@ -219,6 +222,74 @@ CheckReport verifyCheckFile(const std::string& path) {
     report.text += "Check complete: " + std::to_string(report.failed) + " failed, " +
                    std::to_string(report.unreadable) + " unable to read" +
                    (report.referenceFailed ? ", the reference file is damaged" : "") + ".\n";
+    return report;
+}
+
+namespace {
+
+// Restamps one listed file found at path when its content is the listed one; says what it did. The file
+// judged is the file restamped: opened once, never through a link.
+std::string restampOne(const std::string& path, const CheckEntry& entry, DosStamp listed, std::time_t moment,
+                       RestampReport* report) {
+    std::unique_ptr<RegularFile> file;
+    Bytes content;
+    try {
+        file = std::make_unique<RegularFile>(path, false);
+        content = file->read(path);
+    } catch (const ToolError&) {
+        return "cannot be read: left alone";
+    }
+    if (content.size() != entry.fileLength ||
+        checksumsOfContent(content.data(), content.size()) != checksumsOf(entry))
+        return "its content differs from the listing: left alone";
+    if (dosStampOf(file->info.st_mtime) == listed) return "has its listed time";
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {moment, 0}};
+    if (futimens(file->descriptor, times) != 0)
+        throw ToolError{path + ": cannot set its time: " + std::strerror(errno)};
+    ++report->restamped;
+    return "given its listed time " + dosStampText(listed);
+}
+
+} // namespace
+
+RestampReport restampFromCheckFile(const std::string& path) {
+    const Bytes bytes = readWholeFile(path);
+    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    CheckHeader header{};
+    if (!bytes.empty()) std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
+    const size_t tableSize = bytes.size() > sizeof header ? bytes.size() - sizeof header : 0;
+    const FileChecksums computed = checksumsOfContent(bytes.data() + bytes.size() - tableSize, tableSize);
+    // The times come from the entries: entries that no longer match their own checksums must give none.
+    if (judgeReference(header, computed, static_cast<uint32_t>(bytes.size())) != ReferenceVerdict::passed ||
+        sizeof header + size_t{header.entryCount} * sizeof(CheckEntry) > bytes.size())
+        throw ToolError{path + ": is damaged: nothing restamped"};
+
+    RestampReport report;
+    for (unsigned i = 0; i < header.entryCount; ++i) {
+        CheckEntry entry;
+        std::memcpy(&entry, bytes.data() + sizeof header + i * sizeof(CheckEntry), sizeof entry);
+        const std::string name(entry.fileName, strnlen(entry.fileName, sizeof entry.fileName));
+        const DosStamp listed{entry.fileTime, entry.fileDate};
+        std::string outcome;
+        StatInfo info;
+        const fs::path file = isCheckableName(name.c_str()) ? listedPath(folder, name, &info) : fs::path();
+        std::time_t moment = 0;
+        if (file.empty()) {
+            outcome = "not found: left alone";
+        } else if (!dosMomentOf(listed, &moment)) {
+            outcome = "its listed time is no time a file can have: left alone";
+        } else if (fs::is_symlink(file)) {
+            outcome = "is a link: left alone";
+        } else {
+            outcome = restampOne(file.string(), entry, listed, moment, &report);
+        }
+        if (outcome.find("left alone") != std::string::npos) ++report.left;
+        char line[160];
+        std::snprintf(line, sizeof line, "%13s ... %s\n", name.c_str(), outcome.c_str());
+        report.text += line;
+    }
+    report.text += std::to_string(report.restamped) + " given their listed times, " +
+                   std::to_string(report.left) + " left alone.\n";
     return report;
 }
 

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kortool {
 
@@ -39,6 +41,34 @@ void writeWholeFile(const std::string& path, const Bytes& bytes) {
     if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size()) ||
         std::fflush(out.file) != 0)
         throw ToolError{path + ": cannot write: " + std::strerror(errno)};
+}
+
+RegularFile::RegularFile(const std::string& path, bool followLink) {
+    // O_NONBLOCK: a FIFO put where a file was cannot hold the open; it is refused below.
+    descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (descriptor < 0)
+        throw ToolError{
+            path + (errno == ELOOP ? ": is a link" : ": cannot open: " + std::string(std::strerror(errno)))};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        throw ToolError{path + ": is not a regular file"};
+    }
+}
+
+RegularFile::~RegularFile() {
+    close(descriptor);
+}
+
+Bytes RegularFile::read(const std::string& path) const {
+    Bytes bytes;
+    uint8_t block[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw ToolError{path + ": cannot read: " + std::strerror(errno)};
+        if (got == 0) return bytes;
+        bytes.insert(bytes.end(), block, block + got);
+    }
 }
 
 long fileSize(std::FILE* file) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the data files are little-endian records");
@@ -57,6 +58,17 @@ struct OpenFile {
     ~OpenFile();
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
+};
+// A regular file opened for reading (never a FIFO, a device or a folder; with followLink false never a
+// link either), closed at the end of its scope; throws ToolError otherwise. info is its fstat.
+struct RegularFile {
+    int descriptor = -1;
+    struct stat info {};
+    RegularFile(const std::string& path, bool followLink);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    Bytes read(const std::string& path) const; // the whole content
 };
 Bytes readWholeFile(const std::string& path);
 void writeWholeFile(const std::string& path, const Bytes& bytes);
@@ -208,13 +220,11 @@ void showRecording(const std::string& path);
 std::string scriptOf(const std::string& path);
 
 // ---- CHECK.DAT (check.cpp) ------------------------------------------------------------------------------
-// The DOS time and date of a moment, in the local time zone, exactly as the front-end's directory search
-// gives them (seconds halved, years before 1980 and after 2107 clamped).
-using DosStamp = ::DosStamp;
-DosStamp dosStampOf(std::time_t moment);
-// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) as local time; refuses other
-// forms and years outside 1980-2107.
-std::time_t parseLocalTime(const std::string& text);
+// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) as a DOS time, that is
+// the UTC clock time (platform/dos_rules.h); refuses other forms and years outside 1980-2107.
+std::time_t parseDosTime(const std::string& text);
+// A DOS time and date as "YYYY-MM-DD HH:MM:SS".
+std::string dosStampText(DosStamp stamp);
 void setModificationTime(const std::string& path, std::time_t moment);
 // CHECK.DAT listing the files at paths, in that order: each entry takes the file's own name upper-cased
 // (it must fit 8.3, and no two may be the same), its size, DOS time and date and the checksums of its
@@ -231,6 +241,32 @@ struct CheckReport {
     int unreadable = 0;           // listed files not found or not readable
 };
 CheckReport verifyCheckFile(const std::string& path);
+// Gives every file a CHECK.DAT lists whose length and checksums equal its entry the entry's DOS time and
+// date: for a folder whose files have the right content but lost their times (a git checkout keeps none).
+// A file whose content differs, a missing one, a link and an entry whose time no file can have are left
+// as they are; so is a file that already has its time. Throws ToolError, changing nothing, when CHECK.DAT
+// itself is damaged. One line per entry in text.
+struct RestampReport {
+    std::string text;
+    int restamped = 0; // given the listed time now
+    int left = 0;      // not made to match: content differs, missing, a link, an impossible time
+};
+RestampReport restampFromCheckFile(const std::string& path);
 std::string describeCheckFile(const Bytes& bytes);
+
+// ---- Mods (mod.cpp) ---------------------------------------------------------------------------------------
+// Packs the data files of the game folder folder into the new folder output, ready to share: copies under
+// their DOS names, each given the modification time moment, and a CHECK.DAT listing exactly them (with
+// that time too). names chooses the files (8.3 names in folder, found case-insensitively; a program,
+// CONFIG.DAT or CHECK.DAT among them is refused); without names every regular 8.3 file of folder is taken
+// but the programs (executables, START, *.EXE, *.COM, *.BAT), CONFIG.DAT and CHECK.DAT. A mod thus lists
+// no program, and passes its first-run check with the programs of any installation. output must not
+// exist; on a failure it is removed again. text says what was taken and what was left out, and why.
+struct ModPackReport {
+    std::string text;
+    int files = 0; // data files in the mod, CHECK.DAT not counted
+};
+ModPackReport packMod(const std::string& folder, const std::vector<std::string>& names,
+                      const std::string& output, std::time_t moment);
 
 } // namespace kortool

@@ -29,7 +29,8 @@ void addCheckCommands(CLI::App& app) {
         check->add_subcommand("make", "write CHECK.DAT listing files as the directory shows them");
     make->add_option("-o,--output", given->output, "CHECK.DAT to write")->required();
     make->add_option("--time", given->time,
-                     "first give every listed file this modification time, local: \"YYYY-MM-DD HH:MM[:SS]\"");
+                     "first give every listed file this modification time, UTC as every DOS time: "
+                     "\"YYYY-MM-DD HH:MM[:SS]\"");
     make->add_option("files", given->files, "the files to list, in this order (8.3 names)")->required();
     make->callback([given] {
         for (const std::string& file : given->files) {
@@ -40,7 +41,7 @@ void addCheckCommands(CLI::App& app) {
         if (!given->time.empty()) {
             // Names are refused before any time is changed.
             refuseLongNames(given->files);
-            const std::time_t moment = onFile("--time", [given] { return parseLocalTime(given->time); });
+            const std::time_t moment = onFile("--time", [given] { return parseDosTime(given->time); });
             for (const std::string& file : given->files)
                 setModificationTime(file, moment);
         }
@@ -59,6 +60,18 @@ void addCheckCommands(CLI::App& app) {
         if (failures > 0)
             throw ToolError{given->input + ": " + std::to_string(failures) +
                             " listed file(s) failed the check"};
+    });
+
+    CLI::App* restamp = check->add_subcommand(
+        "restamp",
+        "give the files a CHECK.DAT lists their listed times where their content is the listed one");
+    restamp->add_option("input", given->input, "CHECK.DAT")->required();
+    restamp->callback([given] {
+        const RestampReport report = restampFromCheckFile(given->input);
+        std::fputs(report.text.c_str(), stdout);
+        if (report.left > 0)
+            throw ToolError{given->input + ": " + std::to_string(report.left) +
+                            " listed file(s) do not match the listing and keep their times"};
     });
 
     CLI::App* show = check->add_subcommand("show", "list the header and the entries of a CHECK.DAT");

@@ -14,6 +14,7 @@ void addHelpCommands(CLI::App& app);
 void addLevelCommands(CLI::App& app);
 void addConfigCommands(CLI::App& app);
 void addCheckCommands(CLI::App& app);
+void addModCommands(CLI::App& app);
 void addReplayCommands(CLI::App& app);
 
 } // namespace kortool

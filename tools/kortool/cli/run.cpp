@@ -25,6 +25,7 @@ int runKortool(int argc, char** argv) {
     addLevelCommands(app);
     addConfigCommands(app);
     addCheckCommands(app);
+    addModCommands(app);
     addReplayCommands(app);
     // Statuses: 0 done, 1 a file could not be read or written or is not what it should be, 2 the command
     // line is wrong. --help and --version print and end with 0.
