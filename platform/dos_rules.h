@@ -33,6 +33,18 @@ constexpr bool dosIsShortName(const char* name) {
     return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
 }
 
+// A name DOS runs as a program: the extension .EXE, .COM or .BAT, in any letter case.
+inline bool dosIsProgramName(const char* name) {
+    const char* dot = nullptr;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (*c == '.') dot = c;
+    if (dot == nullptr) return false;
+    std::string extension = dot + 1;
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == "EXE" || extension == "COM" || extension == "BAT";
+}
+
 // The DOS time and date of a moment given as local time: seconds halved, years before 1980 and after 2107
 // clamped to those.
 struct DosStamp {
