@@ -104,11 +104,19 @@ TEST_F(ReplaySafetyTest, CraftedRecordingsAreRefusedAndNothingOutsideTheFolderCh
         {"double-free-fuzz.korrec", "a file's contents"},
     };
     const std::string before = listing(dir);
+    char out[] = "/tmp/kor-replay-out-XXXXXX"; // the replay's report, outside the folders compared
+    ASSERT_NE(mkdtemp(out), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ProcessResult run = replay(recordingOf(c.file));
-        std::string report = readRecord(run, "replay.txt");
-        EXPECT_EQ(run.status, replayDamagedStatus) << report;
+        // A bound on the run, should a replay spin (as one of these once did): it ends within milliseconds.
+        int status = 0;
+        runShell("KORSIM_OUT=" + std::string(out) + " KORSIM_REPLAY=" + recordingOf(c.file) +
+                     " timeout 60 ./START-sim",
+                 &status);
+        Bytes bytes = readFile(std::string(out) + "/replay.txt");
+        std::string report(bytes.begin(), bytes.end());
+        fs::remove_all(std::string(out) + "/replay.txt");
+        EXPECT_EQ(status, replayDamagedStatus) << report;
         EXPECT_NE(report.find(std::string("the recording is damaged (") + c.reason), std::string::npos)
             << report;
         EXPECT_EQ(listing(dir), before);
@@ -124,6 +132,7 @@ TEST_F(ReplaySafetyTest, CraftedRecordingsAreRefusedAndNothingOutsideTheFolderCh
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << command << ": " << out;
         }
     }
+    fs::remove_all(out);
 }
 
 TEST_F(ReplaySafetyTest, CutShortRecordingsReplayUpToTheCutAndEndWithStatusTwo) {
