@@ -205,16 +205,12 @@ TEST_F(ReplaySafetyTest, DamageIsReportedBeforeTheRunNotAsADifference) {
 }
 
 TEST_F(ReplaySafetyTest, AFileWriteThatDiffersAtTheEndIsADifferenceNotACrash) {
-    // The quit writes CONFIG.DAT while every file is being closed; a folder whose CONFIG.DAT holds other
-    // scores makes that write the first difference.
-    const std::string path = dir + "/session.korrec";
-    const Bytes config = readFile("CONFIG.DAT");
-    ASSERT_EQ(record(path, "key q\n").status, 0);
-    writeFile("CONFIG.DAT", config);
+    // A session at the menu, quit with q: the quit writes CONFIG.DAT while every file is being closed. A
+    // folder whose CONFIG.DAT holds other scores makes that write the first difference.
     ASSERT_EQ(
         runSimProgram("./START-sim", {"~SC=5000~2"}, "type \"OTHER\"\nkey Enter\nkey Space\nkey q\n").status,
         0);
-    ProcessResult run = replay(path);
+    ProcessResult run = replay(recordingOf("double-free-menuq.korrec"));
     std::string report = readRecord(run, "replay.txt");
     EXPECT_EQ(run.status, replayDiffersStatus) << report;
     EXPECT_NE(report.find("file write 1: CONFIG.DAT"), std::string::npos) << report;
