@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -35,13 +36,13 @@ std::string listing(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
         struct stat info {};
         lstat(entry.path().c_str(), &info);
-        std::string line = fs::relative(entry.path(), folder).string() + " " + std::to_string(info.st_mode) +
-                           " " + std::to_string(info.st_size);
+        std::ostringstream line;
+        line << fs::relative(entry.path(), folder).string() << ' ' << info.st_mode << ' ' << info.st_size;
         if (S_ISREG(info.st_mode)) {
             Bytes bytes = readFile(entry.path().string());
-            line += " " + std::to_string(recordHash(bytes.data(), bytes.size()));
+            line << ' ' << recordHash(bytes.data(), bytes.size());
         }
-        lines.push_back(line);
+        lines.push_back(line.str());
     }
     std::sort(lines.begin(), lines.end());
     std::string text;
