@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <map>
 #include <signal.h>
@@ -398,9 +399,20 @@ void dosClose(std::FILE* stream) {
 }
 
 void dosCloseAll() {
-    for (std::FILE* stream : openStreams)
-        closeStream(stream);
-    openStreams.clear();
+    // Closing a written file tells a replay, whose comparison may end the program from inside the close
+    // (ProgramExit). The list is taken over first, so a later call closes nothing twice, and every stream
+    // is closed before that exception goes on.
+    std::vector<std::FILE*> streams;
+    streams.swap(openStreams);
+    std::exception_ptr ended;
+    for (std::FILE* stream : streams) {
+        try {
+            closeStream(stream);
+        } catch (...) {
+            if (!ended) ended = std::current_exception();
+        }
+    }
+    if (ended) std::rethrow_exception(ended);
 }
 
 int dosOpenCount() {

@@ -80,6 +80,16 @@ inline std::string dosListedName(std::string name) {
     return name;
 }
 
+// A name DOS runs as a program: the extension .EXE, .COM or .BAT, in any letter case.
+inline bool dosIsProgramName(const char* name) {
+    const char* dot = nullptr;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (*c == '.') dot = c;
+    if (dot == nullptr) return false;
+    const std::string extension = dosListedName(dot + 1);
+    return extension == "EXE" || extension == "COM" || extension == "BAT";
+}
+
 // The order of the directory search: the regular files with 8.3 names, by their listed (upper-case)
 // names; host names that list the same ("a.dat", "A.DAT") in the order of the host names, so the first
 // one found is the same on every host.

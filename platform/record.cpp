@@ -4,15 +4,18 @@
 
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/machine.h"
 #include "platform/run.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -26,15 +29,17 @@ namespace {
 // behind (a slow machine, a stalled window) and must see the time that really passed.
 constexpr int64_t resyncUs = 4000;
 
-// The game folder as the program sees it: regular files with 8.3 names, executables left out (the real
-// and the simulator builds of the programs differ and nothing reads them).
+// The game folder as the program sees it: regular files with 8.3 names, programs left out (executables
+// and the names DOS runs: the real and the simulator builds of the programs differ and nothing reads them).
 std::vector<RecordFileEntry> snapshotFolder() {
     std::vector<RecordFileEntry> files;
     DIR* directory = opendir(".");
     if (directory == nullptr) return files;
     while (dirent* entry = readdir(directory)) {
         const char* name = entry->d_name;
-        if (name[0] == '.' || !dosIsShortName(name) || files.size() == recordMostItems) continue;
+        if (name[0] == '.' || !dosIsShortName(name) || dosIsProgramName(name) ||
+            files.size() == recordMostItems)
+            continue;
         struct stat info;
         if (stat(name, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) != 0) continue;
         RecordFileEntry file;
@@ -42,7 +47,10 @@ std::vector<RecordFileEntry> snapshotFolder() {
         file.size = static_cast<uint32_t>(info.st_size);
         file.modified = static_cast<int64_t>(info.st_mtime);
         std::vector<uint8_t> content;
-        if (recordReadFile(name, content, SIZE_MAX)) file.hash = recordHash(content.data(), content.size());
+        if (recordReadFile(name, content, SIZE_MAX)) {
+            file.hash = recordHash(content.data(), content.size());
+            file.size = static_cast<uint32_t>(content.size()); // what was read, should the file change now
+        }
         if (content.size() <= recordContentLimit) {
             file.hasContent = true;
             file.content = std::move(content);
@@ -62,7 +70,8 @@ std::vector<RecordFileEntry> snapshotFolder() {
 namespace {
 
 struct Recorder {
-    std::FILE* file = nullptr;
+    int fd = -1;         // written straight, without a buffer: what a kill leaves is what was compressed
+    bool failed = false; // a write failed: the session goes on unrecorded (the clock stays the recorder's)
     std::string path;
     z_stream stream{};
     bool streamOpen = false;
@@ -102,8 +111,35 @@ void putString(const std::string& text) {
     putBytes(reinterpret_cast<const uint8_t*>(text.data()), length);
 }
 
+// A recording that cannot be written is said at once; the program goes on as if it were recorded, on the
+// recorder's clock, so that it behaves as it did up to here.
+void stopWriting(const char* reason) {
+    if (recorder.failed) return;
+    std::fprintf(stderr, "kor: cannot write the recording %s (%s); the session goes on unrecorded\n",
+                 recorder.path.c_str(), reason);
+    if (recorder.fd >= 0) close(recorder.fd);
+    recorder.fd = -1;
+    recorder.failed = true;
+}
+
+void writeOut(const uint8_t* data, size_t size) {
+    while (recorder.fd >= 0 && size > 0) {
+        ssize_t done = write(recorder.fd, data, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            stopWriting(std::strerror(done < 0 ? errno : ENOSPC));
+            return;
+        }
+        data += done;
+        size -= static_cast<size_t>(done);
+    }
+}
+
 void compress(int flush) {
-    if (!recorder.streamOpen) return;
+    if (!recorder.streamOpen || recorder.fd < 0) {
+        recorder.pending.clear();
+        return;
+    }
     z_stream& stream = recorder.stream;
     stream.next_in = recorder.pending.data();
     stream.avail_in = static_cast<uInt>(recorder.pending.size());
@@ -113,11 +149,10 @@ void compress(int flush) {
         stream.next_out = buffer;
         stream.avail_out = sizeof buffer;
         result = deflate(&stream, flush);
-        std::fwrite(buffer, 1, sizeof buffer - stream.avail_out, recorder.file);
+        writeOut(buffer, sizeof buffer - stream.avail_out);
     } while (stream.avail_out == 0 ||
              (flush == Z_FINISH && result != Z_STREAM_END && result != Z_STREAM_ERROR));
     recorder.pending.clear();
-    if (flush != Z_NO_FLUSH) std::fflush(recorder.file);
 }
 
 void flushRun() {
@@ -198,19 +233,48 @@ std::string sessionsFolder() {
     return folder;
 }
 
-void pruneSessions(const std::string& folder) {
+// The name the recorder gives a session: session-YYYYMMDD-HHMMSS-PID.korrec, digits where they stand.
+bool isSessionName(const std::string& name) {
+    const std::string shape = "session-dddddddd-dddddd-";
+    const std::string end = ".korrec";
+    if (name.size() < shape.size() + 1 + end.size() || name.size() > shape.size() + 10 + end.size() ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    for (size_t i = 0; i + end.size() < name.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+        if (i < shape.size() ? (shape[i] == 'd' ? !digit : name[i] != shape[i]) : !digit) return false;
+    }
+    return true;
+}
+
+// Keeps the newest sessions: the session being recorded (own) and the newest of the others by the time
+// they were last written (a name carries local time, which jumps with the zone and the summer time).
+// Only regular files with the recorder's names are counted and removed; links are left alone.
+void pruneSessions(const std::string& folder, const std::string& own) {
     DIR* directory = opendir(folder.c_str());
     if (directory == nullptr) return;
-    std::vector<std::string> names;
+    struct Session {
+        struct timespec written;
+        std::string name;
+    };
+    std::vector<Session> sessions;
     while (dirent* entry = readdir(directory)) {
         std::string name = entry->d_name;
-        if (name.rfind("session-", 0) == 0 && name.size() > 7 && name.substr(name.size() - 7) == ".korrec")
-            names.push_back(name);
+        struct stat info {};
+        if (name == own || !isSessionName(name) ||
+            fstatat(dirfd(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        sessions.push_back({info.st_mtim, name});
     }
+    std::sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) {
+        if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec < b.written.tv_sec;
+        if (a.written.tv_nsec != b.written.tv_nsec) return a.written.tv_nsec < b.written.tv_nsec;
+        return a.name < b.name;
+    });
+    for (size_t i = 0; i + (keptSessions - 1) < sessions.size(); ++i)
+        unlinkat(dirfd(directory), sessions[i].name.c_str(), 0);
     closedir(directory);
-    std::sort(names.begin(), names.end());
-    for (size_t i = 0; i + keptSessions < names.size(); ++i)
-        std::remove((folder + "/" + names[i]).c_str());
 }
 
 std::string autoSessionPath() {
@@ -228,31 +292,43 @@ std::string autoSessionPath() {
 
 constexpr const char* continueVariable = "KOR_RECORD_CONTINUE";
 
-bool startRecording(const std::string& path, bool append, int argc, char** argv) {
+// How the recording file is opened: a new one (replaced when it exists, as KOR_RECORD=FILE asks), a new one
+// that must not exist yet (an automatic session: nothing planted at its name is followed), or the file of
+// the program before an exec, appended to.
+enum class RecordOpen { replace, createNew, append };
+
+bool startRecording(const std::string& path, RecordOpen how, int argc, char** argv) {
     recorder = Recorder{};
     recorder.path = path;
-    recorder.file = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (recorder.file == nullptr) {
-        std::fprintf(stderr, "kor: cannot record the session into %s\n", path.c_str());
+    int flags = O_WRONLY | O_CLOEXEC;
+    flags |= how == RecordOpen::append      ? O_APPEND
+             : how == RecordOpen::createNew ? O_CREAT | O_EXCL | O_NOFOLLOW
+                                            : O_CREAT | O_TRUNC;
+    recorder.fd = open(path.c_str(), flags, 0644);
+    if (recorder.fd < 0) {
+        std::fprintf(stderr, "kor: cannot record the session into %s (%s)\n", path.c_str(),
+                     std::strerror(errno));
         return false;
     }
-    if (!append) {
+    if (how != RecordOpen::append) {
+        // The header goes out on its own: a session killed at any later point leaves a recording.
         uint8_t header[8];
         std::memcpy(header, recordMagic, sizeof recordMagic);
         header[6] = static_cast<uint8_t>(recordFormatVersion);
         header[7] = static_cast<uint8_t>(recordFormatVersion >> 8);
-        std::fwrite(header, 1, sizeof header, recorder.file);
+        writeOut(header, sizeof header);
     }
     recorder.clockUs = backendNowUs();
     recording = recordHooksOn = recordOwnsClock = true;
+    if (recorder.clockUs > recordClockLimitUs) stopWriting("the clock has run past what a recording holds");
     openSegment(false, argc, argv);
     return true;
 }
 
 void stopRecording() {
     closeSegment();
-    if (recorder.file != nullptr) std::fclose(recorder.file);
-    recorder.file = nullptr;
+    if (recorder.fd >= 0) close(recorder.fd);
+    recorder.fd = -1;
     recording = recordHooksOn = recordOwnsClock = false;
 }
 
@@ -263,6 +339,7 @@ struct Replay {
     RecordEvent next;
     bool haveNext = false;
     int64_t runLeft = 0; // waits left of a run
+    int64_t runCount = 0;
     int64_t runKind = 0;
     int64_t runDeltaUs = 0; // how far the clock moves over the whole run
     int64_t runMovedUs = 0; // how far the replay's waits of the run moved it so far
@@ -280,6 +357,7 @@ struct Replay {
     bool inBody = false;
     bool differs = false;
     bool damaged = false;
+    bool cut = false; // the recording was cut short where the replay had got to
     std::string report;
 };
 
@@ -291,7 +369,7 @@ bool peekEvent() {
     replay->haveNext = replay->reader.next(replay->next);
     if (replay->haveNext && replay->next.tag == RecordTag::waitRun) {
         replay->runKind = replay->next.n[0];
-        replay->runLeft = replay->next.n[1];
+        replay->runLeft = replay->runCount = replay->next.n[1];
         replay->runDeltaUs = replay->next.n[2];
         replay->runMovedUs = 0;
         replay->haveNext = false;
@@ -354,6 +432,21 @@ void damaged() {
     if (replay->inBody) throw ProgramExit{replayDamagedStatus};
 }
 
+// A killed session's recording ends where it was cut: the replay matched up to there and can say no more
+// about the program, so it ends as for a recording that cannot be replayed, not as a difference.
+void cutShortHere(const std::string& replayDoes) {
+    if (replay->differs) return;
+    replay->differs = replay->cut = true;
+    recordHooksOn = false;
+    char counts[120];
+    std::snprintf(counts, sizeof counts, " (%lld frames, %lld uploads)", replay->frames, replay->uploads);
+    writeReport("replay: identical up to " + where() + counts +
+                ", where the recording was cut short (the session did not end in order); the replay would go "
+                "on with " +
+                replayDoes);
+    if (replay->inBody) throw ProgramExit{replayDamagedStatus};
+}
+
 std::string tagName(RecordTag tag) {
     switch (tag) {
     case RecordTag::segment:
@@ -398,13 +491,10 @@ bool expect(RecordTag tag, const std::string& replayDoes) {
     if (!nextTag(&recorded)) {
         if (replay->damaged) {
             damaged();
+        } else if (replay->reader.cutShort()) {
+            cutShortHere(replayDoes);
         } else {
-            differ(std::string(replay->reader.cutShort()
-                                   ? "the recording was cut short here (the session did not end "
-                                     "in order)"
-                                   : "the recording ends here") +
-                       ", but the replay goes on with " + replayDoes,
-                   true);
+            differ("the recording ends here, but the replay goes on with " + replayDoes, true);
         }
         return false;
     }
@@ -432,7 +522,10 @@ std::string hexBytes(const uint8_t* data, int count) {
 void compareFrame(uint64_t frameNumber) {
     const uint8_t* video = machineFrame();
     RecordTag recorded;
-    bool recordedChange = nextTag(&recorded) && recorded == RecordTag::frame;
+    // Where the recording ends (cut short, damaged, or a program that goes on) the wait that follows
+    // says so: there is no recorded frame to hold this one against.
+    if (!nextTag(&recorded)) return;
+    bool recordedChange = recorded == RecordTag::frame;
     if (recordedChange) {
         replay->haveNext = false;
         for (int i = 0; i < screenBytes; ++i)
@@ -483,7 +576,7 @@ void recordBegin(int* argc, char*** argv) {
     if (const char* continued = std::getenv(continueVariable)) {
         std::string path = continued;
         unsetenv(continueVariable);
-        startRecording(path, true, *argc, *argv);
+        startRecording(path, RecordOpen::append, *argc, *argv);
         return;
     }
     const char* wanted = std::getenv("KOR_RECORD");
@@ -491,9 +584,10 @@ void recordBegin(int* argc, char*** argv) {
     bool automatic = std::strcmp(wanted, "auto") == 0;
     std::string path = automatic ? autoSessionPath() : wanted;
     if (path.empty()) return;
-    if (startRecording(path, false, *argc, *argv) && automatic) {
-        std::string folder = path.substr(0, path.rfind('/'));
-        pruneSessions(folder);
+    if (startRecording(path, automatic ? RecordOpen::createNew : RecordOpen::replace, *argc, *argv) &&
+        automatic) {
+        size_t slash = path.rfind('/');
+        pruneSessions(path.substr(0, slash), path.substr(slash + 1));
     }
 }
 
@@ -525,7 +619,7 @@ int recordEnd(int status) {
             writeReport(text);
         }
     }
-    if (replay->damaged) return replayDamagedStatus;
+    if (replay->damaged || replay->cut) return replayDamagedStatus;
     return replay->differs ? replayDiffersStatus : status;
 }
 
@@ -565,14 +659,17 @@ void recordWaitEnd(WaitKind kind, int64_t deadlineUs) {
     if (!recording) return;
     int64_t real = backendNowUs();
     int64_t due = std::max(recorder.clockUs, deadlineUs);
-    if (deadlineUs != waitForever && real >= deadlineUs && real - due <= resyncUs) {
+    bool atDeadline = deadlineUs != waitForever && real >= deadlineUs && real - due <= resyncUs;
+    int64_t now = atDeadline ? due : std::max(recorder.clockUs, real);
+    if (now > recordClockLimitUs) stopWriting("the clock has run past what a recording holds");
+    if (atDeadline) {
         if (recorder.runCount > 0 && recorder.runKind != static_cast<int>(kind)) flushRun();
         recorder.runKind = static_cast<int>(kind);
         ++recorder.runCount;
         recorder.runDeltaUs += due - recorder.clockUs;
         recorder.clockUs = due;
+        if (recorder.runCount == recordLongestWaitRun) flushRun();
     } else {
-        int64_t now = std::max(recorder.clockUs, real);
         begin(RecordTag::wait);
         putSigned(static_cast<int>(kind));
         putSigned(0);
@@ -580,7 +677,7 @@ void recordWaitEnd(WaitKind kind, int64_t deadlineUs) {
         recorder.clockUs = now;
     }
     // A key read means the player is looking at the screen: a good moment to put the recording on disk.
-    if (kind == WaitKind::keyRead || recorder.clockUs - recorder.lastFlushUs > 2'000'000) {
+    if (kind == WaitKind::keyRead || recorder.clockUs - recorder.lastFlushUs > recordFlushIntervalUs) {
         flushRun();
         compress(Z_SYNC_FLUSH);
         recorder.lastFlushUs = recorder.clockUs;
@@ -793,9 +890,12 @@ void recordExec(const char* const* argv, bool refused) {
             putString(arg);
         if (refused) return;
         closeSegment();
-        std::fclose(recorder.file);
-        recorder.file = nullptr;
-        setenv(continueVariable, recorder.path.c_str(), 1);
+        // The next program appends its run, unless this recording could not be written.
+        if (recorder.fd >= 0) {
+            close(recorder.fd);
+            recorder.fd = -1;
+            setenv(continueVariable, recorder.path.c_str(), 1);
+        }
         return;
     }
     if (replay == nullptr || replay->differs) return;
@@ -813,10 +913,9 @@ void recordExec(const char* const* argv, bool refused) {
 void recordExecFailed() {
     if (!recording) return;
     unsetenv(continueVariable);
-    recorder.file = std::fopen(recorder.path.c_str(), "ab");
-    if (recorder.file == nullptr) {
-        recording = recordHooksOn = recordOwnsClock = false;
-        return;
+    if (!recorder.failed) {
+        recorder.fd = open(recorder.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (recorder.fd < 0) stopWriting(std::strerror(errno));
     }
     char name[] = "";
     char* argv[] = {name, nullptr};
@@ -829,6 +928,45 @@ namespace {
 
 constexpr const char* replayAtVariable = "KORSIM_REPLAY_AT";
 
+// True when the folder holds anything (a file, a link, a folder) whose name is name in some letter case.
+bool folderHolds(const std::string& name) {
+    DIR* directory = opendir(".");
+    if (directory == nullptr) return true;
+    bool found = false;
+    while (dirent* entry = readdir(directory))
+        found = found || strcasecmp(entry->d_name, name.c_str()) == 0;
+    closedir(directory);
+    return found;
+}
+
+// Lays down a data file the recording kept and the folder lacks. The recording is another's file, so the
+// name is one the reader accepted for a snapshot (an 8.3 name of a data file: no path, never a program),
+// nothing of that name may be there in any letter case, and the file is created new (O_EXCL: no link is
+// followed, nothing is overwritten), without execute permission. Returns what the report says of it.
+std::string layDown(const RecordFileEntry& file) {
+    if (!file.hasContent) return " is missing";
+    if (folderHolds(file.name)) return " is missing (something else of that name is here: left alone)";
+    int fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return std::string(" is missing (cannot write it: ") + std::strerror(errno) + ")";
+    const uint8_t* data = file.content.data();
+    size_t left = file.content.size();
+    int error = 0;
+    while (left > 0 && error == 0) {
+        ssize_t done = write(fd, data, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            error = done < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += done;
+        left -= static_cast<size_t>(done);
+    }
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return " was missing: written from the recording";
+    unlink(file.name.c_str());
+    return std::string(" is missing (cannot write it: ") + std::strerror(error) + ")";
+}
+
 // Lays down files the recording kept that the replay's folder lacks, and names the ones that differ.
 void checkFolder(const std::vector<RecordFileEntry>& recorded) {
     std::vector<RecordFileEntry> here = snapshotFolder();
@@ -838,15 +976,7 @@ void checkFolder(const std::vector<RecordFileEntry>& recorded) {
             return strcasecmp(h.name.c_str(), file.name.c_str()) == 0;
         });
         if (found == here.end()) {
-            if (file.hasContent) {
-                if (std::FILE* out = std::fopen(file.name.c_str(), "wb")) {
-                    std::fwrite(file.content.data(), 1, file.content.size(), out);
-                    std::fclose(out);
-                    notes += "\n  " + file.name + " was missing: written from the recording";
-                    continue;
-                }
-            }
-            notes += "\n  " + file.name + " is missing";
+            notes += "\n  " + file.name + layDown(file);
         } else if (found->size != file.size || found->hash != file.hash) {
             notes += "\n  " + file.name + " differs (" + std::to_string(file.size) + " bytes recorded, " +
                      std::to_string(found->size) + " here)";
@@ -881,11 +1011,28 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
         }
         unsetenv(replayAtVariable);
     }
+    // The whole recording is read once before anything of it is used: damage anywhere is reported as
+    // such before the run starts or a file is laid down, never as a difference the program made.
+    {
+        RecordReader whole;
+        RecordEvent event;
+        if (whole.open(path))
+            while (whole.next(event)) {
+            }
+        if (!whole.error().empty()) {
+            *error =
+                whole.error().find(path) == std::string::npos ? path + ": " + whole.error() : whole.error();
+            delete replay;
+            replay = nullptr;
+            return false;
+        }
+    }
     bool ok = replay->reader.open(path) && replay->reader.seekSegment(replay->segment, replay->next);
     if (!ok) {
-        *error = replay->reader.error().empty()
-                     ? path + " holds no program run " + std::to_string(replay->segment + 1)
-                     : replay->reader.error();
+        *error = !replay->reader.error().empty() ? replay->reader.error()
+                 : replay->reader.cutShort()
+                     ? path + " was cut short before program run " + std::to_string(replay->segment + 1)
+                     : path + " holds no program run " + std::to_string(replay->segment + 1);
         delete replay;
         replay = nullptr;
         return false;
@@ -933,6 +1080,12 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
         bool inRun = replay->runLeft > 0;
         int64_t recordedKind = inRun ? replay->runKind : replay->next.n[0];
         bool atDeadline = inRun || replay->next.n[1] != 0;
+        if (atDeadline && deadlineUs == waitForever) {
+            differ(std::string("the recorded wait (") + recordWaitKindName(recordedKind) +
+                       ") ran to its deadline, the replayed one has none",
+                   true);
+            return;
+        }
         int64_t before = *nowUs;
         if (inRun)
             --replay->runLeft;
@@ -951,6 +1104,20 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
         int64_t moved = *nowUs - before;
         if (inRun) moved = replay->runMovedUs += moved;
         int64_t recordedMove = inRun ? replay->runDeltaUs : replay->next.n[2];
+        // Within a run: the replay is astray as soon as it has moved the clock further than the whole run
+        // did, or further than the recorder lets a run go before its last wait.
+        if (inRun && replay->runLeft > 0 && (moved > recordedMove || moved > recordFlushIntervalUs)) {
+            char text[240];
+            std::snprintf(
+                text, sizeof text,
+                "the recorded run of %lld waits (%s) moved the clock by %lld us, the replayed one by "
+                "%lld us after %lld of them",
+                static_cast<long long>(replay->runCount), recordWaitKindName(recordedKind),
+                static_cast<long long>(recordedMove), static_cast<long long>(moved),
+                static_cast<long long>(replay->runCount - replay->runLeft));
+            differ(text, true);
+            return;
+        }
         if ((!inRun || replay->runLeft == 0) && moved != recordedMove) {
             char text[200];
             std::snprintf(text, sizeof text,

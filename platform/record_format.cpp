@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/dos_rules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,14 +101,37 @@ bool RecordReader::open(const std::string& path) {
         return fail(path + " is a recording of format version " + std::to_string(version) +
                     "; this build reads version " + std::to_string(recordFormatVersion));
     filePos_ = 8;
+    // The recorder writes the header on its own first: a session killed right after that left nothing more.
+    cutShort_ = file_.size() == 8;
     stream_ = new z_stream{};
     return true;
+}
+
+// Inflates the segment that starts at filePos_ to its end without keeping the output: true when it ends
+// with a sound check sum, or when the file ends inside it (cut short: there is no check sum to verify);
+// false with the damage reported otherwise. No event of a segment is handed out before this.
+bool RecordReader::checkSegment() {
+    z_stream check{};
+    if (inflateInit(&check) != Z_OK) return fail("out of memory");
+    check.next_in = file_.data() + filePos_;
+    check.avail_in = static_cast<uInt>(std::min<size_t>(file_.size() - filePos_, UINT32_MAX));
+    uint8_t buffer[65536];
+    int result;
+    do {
+        check.next_out = buffer;
+        check.avail_out = sizeof buffer;
+        result = inflate(&check, Z_NO_FLUSH);
+    } while (result == Z_OK && (check.avail_out == 0 || check.avail_in > 0));
+    std::string message = check.msg ? check.msg : "invalid";
+    inflateEnd(&check);
+    if (result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR) return true;
+    return fail("the recording is damaged (compressed data: " + message + ")");
 }
 
 // Inflates until at least want bytes wait unparsed, or the file ends.
 bool RecordReader::fill(size_t want) {
     auto* stream = static_cast<z_stream*>(stream_);
-    if (stream == nullptr) return false;
+    if (stream == nullptr || ended_) return false;
     if (outPos_ > 0 && outPos_ >= out_.size() / 2) {
         out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(outPos_));
         outPos_ = 0;
@@ -115,6 +139,7 @@ bool RecordReader::fill(size_t want) {
     while (out_.size() - outPos_ < want) {
         if (!streamOpen_) {
             if (filePos_ >= file_.size()) return false;
+            if (!checkSegment()) return false;
             *stream = z_stream{};
             if (inflateInit(stream) != Z_OK) return fail("out of memory");
             streamOpen_ = true;
@@ -146,8 +171,19 @@ bool RecordReader::fill(size_t want) {
     return true;
 }
 
+// The data ran out inside an event. A segment cut short ends where the session was killed, as a rule
+// inside an event: the whole events before it are the recording. A segment that ended in order never
+// ends inside an event.
+bool RecordReader::endsInsideEvent() {
+    if (cutShort_ && error_.empty()) {
+        ended_ = true;
+        return false;
+    }
+    return fail("the recording is damaged (it ends inside an event)");
+}
+
 bool RecordReader::byte(uint8_t& out) {
-    if (!fill(1)) return fail("the recording is damaged (it ends inside an event)");
+    if (!fill(1)) return endsInsideEvent();
     out = out_[outPos_++];
     return true;
 }
@@ -155,7 +191,7 @@ bool RecordReader::byte(uint8_t& out) {
 bool RecordReader::varint(uint64_t& out) {
     out = 0;
     for (int shift = 0; shift < 64; shift += 7) {
-        uint8_t b;
+        uint8_t b = 0;
         if (!byte(b)) return false;
         out |= static_cast<uint64_t>(b & 0x7F) << shift;
         if ((b & 0x80) == 0) return true;
@@ -170,9 +206,24 @@ bool RecordReader::signedVarint(int64_t& out) {
     return true;
 }
 
+// A number that must lie within [lowest, highest], the range the recorder writes for that field.
+bool RecordReader::number(int64_t& out, int64_t lowest, int64_t highest, const char* what) {
+    if (!signedVarint(out)) return false;
+    if (out < lowest || out > highest) return fail(std::string("the recording is damaged (") + what + ")");
+    return true;
+}
+
+// A wait moved the clock of the run: it may not pass the limit (byUs is already within it).
+bool RecordReader::clockMoves(int64_t byUs) {
+    clockUs_ += byUs;
+    if (clockUs_ > recordClockLimitUs)
+        return fail("the recording is damaged (its clock runs past its limit)");
+    return true;
+}
+
 bool RecordReader::bytes(size_t count, std::vector<uint8_t>& out) {
     if (count > 8u << 20) return fail("the recording is damaged (a block too long)");
-    if (!fill(count)) return fail("the recording is damaged (it ends inside an event)");
+    if (!fill(count)) return endsInsideEvent();
     out.assign(out_.begin() + static_cast<std::ptrdiff_t>(outPos_),
                out_.begin() + static_cast<std::ptrdiff_t>(outPos_ + count));
     outPos_ += count;
@@ -198,11 +249,8 @@ bool RecordReader::next(RecordEvent& event) {
     event = RecordEvent{};
     uint8_t tag = out_[outPos_++];
     event.tag = static_cast<RecordTag>(tag);
-    auto numbers = [&](int count) {
-        for (int i = 0; i < count; ++i)
-            if (!signedVarint(event.n[i])) return false;
-        return true;
-    };
+    constexpr int64_t int32Lowest = INT32_MIN, int32Highest = INT32_MAX, uint32Highest = UINT32_MAX;
+    int64_t* n = event.n;
     switch (event.tag) {
     case RecordTag::segment: {
         ++segments_;
@@ -212,67 +260,94 @@ bool RecordReader::next(RecordEvent& event) {
         event.args.resize(static_cast<size_t>(count));
         for (std::string& arg : event.args)
             if (!string(arg)) return false;
-        if (!numbers(2) || !varint(count)) return false;
+        if (!number(n[0], 0, recordClockLimitUs, "the start clock of a run") ||
+            !number(n[1], 0, 1, "a program run") || !varint(count))
+            return false;
+        clockUs_ = n[0];
         if (count > mostItems) return fail("the recording is damaged (too many files)");
         event.files.resize(static_cast<size_t>(count));
         for (RecordFileEntry& file : event.files) {
-            int64_t size, modified, hash, hasContent;
-            if (!string(file.name) || !signedVarint(size) || !signedVarint(modified) || !signedVarint(hash) ||
-                !signedVarint(hasContent))
+            int64_t size, hash, hasContent;
+            if (!string(file.name) || !number(size, 0, uint32Highest, "a file size") ||
+                !signedVarint(file.modified) || !number(hash, 0, uint32Highest, "a file's checksum") ||
+                !number(hasContent, 0, 1, "a file's contents"))
                 return false;
-            if (size < 0 || size > UINT32_MAX) return fail("the recording is damaged (a file size)");
+            // The snapshot lists the data files of a game folder: 8.3 names, never a program.
+            if (!dosIsShortName(file.name.c_str()) || dosIsProgramName(file.name.c_str()))
+                return fail("the recording is damaged (a file of the game folder named " +
+                            recordQuoted(file.name) + ")");
             file.size = static_cast<uint32_t>(size);
-            file.modified = modified;
             file.hash = static_cast<uint32_t>(hash);
             file.hasContent = hasContent != 0;
-            if (file.hasContent && (size > recordContentLimit || !bytes(file.size, file.content)))
+            if (!file.hasContent) continue;
+            if (size > recordContentLimit) return fail("the recording is damaged (a file's contents)");
+            if (!bytes(file.size, file.content)) return false;
+            if (recordHash(file.content.data(), file.content.size()) != file.hash)
                 return fail("the recording is damaged (a file's contents)");
         }
         return true;
     }
     case RecordTag::wait:
-        if (!numbers(3)) return false;
-        if (event.n[0] < 0 || event.n[0] > 4 || event.n[1] < 0 || event.n[1] > 1 || event.n[2] < 0)
-            return fail("the recording is damaged (a wait)");
-        return true;
+        return number(n[0], 0, 4, "a wait") && number(n[1], 0, 1, "a wait") &&
+               number(n[2], 0, recordClockLimitUs, "a wait") && clockMoves(n[2]);
     case RecordTag::waitRun:
-        if (!numbers(3)) return false;
-        if (event.n[0] < 0 || event.n[0] > 4 || event.n[1] < 2 || event.n[2] < 0)
+        // Key reads are never in a run: the recorder flushes after each one, which ends the run.
+        if (!number(n[0], 0, 4, "a run of waits") ||
+            !number(n[1], 2, recordLongestWaitRun, "a run of waits") ||
+            !number(n[2], 0, recordClockLimitUs, "a run of waits"))
+            return false;
+        if (n[0] == static_cast<int64_t>(WaitKind::keyRead))
             return fail("the recording is damaged (a run of waits)");
-        return true;
+        return clockMoves(n[2]);
     case RecordTag::key:
-        return numbers(2);
+        return number(n[0], 0, 255, "a key byte") && number(n[1], 0, 255, "a key byte");
     case RecordTag::gamePort:
-        return numbers(6);
+        if (!number(n[0], 0, 1, "a game-port reading")) return false;
+        for (int i = 1; i <= 4; ++i)
+            if (!number(n[i], 0, uint32Highest, "a game-port reading")) return false;
+        return number(n[5], 0, 255, "a game-port reading");
     case RecordTag::quit:
     case RecordTag::consoleClear:
         return true;
     case RecordTag::time:
+        return number(n[0], 0, uint32Highest, "a PC time");
     case RecordTag::display:
+        return number(n[0], 0, 1, "a display");
     case RecordTag::exit:
-        return numbers(1);
+        return number(n[0], int32Lowest, int32Highest, "an exit status");
     case RecordTag::find:
-        return numbers(5) && string(event.text);
+        if (!number(n[0], int32Lowest, int32Highest, "a directory answer") ||
+            !number(n[1], 0, 65535, "a directory answer") || !number(n[2], 0, 65535, "a directory answer") ||
+            !number(n[3], 0, uint32Highest, "a directory answer") ||
+            !number(n[4], int32Lowest, int32Highest, "a directory answer") || !string(event.text))
+            return false;
+        // A file found has an 8.3 name (the program may open it); no file found, no name.
+        if (n[0] == 0 ? !dosIsShortName(event.text.c_str()) : !event.text.empty())
+            return fail("the recording is damaged (a directory answer named " + recordQuoted(event.text) +
+                        ")");
+        return true;
     case RecordTag::dac:
-        if (!numbers(2)) return false;
-        if (event.n[0] < 0 || event.n[1] <= 0 || event.n[0] + event.n[1] > 256)
-            return fail("the recording is damaged (a DAC upload's range)");
-        return bytes(static_cast<size_t>(event.n[1] * 3), event.data);
+        if (!number(n[0], 0, 255, "a DAC upload's range") ||
+            !number(n[1], 1, 256 - n[0], "a DAC upload's range"))
+            return false;
+        return bytes(static_cast<size_t>(n[1] * 3), event.data);
     case RecordTag::frame:
-        return numbers(1) && bytes(screenBytes, event.data);
+        return number(n[0], 0, INT64_MAX, "a frame number") && bytes(screenBytes, event.data);
     case RecordTag::console:
-        return numbers(1) && string(event.text);
+        return number(n[0], int32Lowest, int32Highest, "a console colour") && string(event.text);
     case RecordTag::output:
         return string(event.text);
     case RecordTag::fileWrite: {
         int64_t kept;
-        if (!string(event.text) || !numbers(2) || !signedVarint(kept)) return false;
-        if (kept < 0 || kept > recordFileWriteLimit) return fail("the recording is damaged (a file write)");
+        if (!string(event.text) || !number(n[0], 0, uint32Highest, "a file write") ||
+            !number(n[1], 0, uint32Highest, "a file write") ||
+            !number(kept, 0, std::min<int64_t>(n[0], recordFileWriteLimit), "a file write"))
+            return false;
         return bytes(static_cast<size_t>(kept), event.data);
     }
     case RecordTag::exec: {
         uint64_t count;
-        if (!numbers(1) || !varint(count)) return false;
+        if (!number(n[0], 0, 1, "an exec") || !varint(count)) return false;
         if (count > mostItems) return fail("the recording is damaged (too many arguments)");
         event.args.resize(static_cast<size_t>(count));
         for (std::string& arg : event.args)

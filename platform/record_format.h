@@ -44,6 +44,15 @@ constexpr uint32_t recordContentLimit = 16 * 1024;
 constexpr uint32_t recordLongestText = 64 * 1024;
 constexpr uint32_t recordMostItems = 1024;
 constexpr uint32_t recordFileWriteLimit = 64 * 1024;
+// The clock of a run (its start and every point it reaches) stays below this, about 400 days: no sum of
+// two clock values can overflow, and a recording that claims a longer run is damage.
+constexpr int64_t recordClockLimitUs = int64_t{1} << 45;
+// A run of waits (R) holds at most this many waits; the recorder starts a new run past it.
+constexpr int64_t recordLongestWaitRun = 65536;
+// The recorder flushes its stream at every key read and when the clock has moved this far since the last
+// flush; a run of waits ends at each flush, so no wait of a run but its last ends later than this after
+// the run began.
+constexpr int64_t recordFlushIntervalUs = 2'000'000;
 
 struct RecordEvent {
     RecordTag tag = RecordTag::exit;
@@ -57,7 +66,12 @@ struct RecordEvent {
 // FNV-1a, 32 bits: file and frame checksums.
 uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed = 2166136261u);
 
-// Reads a recording event by event. Any damage is reported through error(), never by a crash.
+// Reads a recording event by event. Any damage is reported through error(), never by a crash: every number
+// is checked against the range the recorder writes before it is used, every name of the game folder and of
+// a directory answer is an 8.3 name (a snapshot never lists a program), and each segment's zlib check sum
+// is verified before the first event of that segment is handed out. A segment that was cut short (the
+// session was killed) has no check sum: its events are read up to the last whole one, and the recording
+// counts as cut short, not as damaged.
 class RecordReader {
   public:
     // Loads the file; false with error() set when it is missing, foreign or of another version.
@@ -69,11 +83,16 @@ class RecordReader {
     const std::string& error() const { return error_; }
     // Segments begun so far (the current one counts).
     int segmentsSeen() const { return segments_; }
-    // True when the last segment ends without its zlib end (the session was cut short).
+    // True when the last segment ends without its zlib end (the session was cut short), or the file ends
+    // right after its header.
     bool cutShort() const { return cutShort_; }
 
   private:
     bool fill(size_t want);
+    bool checkSegment();
+    bool endsInsideEvent();
+    bool number(int64_t& out, int64_t lowest, int64_t highest, const char* what);
+    bool clockMoves(int64_t byUs);
     bool byte(uint8_t& out);
     bool varint(uint64_t& out);
     bool signedVarint(int64_t& out);
@@ -90,6 +109,7 @@ class RecordReader {
     bool ended_ = false;
     bool cutShort_ = false;
     int segments_ = 0;
+    int64_t clockUs_ = 0; // the clock of the current segment, as its waits moved it
     std::string error_;
 
   public:

@@ -3,6 +3,7 @@
 // installation, which a CHECK.DAT of data files never lists, so the mod's first-run check passes with any
 // build of them.
 #include "integrity/checksums.h"
+#include "platform/dos_rules.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>
@@ -32,8 +33,7 @@ bool isProgram(const std::string& listedName, const struct stat& info, const Byt
                       "\x7f"
                       "ELF",
                       4) ||
-           startsWith(content, "\0asm", 4) || endsWith(listedName, ".EXE") || endsWith(listedName, ".COM") ||
-           endsWith(listedName, ".BAT") || listedName == "START";
+           startsWith(content, "\0asm", 4) || dosIsProgramName(listedName.c_str()) || listedName == "START";
 }
 
 // Why a file of the folder stays out of the mod; empty when it goes in.

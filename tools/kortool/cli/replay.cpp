@@ -14,16 +14,6 @@ struct ReplayOptions {
     std::string output;
 };
 
-// A damaged or foreign recording (its reason already printed) ends the command with status 2, as it
-// ends a replay.
-template <typename Body> void refusingDamage(Body body) {
-    try {
-        body();
-    } catch (const DamagedRecording&) {
-        throw CLI::RuntimeError(2);
-    }
-}
-
 } // namespace
 
 void addReplayCommands(CLI::App& app) {
@@ -33,21 +23,20 @@ void addReplayCommands(CLI::App& app) {
 
     CLI::App* show = replay->add_subcommand("show", "list the events of a recording");
     show->add_option("recording", given->input, "the recording")->required();
-    show->callback([given] { refusingDamage([given] { showRecording(given->input); }); });
+    // A damaged or foreign recording throws DamagedRecording, its reason printed: runKortool ends with 2.
+    show->callback([given] { showRecording(given->input); });
 
     CLI::App* script =
         replay->add_subcommand("script", "turn the input of a recording into a simulator script");
     script->add_option("recording", given->input, "the recording")->required();
     script->add_option("-o,--output", given->output, "the script to write (default: standard output)");
     script->callback([given] {
-        refusingDamage([given] {
-            std::string text = scriptOf(given->input);
-            if (given->output.empty()) {
-                std::fputs(text.c_str(), stdout);
-            } else {
-                writeWholeFile(given->output, Bytes(text.begin(), text.end()));
-            }
-        });
+        std::string text = scriptOf(given->input);
+        if (given->output.empty()) {
+            std::fputs(text.c_str(), stdout);
+        } else {
+            writeWholeFile(given->output, Bytes(text.begin(), text.end()));
+        }
     });
 }
 

@@ -28,7 +28,7 @@ int runKortool(int argc, char** argv) {
     addModCommands(app);
     addReplayCommands(app);
     // Statuses: 0 done, 1 a file could not be read or written or is not what it should be, 2 the command
-    // line is wrong. --help and --version print and end with 0.
+    // line is wrong or a session recording is damaged. --help and --version print and end with 0.
     std::string failure;
     try {
         app.parse(argc, argv);
@@ -47,6 +47,10 @@ int runKortool(int argc, char** argv) {
                      "kortool: %s%s\nkortool: run \"kortool %s%s--help\" for the commands and options\n",
                      command.empty() ? "" : (command + ": ").c_str(), error.what(), command.c_str(),
                      command.empty() ? "" : " ");
+        return 2;
+    } catch (const DamagedRecording&) {
+        // A damaged or foreign recording: its reason is printed already, the status is a replay's.
+        std::fflush(stdout);
         return 2;
     } catch (const ToolError& error) {
         failure = error.message;

@@ -1,0 +1,152 @@
+// The recording reader checks every number and name against what the recorder writes before anything
+// uses it: each crafted event is refused as damage with its reason, and a sound file of the same events
+// reads whole.
+#include "platform/record_format.h"
+#include "support/test_support.h"
+
+#include <filesystem>
+#include <zlib.h>
+
+namespace {
+
+// The body of one segment, event by event, encoded as the recorder does.
+struct Body {
+    Bytes bytes;
+    Body& tag(char t) {
+        bytes.push_back(static_cast<uint8_t>(t));
+        return *this;
+    }
+    Body& unsignedNumber(uint64_t value) {
+        while (value >= 0x80) {
+            bytes.push_back(static_cast<uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        bytes.push_back(static_cast<uint8_t>(value));
+        return *this;
+    }
+    Body& number(int64_t value) {
+        return unsignedNumber((static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
+    }
+    Body& block(size_t zeros) {
+        bytes.insert(bytes.end(), zeros, 0);
+        return *this;
+    }
+    Body& text(const std::string& value) {
+        unsignedNumber(value.size());
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        return *this;
+    }
+    // A program run "START" with no arguments, its start clock and one file of the folder (contents kept).
+    Body& run(int64_t clockUs, const std::string& fileName = "CONFIG.DAT", const Bytes& content = {1, 2, 3},
+              uint32_t hash = 0) {
+        tag('S').text("START").unsignedNumber(0).number(clockUs).number(0).unsignedNumber(1);
+        text(fileName).number(static_cast<int64_t>(content.size())).number(0);
+        number(hash != 0 ? hash : recordHash(content.data(), content.size())).number(1);
+        bytes.insert(bytes.end(), content.begin(), content.end());
+        return *this;
+    }
+};
+
+// A recording of one finished segment holding body.
+Bytes recordingOf(const Body& body) {
+    Bytes file = {'K', 'O', 'R', 'R', 'E', 'C', 1, 0};
+    uLongf size = compressBound(static_cast<uLong>(body.bytes.size()));
+    Bytes packed(size);
+    compress2(packed.data(), &size, body.bytes.data(), static_cast<uLong>(body.bytes.size()), Z_BEST_SPEED);
+    file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+    return file;
+}
+
+// Reads the whole file; the reader's error (empty when it read to the end).
+std::string readWhole(const std::string& path, int* events) {
+    RecordReader reader;
+    if (!reader.open(path)) return reader.error();
+    RecordEvent event;
+    *events = 0;
+    while (reader.next(event))
+        ++*events;
+    return reader.error();
+}
+
+TEST(RecordReader, NumbersAndNamesOutsideWhatTheRecorderWritesAreDamage) {
+    const int64_t huge = int64_t{1} << 62;
+    struct Case {
+        const char* name;
+        Body body;
+        const char* reason; // nullptr: the file is sound
+    } cases[] = {
+        {"sound",
+         Body{}
+             .run(0)
+             .tag('W')
+             .number(1)
+             .number(1)
+             .number(14286)
+             .tag('R')
+             .number(1)
+             .number(5)
+             .number(71430)
+             .tag('D')
+             .number(0)
+             .number(256)
+             .block(768)
+             .tag('K')
+             .number(0x1C)
+             .number(0)
+             .tag('N')
+             .number(0)
+             .number(0)
+             .number(0)
+             .number(91)
+             .number(1)
+             .text("KOR00000.LVL")
+             .tag('Z')
+             .number(0),
+         nullptr},
+        {"a DAC range whose end overflows",
+         Body{}.run(0).tag('D').number(6148914691236517472).number(6148914691236517206),
+         "a DAC upload's range"},
+        {"a DAC range past the last entry", Body{}.run(0).tag('D').number(200).number(57),
+         "a DAC upload's range"},
+        {"a negative start clock", Body{}.run(-463856468000), "the start clock of a run"},
+        {"a start clock past the limit", Body{}.run(recordClockLimitUs + 1), "the start clock of a run"},
+        {"waits that run the clock past the limit",
+         Body{}.run(recordClockLimitUs - 10).tag('W').number(0).number(0).number(11),
+         "its clock runs past its limit"},
+        {"a negative clock move", Body{}.run(0).tag('W').number(0).number(1).number(-5), "a wait"},
+        {"a run of key reads", Body{}.run(0).tag('R').number(2).number(4).number(0), "a run of waits"},
+        {"a run of 2^62 waits", Body{}.run(0).tag('R').number(1).number(huge).number(0), "a run of waits"},
+        {"a path in the folder", Body{}.run(0, "../victim.txt"),
+         "a file of the game folder named \"../victim.txt\""},
+        {"an absolute path in the folder", Body{}.run(0, "/tmp/x"),
+         "a file of the game folder named \"/tmp/x\""},
+        {"a program in the folder", Body{}.run(0, "KOR.EXE"), "a file of the game folder named \"KOR.EXE\""},
+        {"contents that are not the file's", Body{}.run(0, "CONFIG.DAT", {1, 2, 3}, 12345),
+         "a file's contents"},
+        {"a directory answer with a path",
+         Body{}.run(0).tag('N').number(0).number(0).number(0).number(1).number(1).text("../A.LVL"),
+         "a directory answer named \"../A.LVL\""},
+        {"a key byte past 255", Body{}.run(0).tag('K').number(300).number(0), "a key byte"},
+        {"a kept part longer than the file",
+         Body{}.run(0).tag('P').text("CONFIG.DAT").number(2).number(0).number(3).tag('x').tag('y').tag('z'),
+         "a file write"},
+    };
+    char pattern[] = "/tmp/kor-record-reader-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/r.korrec";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, recordingOf(c.body));
+        int events = 0;
+        std::string error = readWhole(path, &events);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(events, 7);
+        } else {
+            EXPECT_EQ(error, std::string("the recording is damaged (") + c.reason + ")");
+        }
+    }
+    std::filesystem::remove_all(pattern);
+}
+
+} // namespace
