@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/hardware.h"
-#include "platform/pc_keyboard.h"
+#include "platform/common/pc_keyboard.h"
 #include "platform/run.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The rules of DOS file names, time stamps and the directory search, shared by the platform layer's DOS
-// services (platform/dos.cpp) and the data-file tool's CHECK.DAT commands, so that `kortool check` judges
+// services (platform/machine/dos.cpp) and the data-file tool's CHECK.DAT commands, so that `kortool check` judges
 // files exactly as the front-end finds them. Free of any other platform code.
 #pragma once
 

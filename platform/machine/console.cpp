@@ -1,9 +1,9 @@
 // The text console, handed to the backend (the terminal, a text screen in the window, or the recorder).
 #include "platform/console.h"
 
-#include "platform/backend.h"
-#include "platform/machine.h"
-#include "platform/record.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/machine.h"
+#include "platform/record/record.h"
 
 namespace {
 int textColour = colourLightGrey;

@@ -1,9 +1,9 @@
 // DOS and C run-time services over the host's files, directory, memory and processes.
 #include "platform/dos.h"
 
-#include "platform/backend.h"
-#include "platform/machine.h"
-#include "platform/record.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/machine.h"
+#include "platform/record/record.h"
 #include "platform/run.h"
 
 #include <algorithm>

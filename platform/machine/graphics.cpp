@@ -1,10 +1,10 @@
 // Graphics services drawn into the mode-13h frame buffer and DAC.
 #include "platform/graphics.h"
 
-#include "platform/backend.h"
+#include "platform/machine/backend.h"
 #include "platform/display.h"
-#include "platform/machine.h"
-#include "platform/record.h"
+#include "platform/machine/machine.h"
+#include "platform/record/record.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 // The machine core: video memory and DAC, the BIOS data area and keyboard handler, the keyboard
 // controller, the interrupt flag and vectors, the timer and the game port, and the clock-driven waits.
 // Everything here is plain state and deterministic; the backend supplies time and input.
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/hardware.h"
-#include "platform/pc_keyboard.h"
-#include "platform/record.h"
+#include "platform/common/pc_keyboard.h"
+#include "platform/record/record.h"
 #include "platform/run.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // the game port and the clock-driven waits.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/machine/backend.h"
 #include "platform/run.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Session recordings: the file format and its reader.
-#include "platform/record_format.h"
+#include "platform/record/format.h"
 
-#include "platform/backend.h"
+#include "platform/machine/backend.h"
 #include "platform/display.h"
 #include "platform/dos_rules.h"
 

@@ -1,11 +1,11 @@
 // Session recording and replay: the recorder behind the machine core's hooks and the replay's
 // comparison (the file format itself is in record_format.cpp). See docs/replay.md for the reasoning.
-#include "platform/record.h"
+#include "platform/record/record.h"
 
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/run.h"
 
 #include <algorithm>

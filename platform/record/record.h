@@ -13,8 +13,8 @@
 // simulator, so that the replay sees the same readings at the same points.
 #pragma once
 
-#include "platform/backend.h"
-#include "platform/record_format.h"
+#include "platform/machine/backend.h"
+#include "platform/record/format.h"
 
 #include <cstdint>
 #include <cstdio>

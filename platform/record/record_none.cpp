@@ -1,7 +1,7 @@
 // The recorder of a build that cannot record sessions: the web page, whose toolchain has no zlib for the
 // recording format. Recording and replay stay off, so the machine core never calls a hook; the two calls of
 // the program entry pass the arguments and the exit status through unchanged.
-#include "platform/record.h"
+#include "platform/record/record.h"
 
 bool recordHooksOn = false;
 bool recordOwnsClock = false;

@@ -1,6 +1,6 @@
 // Joysticks and game controllers as the PC game port: up to two sticks, each with two axes and two
 // buttons. Sticks are opened as SDL reports them (attached ones are reported as added at start).
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/sdl/internal.h"
 
 #include <cstdio>

@@ -3,10 +3,10 @@
 // DAC differs from what was shown last; the DAC is applied at presentation, as the VGA applies it while
 // it scans the picture out, so a DAC write recolours what is on show.
 #include "platform/display.h"
-#include "platform/framepng.h"
+#include "platform/common/framepng.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/settings.h"
-#include "platform/textscreen.h"
+#include "platform/common/textscreen.h"
 
 #include <algorithm>
 #include <cmath>

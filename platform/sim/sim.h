@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/run.h"
-#include "platform/textscreen.h"
+#include "platform/common/textscreen.h"
 
 #include <cstdint>
 #include <string>

@@ -6,12 +6,12 @@
 // IndexedDB and the navigation between the programs; this file talks to it through the korWeb object of
 // korweb.js. Presentation happens only at frame starts and only when the frame buffer or the DAC
 // changed, as with the real window.
-#include "platform/backend.h"
-#include "platform/cp437.h"
+#include "platform/machine/backend.h"
+#include "platform/common/cp437.h"
 #include "platform/display.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/run.h"
-#include "platform/textscreen.h"
+#include "platform/common/textscreen.h"
 #include "platform/web/keymap.h"
 
 #include <emscripten.h>

@@ -3,7 +3,7 @@
 // check the table.
 #pragma once
 
-#include "platform/pc_keyboard.h"
+#include "platform/common/pc_keyboard.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // short (flushed, never finished), as a killed session leaves it.
 #pragma once
 
-#include "platform/record_format.h"
+#include "platform/record/format.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "input/keyboard_reset.h"
 #include "platform/bios.h"
 #include "platform/hardware.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/run.h"
 #include "platform/sim/sim.h"
 #include "support/test_support.h"

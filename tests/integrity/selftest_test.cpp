@@ -4,7 +4,7 @@
 #include "integrity/selftest.h"
 #include "platform/display.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/sim/sim.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 // Files, directory search, memory blocks and program execution.
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "support/test_support.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // neighbours; for the 8x8 one also the block and shade characters, the letters and the mirrored pairs.
 
 #include "platform/graphics.h"
-#include "platform/textscreen.h"
+#include "platform/common/textscreen.h"
 
 #include <gtest/gtest.h>
 

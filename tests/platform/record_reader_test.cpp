@@ -1,7 +1,7 @@
 // The recording reader checks every number and name against what the recorder writes before anything
 // uses it: each crafted event is refused as damage with its reason, and a sound file of the same events
 // reads whole.
-#include "platform/record_format.h"
+#include "platform/record/format.h"
 #include "support/test_support.h"
 
 #include <filesystem>

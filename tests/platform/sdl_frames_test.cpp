@@ -1,8 +1,8 @@
 // When the real window shows frames: the frame in which a window was made, and what a frame shows.
 // Runs on SDL's offscreen video driver, no display needed; the clock is the real one.
-#include "platform/backend.h"
+#include "platform/machine/backend.h"
 #include "platform/display.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/sdl/internal.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The game controller's key map: its pad- lines in the window settings file, and that the defaults type
 // every key the front-end's screens read (checked through the machine's own BIOS translation).
 #include "platform/bios.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/padmap.h"
 #include "platform/sdl/settings.h"

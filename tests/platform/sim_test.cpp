@@ -4,11 +4,11 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/hardware.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/run.h"
 #include "platform/sim/script.h"
 #include "platform/sim/sim.h"
-#include "platform/textscreen.h"
+#include "platform/common/textscreen.h"
 #include "support/test_support.h"
 #include "tools/kortool/kortool.h"
 

@@ -1,6 +1,6 @@
 // Session recordings (docs/replay.md): list the events readably, or turn the input into a simulator script.
 #include "platform/display.h"
-#include "platform/record_format.h"
+#include "platform/record/format.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>
