@@ -1,6 +1,6 @@
 // The game launch: Start with its target briefing, the Load and Practice dialogs over the main menu, and
 // the hand-over to KOR.EXE.
-#include "core/launch.h"
+#include "app/launch.h"
 
 #include "core/config.h"
 #include "core/fatal.h"

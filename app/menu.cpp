@@ -1,8 +1,8 @@
 // The main menu screen.
-#include "core/menu.h"
+#include "app/menu.h"
 
+#include "app/launch.h"
 #include "core/fatal.h"
-#include "core/launch.h"
 #include "formats/pics.h"
 #include "options/options.h"
 #include "platform/bios.h"

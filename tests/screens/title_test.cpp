@@ -1,6 +1,6 @@
 // The title sequence: its pauses and scrolls on the virtual clock, the keys that end it, and the ways it
 // draws nothing.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"

@@ -4,8 +4,8 @@
 // Ending a game replaces the stand-in with ./START and "~SC=<score>~<level>"; Esc returns with "skip".
 #include "tools/standin/standin.h"
 
+#include "app/launch.h"
 #include "core/config.h"
-#include "core/launch.h"
 #include "formats/level.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
