@@ -3,11 +3,11 @@
 #include "app/app.h"
 #include "app/launch.h"
 #include "core/config.h"
-#include "launch/launch_support.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
+#include "support/launch_support.h"
 #include "video/vga.h"
 
 #include <set>
