@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "formats/level.h"
 #include "platform/bios.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
@@ -160,16 +161,16 @@ void fillSlot(int slot, const std::string& text) {
 
 // Writes line at (x, y), cut where it would run off the right edge of the screen.
 void text(int x, int y, uint8_t colour, const std::string& line) {
-    drawText(x, y, colour, line.substr(0, static_cast<size_t>((320 - x) / 8)).c_str());
+    drawText(x, y, colour, line.substr(0, static_cast<size_t>((screenWidth - x) / 8)).c_str());
 }
 
-// Writes line from (x, y) within the 320-pixel width: broken at the last space that fits, continuation
+// Writes line from (x, y) within the screen's width: broken at the last space that fits, continuation
 // lines indent characters further right (under the value after a label); a word longer than a whole line
 // is broken where the line ends. Returns the y below the last line.
 int wrappedText(int x, int y, uint8_t colour, std::string line, int indent) {
     int left = x;
     for (;;) {
-        const size_t columns = static_cast<size_t>((320 - left) / 8);
+        const size_t columns = static_cast<size_t>((screenWidth - left) / 8);
         if (line.size() <= columns) {
             text(left, y, colour, line);
             return y + 8;
