@@ -70,8 +70,8 @@ char mainMenu() {
     dosClose(pictures);
     fadeIn();
     for (;;) {
-        int character = biosReadKey() & 0xFF;
-        if (character == 27) return quitLetter;
+        int character = biosReadCharacter();
+        if (character == charEsc) return quitLetter;
         character = std::tolower(character);
         for (const MenuCommand& command : MainMenuCommands)
             if (character == command.letter) return command.letter;

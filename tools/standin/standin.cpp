@@ -255,10 +255,6 @@ void drawRefusal() {
 
 // ---- Entries ----------------------------------------------------------------------------------------------
 
-int readCharacter() {
-    return biosReadKey() & 0xFF;
-}
-
 // A line typed at the prompt: digits only, or printable characters; at most limit of them. Enter ends it,
 // Backspace removes the last one, Esc gives false.
 bool readLine(const std::string& label, size_t limit, bool digitsOnly, std::string* line) {
@@ -266,13 +262,13 @@ bool readLine(const std::string& label, size_t limit, bool digitsOnly, std::stri
     for (;;) {
         state.prompt = label + *line + "_";
         drawScreen();
-        int character = readCharacter();
-        if (character == 27) {
+        int character = biosReadCharacter();
+        if (character == charEsc) {
             state.prompt.clear();
             return false;
         }
-        if (character == 13) break;
-        if (character == 8) {
+        if (character == charEnter) break;
+        if (character == charBackspace) {
             if (!line->empty()) line->pop_back();
         } else if (line->size() < limit &&
                    (digitsOnly ? std::isdigit(character) != 0 : character >= 32 && character < 127)) {
@@ -286,7 +282,7 @@ bool readLine(const std::string& label, size_t limit, bool digitsOnly, std::stri
 int readSlotDigit() {
     state.prompt = "Slot (0-9)?";
     drawScreen();
-    int character = readCharacter();
+    int character = biosReadCharacter();
     state.prompt.clear();
     if (character >= '0' && character <= '9') return character - '0';
     state.message = "No slot chosen.";
@@ -325,7 +321,7 @@ void playGame() {
     for (;;) {
         noteActivity("stand-in game");
         drawScreen();
-        int character = std::toupper(readCharacter());
+        int character = std::toupper(biosReadCharacter());
         state.message.clear();
         if (character == '+') {
             raiseLevelReached();
@@ -338,7 +334,7 @@ void playGame() {
             if (slot >= 0 && readLine("Slot text: ", 12, false, &line)) fillSlot(slot, line);
         } else if (character == 'E') {
             endGame();
-        } else if (character == 27) {
+        } else if (character == charEsc) {
             returnToFrontEnd("skip");
         }
     }
@@ -353,7 +349,7 @@ void standinMain(int argc, char** argv) {
     if (state.launch.kind == LaunchKind::practice && !state.launch.tokenAccepted) {
         noteActivity("practice refused");
         drawRefusal();
-        readCharacter();
+        biosReadCharacter();
         closegraph();
         printOut("KOR.EXE: practice launch refused: wrong launch token \"%s\".\n",
                  state.launch.token.c_str());
