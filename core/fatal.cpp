@@ -3,7 +3,6 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "screens/title.h"
 
 namespace {
 
@@ -31,7 +30,6 @@ void reportUnsavedScore() {
 void fatalError(const char* message) {
     closegraph();
     dosCloseAll();
-    releaseTitlePicture();
     printOut("\nERROR: %s.\n", message);
     reportUnsavedScore();
     dosExit(1);

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
-// Stops the program: graphics off, every file closed, the title picture's memory released, "ERROR:
-// <message>." on standard output, exit status 1. A reported score not yet in the table is named on standard
-// output too.
+// Stops the program: graphics off, every file closed, "ERROR: <message>." on standard output, exit status
+// 1. A reported score not yet in the table is named on standard output too. It ends by throwing
+// ProgramExit, so whatever a caller holds (the title's memory block) is released by its owner's guard as the
+// exit unwinds.
 [[noreturn]] void fatalError(const char* message);
 
 // The score reported on the command line while it is not yet safely in the table (0: none). Whatever ends

@@ -5,6 +5,13 @@
 
 // Waits for a key; returns the scan code in the high byte and the character in the low byte (0 if none).
 uint16_t biosReadKey();
+// Waits for a key like biosReadKey and returns only its character (0 for a key without one), the byte the
+// screens compare.
+uint8_t biosReadCharacter();
+// The characters of the keys the screens compare by name.
+constexpr uint8_t charBackspace = 8;
+constexpr uint8_t charEnter = 13;
+constexpr uint8_t charEsc = 27;
 // Non-zero while a key waits in the buffer (it stays queued).
 int biosPeekKey();
 // Sets a video mode (interrupt 10h, AH = 0); only 13h, 320x200 with 256 colours, is supported.

@@ -135,8 +135,8 @@ void blinkUntilKey(const NameField& field) {
 
 // Takes keys into the name until Enter or Esc (both keep what was typed).
 void typeName(NameField& field) {
-    for (int key = biosReadKey() & 0xFF; key != 13 && key != 27; key = biosReadKey() & 0xFF) {
-        if (key == 8) {
+    for (int key = biosReadCharacter(); key != charEnter && key != charEsc; key = biosReadCharacter()) {
+        if (key == charBackspace) {
             if (field.length > 0) field.name[--field.length] = '\0';
         } else if (key >= 32 && field.length < maxNameLength) {
             field.name[field.length++] = static_cast<char>(key);

@@ -41,7 +41,7 @@ void showInstructions() {
         outtextxy(record.x, record.y, text);
         if (record.colour == helpPageEnd) {
             fadeIn();
-            if ((biosReadKey() & 0xFF) == 27) stop = true;
+            if (biosReadCharacter() == charEsc) stop = true;
             fadeOut();
             cleardevice();
         }

@@ -22,8 +22,15 @@ constexpr uint32_t pauseWaitMs = 500;
 // The DOS memory block that holds the decoded picture while the title plays; 0 when not held.
 uint16_t pictureSegment = 0;
 
-// Releases the picture's memory block when the title ends in any way (an orderly end included);
-// fatalError releases it itself, so the guard then has nothing to do.
+// Frees the picture's memory block; does nothing when none is held.
+void releaseTitlePicture() {
+    if (pictureSegment == 0) return;
+    dosFreeMem(pictureSegment);
+    pictureSegment = 0;
+}
+
+// Releases the picture's memory block when the title ends in any way: its own end, an orderly end, or the
+// fatal exit, whose ProgramExit unwinds through it like any other exception.
 struct TitlePictureGuard {
     ~TitlePictureGuard() { releaseTitlePicture(); }
 };
@@ -110,12 +117,6 @@ void showTitle() {
 
     releaseTitlePicture();
     fadeOut();
-}
-
-void releaseTitlePicture() {
-    if (pictureSegment == 0) return;
-    dosFreeMem(pictureSegment);
-    pictureSegment = 0;
 }
 
 uint16_t titlePictureSegment() {

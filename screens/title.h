@@ -6,10 +6,9 @@
 
 // Plays the title; returns with the palette black and the last view still in video memory. When PICS.DAT
 // cannot be opened or the picture's memory block is not available it returns at once, drawing nothing.
+// The picture's memory block is held only while the title plays and is freed however the title ends: at
+// its end, or as an orderly end or the fatal exit unwinds through it.
 void showTitle();
 
-// Frees the memory block that holds the title picture while the title plays; does nothing when none is
-// held. fatalError calls it, so a fatal error during the title leaves no block behind.
-void releaseTitlePicture();
-// The DOS segment of that block while the title plays, 0 otherwise.
+// The DOS segment of the title picture's memory block while the title plays, 0 otherwise.
 uint16_t titlePictureSegment();

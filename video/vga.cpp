@@ -138,7 +138,7 @@ void checkVga() {
     printOut("Are you sure your graphics device is capable of\n");
     printOut("displaying in the 320*200 pixel, 256 color mode (mode 13h\n");
     printOut("for techies) [Y/N] ?:");
-    int answer = biosReadKey() & 0xFF;
+    int answer = biosReadCharacter();
     if (answer == 'Y' || answer == 'y') return;
     fatalError("VGA not detected. Game cannot run without VGA card");
 }

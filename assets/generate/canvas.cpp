@@ -1,6 +1,7 @@
 // Drawing helpers of the demo art: pixels, shapes, dithered shading, noise and text.
 #include "assets/generate/art.h"
 #include "platform/graphics.h"
+#include "platform/common/line_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,22 +84,7 @@ void fillCircle(Image& image, int cx, int cy, int radius, int colour) {
 }
 
 void drawLine(Image& image, int x0, int y0, int x1, int y1, int colour) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        put(image, x0, y0, colour);
-        if (x0 == x1 && y0 == y1) break;
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x0 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y0 += sy;
-        }
-    }
+    lineSteps(x0, y0, x1, y1, [&](int x, int y) { put(image, x, y, colour); });
 }
 
 int shade(Ramp ramp, double v, int x, int y) {

@@ -1,5 +1,6 @@
 // The full-screen pictures: the high-score hall, the briefing map and the options background.
 #include "assets/generate/art.h"
+#include "platform/display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,9 @@ namespace demoart {
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 200;
+// The full-screen pictures fill the screen.
+constexpr int width = screenWidth;
+constexpr int height = screenHeight;
 
 // A torch on a wall bracket; its light is added to the wall by torchLight.
 void drawTorch(Image& image, int x, int y) {

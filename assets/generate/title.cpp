@@ -1,6 +1,7 @@
 // The 320x400 title picture: the name over a night sky in the top half; the mountains and the fortress of
 // Korvanthelm in the bottom half, which the title scroll reveals.
 #include "assets/generate/art.h"
+#include "platform/display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,9 @@ namespace demoart {
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 400;
+// The title is a TallPicture: two screens, one above the other.
+constexpr int width = screenWidth;
+constexpr int height = 2 * screenHeight;
 constexpr int horizon = 336;
 
 void drawSky(Image& image) {

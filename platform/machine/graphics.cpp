@@ -3,11 +3,11 @@
 
 #include "platform/machine/backend.h"
 #include "platform/display.h"
+#include "platform/common/line_steps.h"
 #include "platform/machine/machine.h"
 #include "platform/record/record.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 const uint8_t Vga256DriverImage[] = {'p', 'k', 0x08, 0x08, 'V', 'G', 'A', '2', '5', '6', 0x1A};
@@ -165,22 +165,7 @@ void bar(int left, int top, int right, int bottom) {
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        plot(x1, y1, graphics.colour);
-        if (x1 == x2 && y1 == y2) break;
-        int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x1 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y1 += sy;
-        }
-    }
+    lineSteps(x1, y1, x2, y2, [](int x, int y) { plot(x, y, graphics.colour); });
 }
 
 void settextstyle(int /*font*/, int /*direction*/, int size) {

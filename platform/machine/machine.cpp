@@ -431,6 +431,10 @@ uint16_t biosReadKey() {
     return word;
 }
 
+uint8_t biosReadCharacter() {
+    return static_cast<uint8_t>(biosReadKey() & 0xFF);
+}
+
 int biosPeekKey() {
     machineDeliverInterrupts();
     if (!keyWaiting()) machineWait(machineNowUs(), WaitKind::peek);

@@ -29,7 +29,7 @@ set(web_link_options
 
 foreach(program IN ITEMS start_web kor_standin_web)
   if(program STREQUAL "start_web")
-    add_executable(${program} ${CMAKE_SOURCE_DIR}/core/main.cpp)
+    add_executable(${program} ${CMAKE_SOURCE_DIR}/app/main.cpp)
     target_link_libraries(${program} PRIVATE kor_frontend kor_platform_web kor_warnings)
     set(name START)
   else()

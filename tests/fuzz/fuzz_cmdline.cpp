@@ -1,5 +1,5 @@
 // START's command line: one to eight arguments of any bytes, separated by NUL in the input.
-#include "core/app.h"
+#include "app/app.h"
 
 #include <string>
 #include <vector>

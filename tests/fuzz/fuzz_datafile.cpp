@@ -2,7 +2,7 @@
 // folder holds the demo data and a default CONFIG.DAT; before each input the folder is put back as it was
 // (files the last run made removed, CONFIG.DAT and the fuzzed file rewritten, every file with its demo
 // time, since the self-test compares times) and fixed scripts visit every screen that reads the file.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/sim/sim.h"
 #include "tools/kortool/kortool.h"
 

@@ -1,6 +1,6 @@
 // The first-run self-test on the simulator, checked on the colour-tagged console transcript: the passes,
 // each kind of damage, the questions and their answers, CHECK.DAT missing, Esc and the VGA warning.
-#include "core/app.h"
+#include "app/app.h"
 #include "integrity/selftest.h"
 #include "platform/display.h"
 #include "platform/dos.h"

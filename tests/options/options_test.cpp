@@ -2,7 +2,7 @@
 // screen while it waits.
 #include "options/options.h"
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "input/keyboard.h"
 #include "input/keyboard_reset.h"

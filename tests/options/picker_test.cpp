@@ -2,7 +2,7 @@
 // files, and the files that cannot show one.
 #include "options/picker.h"
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "options/options.h"
 #include "platform/dos.h"

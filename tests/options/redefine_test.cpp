@@ -2,7 +2,7 @@
 // test, the accept question, and the module given back on every way out.
 #include "options/redefine.h"
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "input/keyboard.h"
 #include "input/keyboard_reset.h"

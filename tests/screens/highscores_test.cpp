@@ -1,6 +1,6 @@
 // The high-score table: where a new score goes in CONFIG.DAT, the table's layout on the screen, the name
 // entry's keys and cursor, and the ways the entry ends.
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "platform/dos.h"
 #include "platform/run.h"

@@ -1,5 +1,5 @@
 // The instructions viewer: pages and their markers, the keys that turn or end them, and damaged files.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
 #include "screens/instructions.h"

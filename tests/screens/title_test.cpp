@@ -1,9 +1,10 @@
 // The title sequence: its pauses and scrolls on the virtual clock, the keys that end it, and the ways it
 // draws nothing.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/run.h"
 #include "platform/sim/sim.h"
 #include "screens/title.h"
 #include "support/test_support.h"
@@ -74,6 +75,13 @@ void titleOnly(int, char**) {
 
 const char* const endedCleanly = "key left 0, files 0, buffer 0";
 
+// Whether the program still holds any DOS memory block.
+bool anyMemoryBlockHeld() {
+    for (uint32_t segment = 1; segment <= 0xFFFF; ++segment)
+        if (dosMemPointer(static_cast<uint16_t>(segment)) != nullptr) return true;
+    return false;
+}
+
 bool lastUploadIsBlack() {
     const SimDacWrite& last = simDacWrites().back();
     return std::all_of(last.rgb, last.rgb + 768, [](uint8_t c) { return c == 0; });
@@ -94,6 +102,12 @@ class TitleTest : public GameDirTest {
         int64_t end = frameTimeUs(frameRuns().front().last);
         simReset();
         return end;
+    }
+    // The frame the first scroll draws first, after the 4 s pause that follows the introduction.
+    static uint64_t firstScrollFrame(int64_t introEnd) {
+        return static_cast<uint64_t>(
+                   std::floor(static_cast<double>(introEnd + 4'000'000) * frameRateHz / 1e6)) +
+               1;
     }
 };
 
@@ -150,8 +164,7 @@ TEST_F(TitleTest, KeyInTheFirstPauseIsNoticedAtTheEndOfTheRunningWaitAndConsumed
 TEST_F(TitleTest, KeyDuringAScrollStopsItBeforeTheNextFrame) {
     int64_t introEnd = introEndUs();
     // the frame wait of the scroll's 42nd frame is running when the key arrives; that frame is still drawn
-    uint64_t scrollStart =
-        static_cast<uint64_t>(std::floor(static_cast<double>(introEnd + 4'000'000) * frameRateHz / 1e6)) + 1;
+    uint64_t scrollStart = firstScrollFrame(introEnd);
     int64_t keyMs = frameTimeUs(scrollStart + 40) / 1000 + 3;
     ASSERT_EQ(runOnSim(titleOnly, {}, "at " + std::to_string(keyMs) + "\nkey Space\n"), 0);
     EXPECT_EQ(simStdout(), endedCleanly);
@@ -165,6 +178,26 @@ TEST_F(TitleTest, KeyDuringAScrollStopsItBeforeTheNextFrame) {
         std::find_if(dac.begin(), dac.end(), [&](const SimDacWrite& w) { return w.frame > scrollStart; });
     ASSERT_NE(firstFade, dac.end());
     EXPECT_EQ(firstFade->frame, scrollStart + 42);
+}
+
+TEST_F(TitleTest, AnEndWhileThePictureIsHeldFreesItsMemoryBlock) {
+    int64_t introEnd = introEndUs();
+    struct Case {
+        const char* during;
+        int64_t quitMs;
+    } cases[] = {
+        {"the loading", 100},
+        {"the first pause", introEnd / 1000 + 1 + 1200},
+        {"the first scroll", frameTimeUs(firstScrollFrame(introEnd) + 40) / 1000 + 3},
+    };
+    for (const Case& c : cases) {
+        simReset();
+        ASSERT_EQ(runOnSim(titleOnly, {}, "at " + std::to_string(c.quitMs) + "\nquit\n"), orderlyEndStatus)
+            << c.during;
+        EXPECT_EQ(simStdout(), "") << c.during << ": the end came before the title had ended";
+        EXPECT_EQ(titlePictureSegment(), 0u) << c.during;
+        EXPECT_FALSE(anyMemoryBlockHeld()) << c.during;
+    }
 }
 
 TEST_F(TitleTest, KeyWhileLoadingShowsTheTopForOneWait) {

@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "platform/display.h"
 #include "platform/dos.h"

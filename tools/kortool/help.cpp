@@ -8,8 +8,6 @@ namespace kortool {
 
 namespace {
 
-constexpr int screenWidth = 320;
-constexpr int screenHeight = 200;
 constexpr int glyphSize = 8;
 
 [[noreturn]] void lineError(int line, const std::string& message) {
@@ -60,14 +58,15 @@ void checkFits(const HelpRecord& record, int line) {
     if (length > helpTextLimit)
         lineError(line, "the text has " + std::to_string(length) +
                             " characters; a HELP.DAT line holds at most " + std::to_string(helpTextLimit));
-    // Trailing blanks draw nothing, so only the visible part must fit the 320-pixel width.
+    // Trailing blanks draw nothing, so only the visible part must fit the screen's width.
     const size_t visible = record.text.find_last_not_of(' ') + 1;
     const int right = record.x + glyphSize * static_cast<int>(visible);
     if (visible > 0 && right > screenWidth)
         lineError(line, "the text runs past the right edge (x + 8 * length = " + std::to_string(right) +
-                            ", the screen is 320 wide)");
+                            ", the screen is " + std::to_string(screenWidth) + " wide)");
     if (length > 0 && record.y + glyphSize > screenHeight)
-        lineError(line, "the text runs below the screen (y > 192)");
+        lineError(line,
+                  "the text runs below the screen (y > " + std::to_string(screenHeight - glyphSize) + ")");
 }
 
 std::string quoted(const std::string& text) {

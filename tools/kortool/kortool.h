@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "formats/help.h"
 #include "formats/level.h"
+#include "platform/display.h"
 #include "platform/dos_rules.h"
 #include <array>
 #include <bit>
@@ -126,6 +127,12 @@ Layout parseLayout(const std::string& name);
 const char* layoutName(Layout layout);
 // Refuses sizes the layout cannot hold.
 void checkLayoutSize(const Image& image, Layout layout);
+// "WxH", as the messages and listings write a picture's size.
+std::string sizeText(int width, int height);
+// Whether a SizedPicture of that size fits the screen (1-320 wide, 1-200 high), and those bounds as the
+// messages write them ("1-320 x 1-200").
+bool fitsScreen(int width, int height);
+std::string screenBoundsText();
 void writePicture(std::FILE* file, const Image& image, Layout layout);
 // Reads a picture at the stream's position (a SizedPicture with its header).
 Image readPicture(std::FILE* file, Layout layout);
@@ -176,9 +183,9 @@ Bytes encodeHelp(const std::vector<HelpRecord>& records);
 std::vector<HelpRecord> decodeHelp(const Bytes& bytes);
 
 // ---- Level files (level.cpp) ----------------------------------------------------------------------------
-// The briefing map the target lies on.
-inline constexpr int mapWidth = 320;
-inline constexpr int mapHeight = 200;
+// The briefing map the target lies on: a full-screen picture.
+inline constexpr int mapWidth = screenWidth;
+inline constexpr int mapHeight = screenHeight;
 struct LevelInfo {
     std::string name; // at most 39 characters
     uint16_t x = 0;   // target on the briefing map, 0..319

@@ -59,9 +59,9 @@ PictureIndex readIndex(std::FILE* file, long& size) {
     SizedPictureHeader header{};
     if (std::fread(&header, sizeof header, 1, file) != 1)
         throw ToolError{"the main-menu picture's header is cut off at the end of the file"};
-    if (header.width < 1 || header.width > 320 || header.height < 1 || header.height > 200)
-        throw ToolError{"the main-menu picture's header gives " + std::to_string(header.width) + "x" +
-                        std::to_string(header.height) + ", outside 1-320 x 1-200"};
+    if (!fitsScreen(header.width, header.height))
+        throw ToolError{"the main-menu picture's header gives " + sizeText(header.width, header.height) +
+                        ", outside " + screenBoundsText()};
     return index;
 }
 
@@ -116,7 +116,8 @@ std::string listPics(std::FILE* file) {
     const PictureIndex index = readIndex(file, size);
     std::string text = "PICS.DAT, " + std::to_string(size) + " bytes\n";
     seekTo(file, titlePictureOffset);
-    text += "  title                         offset 12, TallPicture 320x400, " +
+    text += "  title                         offset " + std::to_string(titlePictureOffset) +
+            ", TallPicture " + sizeText(screenWidth, 2 * screenHeight) + ", " +
             describeCheck(checkPicture(file, Layout::tall)) + "\n";
     for (const IndexedPicture& picture : indexedPictures) {
         std::string line = "  entry " + std::to_string(picture.entry) + " " + picture.name;
@@ -125,8 +126,7 @@ std::string listPics(std::FILE* file) {
         seekTo(file, index.offsets[picture.entry]);
         int width = 0, height = 0;
         const StreamCheck check = checkPicture(file, picture.layout, &width, &height);
-        line += std::string(layoutName(picture.layout)) + " " + std::to_string(width) + "x" +
-                std::to_string(height);
+        line += std::string(layoutName(picture.layout)) + " " + sizeText(width, height);
         text += line + ", " + describeCheck(check) + "\n";
     }
     return text;

@@ -7,10 +7,6 @@ namespace kortool {
 
 namespace {
 
-constexpr int screenWidth = 320;
-constexpr int screenHeight = 200;
-constexpr uint16_t screenBytes = 64000;
-
 // Walks one stream of `length` pixels the way the decoder reads it, without storing anything.
 void checkStream(std::FILE* file, uint32_t length, StreamCheck& check) {
     uint32_t produced = 0;
@@ -56,21 +52,36 @@ const char* layoutName(Layout layout) {
     return "?";
 }
 
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+bool fitsScreen(int width, int height) {
+    return width >= 1 && width <= screenWidth && height >= 1 && height <= screenHeight;
+}
+
+std::string screenBoundsText() {
+    return "1-" + std::to_string(screenWidth) + " x 1-" + std::to_string(screenHeight);
+}
+
 void checkLayoutSize(const Image& image, Layout layout) {
-    const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+    const std::string size = sizeText(image.width, image.height);
     switch (layout) {
     case Layout::full:
     case Layout::rows:
         if (image.width != screenWidth || image.height != screenHeight)
-            throw ToolError{std::string("a ") + layoutName(layout) + " is 320x200, this picture " + size};
+            throw ToolError{std::string("a ") + layoutName(layout) + " is " +
+                            sizeText(screenWidth, screenHeight) + ", this picture " + size};
         break;
     case Layout::tall:
         if (image.width != screenWidth || image.height != 2 * screenHeight)
-            throw ToolError{"a TallPicture is 320x400, this picture " + size};
+            throw ToolError{"a TallPicture is " + sizeText(screenWidth, 2 * screenHeight) +
+                            ", this picture " + size};
         break;
     case Layout::sized:
-        if (image.width < 1 || image.width > screenWidth || image.height < 1 || image.height > screenHeight)
-            throw ToolError{"a SizedPicture is 1-320 wide and 1-200 high, this picture " + size};
+        if (!fitsScreen(image.width, image.height))
+            throw ToolError{"a SizedPicture is 1-" + std::to_string(screenWidth) + " wide and 1-" +
+                            std::to_string(screenHeight) + " high, this picture " + size};
         break;
     }
     if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
@@ -114,9 +125,9 @@ Image readPicture(std::FILE* file, Layout layout) {
         if (std::fread(&header, sizeof header, 1, file) != 1) readFailure("the SizedPicture header");
         image.width = header.width;
         image.height = header.height;
-        if (image.width < 1 || image.width > screenWidth || image.height < 1 || image.height > screenHeight)
-            throw ToolError{"SizedPicture header gives " + std::to_string(image.width) + "x" +
-                            std::to_string(image.height) + ", outside 1-320 x 1-200"};
+        if (!fitsScreen(image.width, image.height))
+            throw ToolError{"SizedPicture header gives " + sizeText(image.width, image.height) +
+                            ", outside " + screenBoundsText()};
     }
     image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     uint8_t* pixels = image.pixels.data();

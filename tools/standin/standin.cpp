@@ -4,10 +4,11 @@
 // Ending a game replaces the stand-in with ./START and "~SC=<score>~<level>"; Esc returns with "skip".
 #include "tools/standin/standin.h"
 
+#include "app/launch.h"
 #include "core/config.h"
-#include "core/launch.h"
 #include "formats/level.h"
 #include "platform/bios.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
@@ -160,16 +161,16 @@ void fillSlot(int slot, const std::string& text) {
 
 // Writes line at (x, y), cut where it would run off the right edge of the screen.
 void text(int x, int y, uint8_t colour, const std::string& line) {
-    drawText(x, y, colour, line.substr(0, static_cast<size_t>((320 - x) / 8)).c_str());
+    drawText(x, y, colour, line.substr(0, static_cast<size_t>((screenWidth - x) / 8)).c_str());
 }
 
-// Writes line from (x, y) within the 320-pixel width: broken at the last space that fits, continuation
+// Writes line from (x, y) within the screen's width: broken at the last space that fits, continuation
 // lines indent characters further right (under the value after a label); a word longer than a whole line
 // is broken where the line ends. Returns the y below the last line.
 int wrappedText(int x, int y, uint8_t colour, std::string line, int indent) {
     int left = x;
     for (;;) {
-        const size_t columns = static_cast<size_t>((320 - left) / 8);
+        const size_t columns = static_cast<size_t>((screenWidth - left) / 8);
         if (line.size() <= columns) {
             text(left, y, colour, line);
             return y + 8;
@@ -254,10 +255,6 @@ void drawRefusal() {
 
 // ---- Entries ----------------------------------------------------------------------------------------------
 
-int readCharacter() {
-    return biosReadKey() & 0xFF;
-}
-
 // A line typed at the prompt: digits only, or printable characters; at most limit of them. Enter ends it,
 // Backspace removes the last one, Esc gives false.
 bool readLine(const std::string& label, size_t limit, bool digitsOnly, std::string* line) {
@@ -265,13 +262,13 @@ bool readLine(const std::string& label, size_t limit, bool digitsOnly, std::stri
     for (;;) {
         state.prompt = label + *line + "_";
         drawScreen();
-        int character = readCharacter();
-        if (character == 27) {
+        int character = biosReadCharacter();
+        if (character == charEsc) {
             state.prompt.clear();
             return false;
         }
-        if (character == 13) break;
-        if (character == 8) {
+        if (character == charEnter) break;
+        if (character == charBackspace) {
             if (!line->empty()) line->pop_back();
         } else if (line->size() < limit &&
                    (digitsOnly ? std::isdigit(character) != 0 : character >= 32 && character < 127)) {
@@ -285,7 +282,7 @@ bool readLine(const std::string& label, size_t limit, bool digitsOnly, std::stri
 int readSlotDigit() {
     state.prompt = "Slot (0-9)?";
     drawScreen();
-    int character = readCharacter();
+    int character = biosReadCharacter();
     state.prompt.clear();
     if (character >= '0' && character <= '9') return character - '0';
     state.message = "No slot chosen.";
@@ -324,7 +321,7 @@ void playGame() {
     for (;;) {
         noteActivity("stand-in game");
         drawScreen();
-        int character = std::toupper(readCharacter());
+        int character = std::toupper(biosReadCharacter());
         state.message.clear();
         if (character == '+') {
             raiseLevelReached();
@@ -337,7 +334,7 @@ void playGame() {
             if (slot >= 0 && readLine("Slot text: ", 12, false, &line)) fillSlot(slot, line);
         } else if (character == 'E') {
             endGame();
-        } else if (character == 27) {
+        } else if (character == charEsc) {
             returnToFrontEnd("skip");
         }
     }
@@ -352,7 +349,7 @@ void standinMain(int argc, char** argv) {
     if (state.launch.kind == LaunchKind::practice && !state.launch.tokenAccepted) {
         noteActivity("practice refused");
         drawRefusal();
-        readCharacter();
+        biosReadCharacter();
         closegraph();
         printOut("KOR.EXE: practice launch refused: wrong launch token \"%s\".\n",
                  state.launch.token.c_str());

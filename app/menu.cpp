@@ -1,8 +1,8 @@
 // The main menu screen.
-#include "core/menu.h"
+#include "app/menu.h"
 
+#include "app/launch.h"
 #include "core/fatal.h"
-#include "core/launch.h"
 #include "formats/pics.h"
 #include "options/options.h"
 #include "platform/bios.h"
@@ -70,8 +70,8 @@ char mainMenu() {
     dosClose(pictures);
     fadeIn();
     for (;;) {
-        int character = biosReadKey() & 0xFF;
-        if (character == 27) return quitLetter;
+        int character = biosReadCharacter();
+        if (character == charEsc) return quitLetter;
         character = std::tolower(character);
         for (const MenuCommand& command : MainMenuCommands)
             if (character == command.letter) return command.letter;

@@ -1,6 +1,6 @@
 // The game launch: Start with its target briefing, the Load and Practice dialogs over the main menu, and
 // the hand-over to KOR.EXE.
-#include "core/launch.h"
+#include "app/launch.h"
 
 #include "core/config.h"
 #include "core/fatal.h"
@@ -157,7 +157,7 @@ void loadGame() {
     }
     setcolor(12);
     outtextxy(96, 104, "Load which game?");
-    int character = biosReadKey() & 0xFF;
+    int character = biosReadCharacter();
     int chosen = character >= '0' && character <= '9' ? character - '0' : -1;
     if (chosen >= 0 && configStore.slots[chosen].slotState == slotEmpty) chosen = -1;
     fadeOut();
@@ -209,14 +209,14 @@ int32_t readNumber(uint16_t x, uint16_t y) {
     char digits[numberDigits + 1] = {};
     int count = 0;
     while (count < numberDigits) {
-        int character = biosReadKey() & 0xFF;
+        int character = biosReadCharacter();
         if (character >= '0' && character <= '9') {
             digits[count++] = static_cast<char>(character);
-        } else if (character == 8) {
+        } else if (character == charBackspace) {
             if (count > 0) digits[--count] = '\0';
-        } else if (character == 13) {
+        } else if (character == charEnter) {
             break;
-        } else if (character == 27) {
+        } else if (character == charEsc) {
             return -1;
         }
         bar(x, y, x + 40, y + 8);

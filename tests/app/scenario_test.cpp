@@ -144,10 +144,6 @@ TEST_F(StartScenario, SnapSavesTheMenuIntoTheRecordings) {
     EXPECT_GT(readFile(run.recordDir + "/menu.png").size(), 100u);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(StartScenario, OnlySkipOrSKIPLeavesOutTheTitle) {
     writeStandardGame();
     // Without the title the menu takes the q at once; with it the title takes the q (a key ends it) and the
@@ -167,10 +163,6 @@ TEST_F(StartScenario, ScoreReportsSkipTheTitleEvenForAScoreOfZero) {
     ProcessResult run = runSimProgram(KOR_START_SIM, {"~SC=0~0"}, "key q\n");
     EXPECT_EQ(run.status, 0);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(StartScenario, AnExecThatCannotStartIsRecordedAndFatal) {
     writeStandardGame();

@@ -1,11 +1,11 @@
 // The stand-in game: what it shows for each launch, the token check, its changes to CONFIG.DAT, its return
 // to START; and round trips START -> KOR.EXE -> START through the real simulator builds of both.
+#include "app/launch.h"
 #include "core/config.h"
-#include "core/launch.h"
-#include "launch/launch_support.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
+#include "support/launch_support.h"
 #include "tools/standin/standin.h"
 
 #include <filesystem>

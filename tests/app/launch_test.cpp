@@ -1,13 +1,13 @@
 // The game launch on the simulator: the target briefing of Start, the Load and Practice dialogs, the
 // argument vectors handed to KOR.EXE, and a KOR.EXE that cannot be started.
-#include "core/app.h"
+#include "app/app.h"
+#include "app/launch.h"
 #include "core/config.h"
-#include "core/launch.h"
-#include "launch/launch_support.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/sim/sim.h"
+#include "support/launch_support.h"
 #include "video/vga.h"
 
 #include <set>

@@ -1,9 +1,9 @@
 // Program entry: command line, CONFIG.DAT, graphics and palette, the main loop and the ways out.
-#include "core/app.h"
+#include "app/app.h"
 
+#include "app/menu.h"
 #include "core/config.h"
 #include "core/fatal.h"
-#include "core/menu.h"
 #include "integrity/selftest.h"
 
 #include "platform/bios.h"

@@ -1,6 +1,6 @@
 // The main menu: the picture over the stars, the command keys, and its failures.
-#include "core/app.h"
-#include "core/menu.h"
+#include "app/app.h"
+#include "app/menu.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

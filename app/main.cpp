@@ -1,5 +1,5 @@
 // START: the front-end's program entry.
-#include "core/app.h"
+#include "app/app.h"
 
 #include "platform/dos.h"
 #include "platform/run.h"

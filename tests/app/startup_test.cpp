@@ -1,6 +1,6 @@
 // Start-up: the command line, CONFIG.DAT on the first and later starts, the palette, fatal errors, the
 // exit sequence and the orderly end.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/run.h"
