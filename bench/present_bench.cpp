@@ -2,8 +2,8 @@
 // fullscreen from the window settings file), then shows frames that each differ from the last and times
 // videoPresentFrame, from the frame buffer to the finished SDL_RenderPresent.
 // Usage: present_bench [FRAMES]   (run on a display; prints one line)
-#include "platform/machine/backend.h"
 #include "platform/display.h"
+#include "platform/machine/backend.h"
 #include "platform/sdl/internal.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "platform/machine/machine.h"
 
 #include "platform/bios.h"
+#include "platform/common/pc_keyboard.h"
 #include "platform/display.h"
 #include "platform/hardware.h"
-#include "platform/common/pc_keyboard.h"
 #include "platform/record/record.h"
 #include "platform/run.h"
 

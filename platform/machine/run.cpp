@@ -1,9 +1,9 @@
 // Program entry through the backend, and the orderly end.
 #include "platform/run.h"
 
-#include "platform/machine/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/record/record.h"
 

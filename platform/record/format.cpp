@@ -1,9 +1,9 @@
 // Session recordings: the file format and its reader.
 #include "platform/record/format.h"
 
-#include "platform/machine/backend.h"
 #include "platform/display.h"
 #include "platform/dos_rules.h"
+#include "platform/machine/backend.h"
 
 #include <algorithm>
 #include <cstdio>

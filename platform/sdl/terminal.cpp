@@ -1,10 +1,10 @@
 // The terminal side of the SDL backend: raw key input from standard input (a terminal, a pipe or a file)
 // and console text as ANSI output when no window shows the console.
+#include "platform/common/terminal_keys.h"
+#include "platform/common/textscreen.h"
 #include "platform/machine/machine.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/keymap.h"
-#include "platform/common/terminal_keys.h"
-#include "platform/common/textscreen.h"
 
 #include <cerrno>
 #include <cstdio>

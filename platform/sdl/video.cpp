@@ -2,11 +2,11 @@
 // and the presentation of both. The frame is shown at frame starts, and only when the frame buffer or the
 // DAC differs from what was shown last; the DAC is applied at presentation, as the VGA applies it while
 // it scans the picture out, so a DAC write recolours what is on show.
-#include "platform/display.h"
 #include "platform/common/framepng.h"
+#include "platform/common/textscreen.h"
+#include "platform/display.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/settings.h"
-#include "platform/common/textscreen.h"
 
 #include <algorithm>
 #include <cmath>

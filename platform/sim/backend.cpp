@@ -6,16 +6,16 @@
 // leaves one continuous record.
 #include "platform/sim/sim.h"
 
-#include "platform/machine/backend.h"
+#include "platform/common/framepng.h"
+#include "platform/common/textscreen.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos.h"
-#include "platform/common/framepng.h"
 #include "platform/graphics.h"
+#include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/record/record.h"
 #include "platform/sim/script.h"
-#include "platform/common/textscreen.h"
 
 #include <algorithm>
 #include <csignal>

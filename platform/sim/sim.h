@@ -2,8 +2,8 @@
 // of the programs (configured from the environment, see docs/simulator.md).
 #pragma once
 
-#include "platform/run.h"
 #include "platform/common/textscreen.h"
+#include "platform/run.h"
 
 #include <cstdint>
 #include <string>

@@ -8,10 +8,10 @@
 // changed, as with the real window.
 #include "platform/machine/backend.h"
 #include "platform/common/cp437.h"
+#include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
 #include "platform/run.h"
-#include "platform/common/textscreen.h"
 #include "platform/web/keymap.h"
 
 #include <emscripten.h>

@@ -1,5 +1,6 @@
 // The simulator: script parsing, when items are delivered, and how a run ends.
 #include "platform/bios.h"
+#include "platform/common/textscreen.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -8,7 +9,6 @@
 #include "platform/run.h"
 #include "platform/sim/script.h"
 #include "platform/sim/sim.h"
-#include "platform/common/textscreen.h"
 #include "support/test_support.h"
 #include "tools/kortool/kortool.h"
 

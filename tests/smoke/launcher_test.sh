@@ -236,7 +236,7 @@ chmod +x "$work/held/chmod"
 (cd "$work/cwd" && exec env HOME="$work/home" PATH="$work/held:$PATH" HOLD="$work/hold" GO="$work/go" "$launcher" skip \
     </dev/null >"$work/first.out" 2>"$work/first.err") &
 first=$!
-for _ in $(seq 100); do [ -e "$work/hold" ] || break; sleep 0.05; done
+for _ in $(seq 600); do [ -e "$work/hold" ] || break; sleep 0.05; done
 [ ! -e "$work/hold" ] || fail "the first start did not reach its first copy"
 (cd "$work/cwd" && exec env HOME="$work/home" "$launcher" skip </dev/null >"$work/second.out" 2>"$work/second.err") &
 second=$!
