@@ -7,6 +7,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/run.h"
 #include "video/vga.h"
 
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int escapeKey = 27;
-
 // The coloured tail of both questions, "Y/N] ", then keys until Y or N (either case); every other key,
 // including keys without a character, is ignored. True for Y.
 bool askYesNo(const char* activity) {
@@ -28,7 +27,7 @@ bool askYesNo(const char* activity) {
     printColoured(colourWhite, "] ");
     noteActivity(activity);
     for (;;) {
-        int answer = std::toupper(biosReadKey() & 0xFF);
+        int answer = std::toupper(biosReadCharacter());
         if (answer == 'Y') return true;
         if (answer == 'N') return false;
     }
@@ -64,13 +63,6 @@ bool checkReference(std::FILE* stream, CheckHeader* header) {
     return yes;
 }
 
-std::string upperCase(const char* name) {
-    std::string upper = name;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
-
 // What the disk says about the files CHECK.DAT lists. The directory is listed once for the whole test and
 // each distinct file is looked at and checksummed once, however often it is listed, so the test costs what
 // the files themselves cost to read, whatever the entry count.
@@ -80,7 +72,7 @@ struct FileSurvey {
 };
 
 const EntryObservation& observe(FileSurvey& survey, const char* name) {
-    const std::string key = upperCase(name);
+    const std::string key = dosListedName(name);
     auto known = survey.seen.find(key);
     if (known != survey.seen.end()) return known->second;
     EntryObservation seen{};
@@ -183,7 +175,7 @@ SelfTestOutcome runSelfTest() {
     printColoured(colourLightGrey, "files for damage.\n\r");
     printColoured(colourWhite, "Press any key or ESC to abort.\n\r");
     noteActivity("self-test: press any key");
-    if ((biosReadKey() & 0xFF) == escapeKey) fatalError("User abort");
+    if (biosReadCharacter() == charEsc) fatalError("User abort");
 
     printColoured(colourLightGrey, "\n\rTesting files...\n\r");
     if (checkFiles(reference) == FilesCheck::allPassed) {

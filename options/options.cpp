@@ -33,8 +33,6 @@ void clearOptionsPanel() {
 
 namespace {
 
-constexpr int keyEscChar = 27;
-
 // The six labels of the controls display, ten characters each so the colons line up.
 const char* const ControlLabelTable[6] = {
     "       UP:", "     DOWN:", "     LEFT:", "    RIGHT:", "L. Action:", "R. Action:"};
@@ -72,7 +70,7 @@ template <typename Show, typename Apply> void plusMinusLoop(CommandState& state,
         apply(character(state.key));
     }
     clearOptionsPanel();
-    if (character(state.key) != keyEscChar) state.carry = true;
+    if (character(state.key) != charEsc) state.carry = true;
 }
 
 void soundScreen(CommandState& state) {
@@ -204,7 +202,7 @@ void controlsScreen(CommandState& state) {
         dosDelay(700);
         redefineControls();
         clearOptionsPanel();
-    } else if (character(state.key) != keyEscChar) {
+    } else if (character(state.key) != charEsc) {
         state.carry = true;
     }
 }
@@ -216,7 +214,7 @@ void strongholdScreen() {
 
 void runCommandLoop() {
     CommandState state;
-    while (character(state.key) != keyEscChar) {
+    while (character(state.key) != charEsc) {
         if (!state.carry) state.key = readKey();
         state.carry = false;
         switch (character(state.key)) {

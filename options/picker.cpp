@@ -75,8 +75,8 @@ void pickStronghold() {
             drawEntry(count, entries[count]);
             found = dosFindNext(&search);
         }
-        int c = biosReadKey() & 0xFF;
-        if (c == 'q' || c == 'Q' || c == 27) break;
+        int c = biosReadCharacter();
+        if (c == 'q' || c == 'Q' || c == charEsc) break;
         if (c >= '0' && c < '0' + count && storePick(entries[c - '0'])) break;
         if (found != 0) found = dosFindFirst("*.LVL", faNormal, &search);
     }

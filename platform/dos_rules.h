@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -88,6 +89,14 @@ inline bool dosIsProgramName(const char* name) {
     if (dot == nullptr) return false;
     const std::string extension = dosListedName(dot + 1);
     return extension == "EXE" || extension == "COM" || extension == "BAT";
+}
+
+// A name the DOS services take as a file of the current folder: not empty, not "." or "..", at most 255
+// bytes, and without a folder separator or drive colon (so it can name nothing outside the folder).
+inline bool dosIsPlainName(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    return std::strlen(name) <= 255 && std::strpbrk(name, "/\\:") == nullptr;
 }
 
 // The order of the directory search: the regular files with 8.3 names, by their listed (upper-case)

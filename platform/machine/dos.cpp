@@ -46,14 +46,6 @@ uint16_t nextSegment = 0x1000;
 uint32_t randomState = 1;
 DosWorkCounts workCounts{};
 
-bool isPlainName(const char* name) {
-    if (name == nullptr || name[0] == '\0') return false;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-    size_t length = std::strlen(name);
-    if (length > 255) return false;
-    return std::strpbrk(name, "/\\:") == nullptr;
-}
-
 bool equalsIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
@@ -134,7 +126,7 @@ bool dosNameMatches(const char* pattern, const char* name) {
 }
 
 bool dosResolveName(const char* name, char* found, int foundSize) {
-    if (!isPlainName(name) || foundSize <= 0) return false;
+    if (!dosIsPlainName(name) || foundSize <= 0) return false;
     struct stat info;
     if (isRegularFile(name, &info)) {
         std::snprintf(found, static_cast<size_t>(foundSize), "%s", name);
@@ -197,7 +189,7 @@ std::FILE* openRegular(const char* hostName, const char* mode, bool create) {
 
 std::FILE* dosOpen(const char* name, const char* mode) {
     ++workCounts.opens;
-    if (!isPlainName(name)) {
+    if (!dosIsPlainName(name)) {
         errno = ENOENT;
         return nullptr;
     }
@@ -218,7 +210,7 @@ std::FILE* dosOpen(const char* name, const char* mode) {
 }
 
 bool dosExists(const char* name) {
-    if (!isPlainName(name)) return false;
+    if (!dosIsPlainName(name)) return false;
     struct stat info;
     if (lstat(name, &info) == 0) return true;
     ++workCounts.directoryPasses;
@@ -348,7 +340,7 @@ int createTemporary(const std::string& hostName, std::string* temporary) {
 } // namespace
 
 bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
-    if (!isPlainName(name)) {
+    if (!dosIsPlainName(name)) {
         errno = EINVAL;
         return false;
     }

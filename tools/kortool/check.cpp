@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 struct StatInfo {
     uint32_t size;
     DosStamp stamp;
@@ -42,12 +36,12 @@ bool statRegular(const fs::path& path, StatInfo* info) {
 // The directory search of the front-end: among the regular files of folder with 8.3 names, the first in
 // the order of their upper-case names whose name equals name, case-insensitively. Empty when none is.
 fs::path listedPath(const fs::path& folder, const std::string& name, StatInfo* info) {
-    const std::string wanted = upperCase(name);
+    const std::string wanted = dosListedName(name);
     std::vector<std::string> matches;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string host = entry.path().filename().string();
-        if (dosIsShortName(host.c_str()) && upperCase(host) == wanted) matches.push_back(host);
+        if (dosIsShortName(host.c_str()) && dosListedName(host) == wanted) matches.push_back(host);
     }
     std::sort(matches.begin(), matches.end(), dosSearchesBefore);
     for (const std::string& host : matches)
@@ -62,14 +56,13 @@ bool findListed(const fs::path& folder, const std::string& name, StatInfo* info)
 // The file the front-end opens for name: the exact name if it is a regular file, else any regular file
 // whose name equals it case-insensitively.
 std::FILE* openListed(const fs::path& folder, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
-        return nullptr;
+    if (!dosIsPlainName(name.c_str())) return nullptr;
     StatInfo info;
     if (statRegular(folder / name, &info)) return std::fopen((folder / name).c_str(), "rb");
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string host = entry.path().filename().string();
-        if (upperCase(host) == upperCase(name) && statRegular(entry.path(), &info))
+        if (dosListedName(host) == dosListedName(name) && statRegular(entry.path(), &info))
             return std::fopen(entry.path().c_str(), "rb");
     }
     return nullptr;
@@ -130,7 +123,7 @@ void setModificationTime(const std::string& path, std::time_t moment) {
 
 void refuseLongNames(const std::vector<std::string>& paths) {
     for (const std::string& file : paths)
-        if (!dosIsShortName(upperCase(fs::path(file).filename().string()).c_str()))
+        if (!dosIsShortName(dosListedName(fs::path(file).filename().string()).c_str()))
             throw ToolError{file + ": has no 8.3 name, so the front-end could never find it"};
 }
 
@@ -138,7 +131,7 @@ Bytes makeCheckFile(const std::vector<std::string>& paths) {
     if (paths.size() > 0xFFFF) throw ToolError{"CHECK.DAT lists at most 65535 files"};
     std::vector<CheckEntry> entries;
     for (const std::string& path : paths) {
-        const std::string name = upperCase(fs::path(path).filename().string());
+        const std::string name = dosListedName(fs::path(path).filename().string());
         if (!dosIsShortName(name.c_str()))
             throw ToolError{path + ": \"" + name + "\" is no 8.3 name, so the front-end could never find it"};
         for (const CheckEntry& other : entries)
