@@ -75,8 +75,10 @@ int64_t videoFramesPresented();
 void videoOutputSize(int* width, int* height);
 const WindowSettings& videoSettings();
 // Where the picture goes in a width x height window for a source picture shown at 4:3. In integer mode,
-// when the 4:3 shape in whole multiples does not fit, fallback says what is shown instead.
-enum class IntegerFallback { squarePixels, nearestShape };
+// when the 4:3 shape in whole multiples does not fit, fallback says what is shown instead: wholeRows,
+// every source row the same whole number of rows high (as many as fit) and the width nearest 4:3 for that
+// height; nearestShape, whole multiples on each axis, the shape nearest 4:3.
+enum class IntegerFallback { wholeRows, nearestShape };
 SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height,
                      IntegerFallback fallback);
 

@@ -142,12 +142,17 @@ SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int wid
     if (times >= 1) return centred(width, height, sourceWidth * across * times, sourceHeight * down * times);
     int mostAcross = width / sourceWidth;
     int mostDown = height / sourceHeight;
-    if (mostAcross < 1 || mostDown < 1) return aspectRect(width, height);
-    // Too small for that: square pixels, as large as fits.
-    if (fallback == IntegerFallback::squarePixels) {
-        int square = std::min(mostAcross, mostDown);
-        return centred(width, height, sourceWidth * square, sourceHeight * square);
+    if (fallback == IntegerFallback::wholeRows) {
+        // Too small for that: every row the same whole number of rows high, as many as fit, and the width
+        // nearest 4:3 for that height (the columns then differ by one pixel at most).
+        for (int d = mostDown; d >= 1; --d) {
+            int h = sourceHeight * d;
+            int w = (8 * h + 3) / 6; // 4h/3 rounded to the nearest
+            if (w <= width) return centred(width, height, w, h);
+        }
+        return aspectRect(width, height);
     }
+    if (mostAcross < 1 || mostDown < 1) return aspectRect(width, height);
     // Or whole multiples on each axis, the shape nearest 4:3 (the larger picture among equals).
     int bestAcross = 1;
     int bestDown = 1;
@@ -192,11 +197,11 @@ SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeigh
 // Where the picture on show goes in a window (or screen) of width x height.
 SDL_Rect currentPictureRect(int width, int height) {
     bool text = video.shows == Shows::text;
-    // The graphics picture falls back to square pixels; the text screen, whose cells were never square,
-    // to the whole multiples nearest its 4:3 shape.
+    // The graphics picture falls back to whole rows at 4:3; the text screen, whose cells were never
+    // square, to the whole multiples nearest its 4:3 shape.
     return pictureRect(video.settings.scaling, text ? textPixelWidth : screenWidth,
                        text ? textPixelHeight : screenHeight, width, height,
-                       text ? IntegerFallback::nearestShape : IntegerFallback::squarePixels);
+                       text ? IntegerFallback::nearestShape : IntegerFallback::wholeRows);
 }
 
 void drawWindow() {

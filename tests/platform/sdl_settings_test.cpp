@@ -120,14 +120,19 @@ const RectCase rectCases[] = {
     {Scaling::aspect, 320, 200, 1100, 600, {150, 0, 800, 600}},
     {Scaling::aspect, 320, 200, 800, 1000, {0, 200, 800, 600}},
     {Scaling::smooth, 320, 200, 1280, 1024, {0, 32, 1280, 960}},
-    // Integer: the VGA's 4:3 shape in whole multiples (5x6) where it fits, square pixels otherwise.
+    // Integer: the VGA's 4:3 shape in whole multiples (5x6) where it fits; otherwise whole rows, as many
+    // as fit, and the width nearest 4:3 for them.
     {Scaling::integer, 320, 200, 1600, 1200, {0, 0, 1600, 1200}},
     {Scaling::integer, 320, 200, 3840, 2160, {1120, 480, 1600, 1200}},
-    {Scaling::integer, 320, 200, 1920, 1080, {160, 40, 1600, 1000}},
-    {Scaling::integer, 320, 200, 1280, 1024, {0, 112, 1280, 800}},
-    {Scaling::integer, 320, 200, 960, 720, {0, 60, 960, 600}},
-    {Scaling::integer, 320, 200, 500, 300, {90, 50, 320, 200}},
-    {Scaling::integer, 320, 200, 319, 240, {0, 0, 319, 239}}, // smaller than the picture: as aspect
+    {Scaling::integer, 320, 200, 2560, 1440, {480, 120, 1600, 1200}},
+    {Scaling::integer, 320, 200, 1920, 1080, {293, 40, 1333, 1000}}, // 5 rows each
+    {Scaling::integer, 320, 200, 1280, 800, {106, 0, 1067, 800}},    // 4 rows each
+    {Scaling::integer, 320, 200, 1280, 1024, {106, 112, 1067, 800}}, // 5 rows would need 1333 across
+    {Scaling::integer, 320, 200, 960, 720, {80, 60, 800, 600}},
+    {Scaling::integer, 320, 200, 800, 1000, {0, 200, 800, 600}}, // a tall window: as many rows as fit across
+    {Scaling::integer, 320, 200, 500, 300, {116, 50, 267, 200}},
+    {Scaling::integer, 320, 200, 319, 240, {26, 20, 267, 200}},
+    {Scaling::integer, 320, 200, 260, 240, {0, 22, 260, 195}}, // not even one row each: as aspect
 };
 
 // The text screen has no small 4:3 multiple: whole multiples on each axis, the shape nearest 4:3.
@@ -151,7 +156,7 @@ template <size_t count> void expectRects(const RectCase (&cases)[count], Integer
 }
 
 TEST(PictureRect, EachScalingMode) {
-    expectRects(rectCases, IntegerFallback::squarePixels);
+    expectRects(rectCases, IntegerFallback::wholeRows);
 }
 
 TEST(PictureRect, TextScreenInIntegerMode) {

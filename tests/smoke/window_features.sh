@@ -115,7 +115,7 @@ printf 'fullscreen = on\nscaling = integer\n' >"$settings"
 launch skip
 show_scores
 expect_size "1280 1024" "a start with fullscreen = on"
-expect_picture "0 112 1280 800" "integer (square pixels, 4x) in fullscreen"
+expect_picture "106 112 1067 800" "integer (4 rows each, 4:3) in fullscreen"
 stop
 grep -q "^fullscreen = on" "$settings" && grep -q "^scaling = integer" "$settings" ||
     fail "the settings were not kept"
