@@ -234,6 +234,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
             frameLooked = true;
         }
         videoPresentTextIfChanged();
+        videoEndNoticeIfDue(now);
         if (orderlyEndRequested()) return;
         if (takesInput && inputDelivered) return;
         if (kind == WaitKind::peek || (now >= deadlineUs && takesInput && !inputLooked)) {
@@ -251,6 +252,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         int64_t until = std::min(deadlineUs, now + longestSleepUs);
         if (graphics && !frameLooked && framePending) until = std::min(until, waits.nextFrameCheckUs);
         if (windowShows() == Shows::text) until = std::min(until, videoNextTextChangeUs(now));
+        if (videoNoticeEndUs() >= 0) until = std::min(until, videoNoticeEndUs());
         waitForInput(until - now);
         inputLooked = true;
     }

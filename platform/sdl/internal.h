@@ -66,8 +66,12 @@ void videoToggleFullscreen();
 void videoWindowResized();
 // The pointer moved to (x, y) in the window.
 void videoMouseMoved(int x, int y);
-// Saves the picture on show as a PNG and says where on standard error.
+// Saves the picture on show as a PNG, says where on standard error and shows a short notice over the
+// picture (never in the frame buffer).
 void videoScreenshot();
+// When the notice on show is to go (-1: none); taking it away once that time has come.
+int64_t videoNoticeEndUs();
+void videoEndNoticeIfDue(int64_t nowUs);
 bool videoAccelerated();
 // Frames of the frame buffer shown so far.
 int64_t videoFramesPresented();

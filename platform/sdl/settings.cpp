@@ -103,6 +103,9 @@ const SettingRow settingRows[] = {
          return true;
      },
      [](const WindowSettings& s) { return s.screenshotFolder; }},
+    {"screenshot-upscale", "on: each screenshot also as 1600x1200 (every pixel 5x6), 4:3 in any viewer",
+     [](const std::string& v, WindowSettings* s) { return parseOnOff(v, &s->screenshotUpscaled); },
+     [](const WindowSettings& s) { return std::string(s.screenshotUpscaled ? "on" : "off"); }},
     {"record", "off, auto (keep the last sessions) or a file to record every session into (docs/replay.md)",
      [](const std::string& v, WindowSettings* s) {
          s->record = lower(v) == "off" ? "" : v;
@@ -203,8 +206,49 @@ std::string windowSettingsPath() {
     return environmentFolder("XDG_CONFIG_HOME", ".config") + "/korvanthelm/window.conf";
 }
 
+std::string picturesFolderFromUserDirs(const std::string& text, const std::string& home) {
+    std::string folder;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string content = trim(line);
+        const std::string key = "XDG_PICTURES_DIR=";
+        if (content.rfind(key, 0) != 0) continue;
+        std::string value = trim(content.substr(key.size()));
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+        value = value.substr(1, value.size() - 2);
+        // The file's own two forms: "$HOME/..." or an absolute path; a later line wins.
+        if (value == "$HOME" || value.rfind("$HOME/", 0) == 0) {
+            folder = home + value.substr(5);
+        } else if (!value.empty() && value[0] == '/') {
+            folder = value;
+        }
+    }
+    // A pictures folder set to the home folder itself means that the user has none.
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string bareHome = home;
+    while (bareHome.size() > 1 && bareHome.back() == '/')
+        bareHome.pop_back();
+    return folder == bareHome ? "" : folder;
+}
+
 std::string defaultScreenshotFolder() {
-    return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm/screenshots";
+    // The user's pictures folder: XDG_PICTURES_DIR from the environment, else from user-dirs.dirs.
+    std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    std::string pictures;
+    if (const char* variable = std::getenv("XDG_PICTURES_DIR"); variable != nullptr && variable[0] == '/') {
+        pictures = picturesFolderFromUserDirs("XDG_PICTURES_DIR=\"" + std::string(variable) + "\"", home);
+    } else if (!home.empty()) {
+        std::ifstream file(environmentFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+        std::ostringstream text;
+        text << file.rdbuf();
+        pictures = picturesFolderFromUserDirs(text.str(), home);
+    }
+    if (!pictures.empty()) return pictures + "/korvanthelm";
+    // Without one, a data folder of the program's own: never inside the per-user game folder
+    // ($XDG_DATA_HOME/korvanthelm), which holds only what the launcher lays out.
+    return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm-screenshots";
 }
 
 std::string composeCacheFolder() {

@@ -4,7 +4,9 @@
 // it scans the picture out, so a DAC write recolours what is on show.
 #include "platform/display.h"
 #include "platform/framepng.h"
+#include "platform/graphics.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
 #include "platform/textscreen.h"
 
@@ -19,6 +21,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,12 @@ struct VideoState {
     SDL_Texture* prescaled = nullptr;    // smooth scaling: the picture at whole multiples, then filtered
     int prescaledWidth = 0;
     int prescaledHeight = 0;
+    // A short notice over the picture (a screenshot was saved), drawn by the presentation only: it is never
+    // in the frame buffer, so neither the program, a recording nor a screenshot sees it.
+    SDL_Texture* noticeTexture = nullptr;
+    int noticeWidth = 0;
+    int noticeHeight = 0;
+    int64_t noticeEndUs = -1; // -1: no notice on show
     bool settingsLoaded = false;
     WindowSettings settings;
     bool accelerated = false; // the renderer in use
@@ -53,6 +62,12 @@ struct VideoState {
 };
 
 VideoState video;
+
+// How long a notice stays over the picture.
+constexpr int64_t noticeShownUs = 2'000'000;
+// The notice's margin around its text, and its distance from the picture's edges, in the picture's pixels.
+constexpr int noticePadding = 3;
+constexpr int noticeInset = 4;
 
 // Text written within this long of the last text shown waits for the next wait to be shown.
 constexpr int64_t textPresentSpacingUs = 14'000;
@@ -94,6 +109,9 @@ bool wantAccelerated() {
 }
 
 void destroyWindow() {
+    if (video.noticeTexture != nullptr) SDL_DestroyTexture(video.noticeTexture);
+    video.noticeTexture = nullptr;
+    video.noticeEndUs = -1;
     if (video.prescaled != nullptr) SDL_DestroyTexture(video.prescaled);
     video.prescaled = nullptr;
     video.prescaledWidth = video.prescaledHeight = 0;
@@ -225,7 +243,43 @@ void drawWindow() {
                                     text ? textPixelHeight : screenHeight, rect);
         SDL_RenderCopy(video.renderer, texture, nullptr, &rect);
     }
+    if (video.noticeEndUs >= 0 && video.noticeTexture != nullptr && !text) {
+        // In the picture's own pixel size, at its bottom left.
+        int scale = std::max(1, rect.h / screenHeight);
+        SDL_Rect notice{rect.x + noticeInset * scale,
+                        rect.y + rect.h - (noticeInset + video.noticeHeight) * scale,
+                        video.noticeWidth * scale, video.noticeHeight * scale};
+        SDL_RenderCopy(video.renderer, video.noticeTexture, nullptr, &notice);
+    }
     SDL_RenderPresent(video.renderer);
+}
+
+// Puts text (8x8 characters, white on black) over the picture for a moment, and shows it at once.
+void showNotice(const char* text) {
+    if (video.renderer == nullptr) return;
+    int length = static_cast<int>(std::strlen(text));
+    int width = 8 * length + 2 * noticePadding;
+    int height = 8 + 2 * noticePadding;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF000000u);
+    for (int i = 0; i < length; ++i) {
+        const uint8_t* glyph = FontGlyphs[static_cast<unsigned char>(text[i])];
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                if (glyph[row] & (0x80 >> column))
+                    pixels[static_cast<size_t>(noticePadding + row) * width + noticePadding + 8 * i +
+                           column] = 0xFFFFFFFFu;
+    }
+    if (video.noticeTexture != nullptr) SDL_DestroyTexture(video.noticeTexture);
+    video.noticeTexture =
+        SDL_CreateTexture(video.renderer, video.textureFormat, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (video.noticeTexture == nullptr) return;
+    SDL_SetTextureScaleMode(video.noticeTexture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(video.noticeTexture, SDL_BLENDMODE_NONE);
+    SDL_UpdateTexture(video.noticeTexture, nullptr, pixels.data(), width * 4);
+    video.noticeWidth = width;
+    video.noticeHeight = height;
+    video.noticeEndUs = sdlNowUs() + noticeShownUs;
+    drawWindow();
 }
 
 bool ensureWindow() {
@@ -523,21 +577,29 @@ void videoScreenshot() {
     }
     std::string folder =
         video.settings.screenshotFolder.empty() ? defaultScreenshotFolder() : video.settings.screenshotFolder;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string path = folder + "/korvanthelm-" + stamp + ".png";
-    for (int n = 2; std::filesystem::exists(path, error); ++n)
-        path = folder + "/korvanthelm-" + stamp + "-" + std::to_string(n) + ".png";
-    if (saveFramePng(path.c_str(), video.shownFrame, video.shownDac)) {
-        std::fprintf(stderr, "kor: screenshot saved to %s\n", path.c_str());
-    } else {
-        std::fprintf(stderr, "kor: cannot save a screenshot to %s\n", path.c_str());
-    }
+    SavedScreenshot saved =
+        saveScreenshot(folder, stamp, video.shownFrame, video.shownDac, video.settings.screenshotUpscaled);
+    if (!saved.path.empty()) std::fprintf(stderr, "kor: screenshot saved to %s\n", saved.path.c_str());
+    if (!saved.largePath.empty())
+        std::fprintf(stderr, "kor: screenshot saved to %s\n", saved.largePath.c_str());
+    if (!saved.error.empty())
+        std::fprintf(stderr, "kor: cannot save a screenshot: %s\n", saved.error.c_str());
+    showNotice(saved.error.empty() ? "Screenshot saved" : "Screenshot not saved");
+}
+
+int64_t videoNoticeEndUs() {
+    return video.noticeEndUs;
+}
+
+void videoEndNoticeIfDue(int64_t nowUs) {
+    if (video.noticeEndUs < 0 || nowUs < video.noticeEndUs) return;
+    video.noticeEndUs = -1;
+    drawWindow();
 }
 
 int64_t videoFramesPresented() {

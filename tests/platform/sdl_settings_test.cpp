@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,6 +110,66 @@ TEST(WindowSettings, Shortcuts) {
         EXPECT_TRUE(parseShortcut(formatShortcut(shortcut), &again)) << formatShortcut(shortcut);
         EXPECT_EQ(again.key, shortcut.key);
     }
+}
+
+struct UserDirsCase {
+    const char* text;
+    const char* expected;
+};
+
+const UserDirsCase userDirsCases[] = {
+    {"# written by "
+     "xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+     "/home/ada/Bilder"},
+    {"XDG_PICTURES_DIR=\"/srv/pictures/\"\n", "/srv/pictures"},
+    {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""}, // turned off: the home folder itself
+    {"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
+    {"XDG_PICTURES_DIR=\"relative/pictures\"\n", ""}, // neither form the file allows
+    {"XDG_PICTURES_DIR=$HOME/Pictures\n", ""},        // unquoted
+    {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""},
+    {"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "/home/ada/B"},
+    {"", ""},
+};
+
+TEST(ScreenshotFolder, PicturesFolderFromUserDirs) {
+    for (const UserDirsCase& c : userDirsCases)
+        EXPECT_EQ(picturesFolderFromUserDirs(c.text, "/home/ada"), c.expected) << c.text;
+}
+
+// The default folder under a scratch home: the pictures folder when one is named, else a data folder of the
+// program's own, and never the per-user game folder $XDG_DATA_HOME/korvanthelm.
+TEST(ScreenshotFolder, DefaultIsPicturesOrOwnDataFolder) {
+    namespace fs = std::filesystem;
+    fs::path home = fs::temp_directory_path() / ("kor-shotfolder-" + std::to_string(getpid()));
+    fs::create_directories(home / "config");
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_PICTURES_DIR"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    for (const char* name : names)
+        unsetenv(name);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    std::string ownFolder = (home / "data" / "korvanthelm-screenshots").string();
+
+    EXPECT_EQ(defaultScreenshotFolder(), ownFolder); // no user-dirs.dirs
+    std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
+    EXPECT_EQ(defaultScreenshotFolder(), (home / "Pictures" / "korvanthelm").string());
+    setenv("XDG_PICTURES_DIR", "/srv/shots", 1); // the environment wins
+    EXPECT_EQ(defaultScreenshotFolder(), "/srv/shots/korvanthelm");
+    setenv("XDG_PICTURES_DIR", "not/absolute", 1);
+    EXPECT_EQ(defaultScreenshotFolder(), (home / "Pictures" / "korvanthelm").string());
+    unsetenv("XDG_PICTURES_DIR");
+    std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(defaultScreenshotFolder(), ownFolder);
+    EXPECT_NE(defaultScreenshotFolder().rfind((home / "data" / "korvanthelm").string() + "/", 0), 0u);
+
+    for (const char* name : names)
+        unsetenv(name);
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
+    fs::remove_all(home);
 }
 
 struct RectCase {

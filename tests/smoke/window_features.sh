@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The real window's own features under a private Xvfb with a window manager (openbox), so fullscreen
 # really happens, driven by real X input:
-#   - Ctrl+F5 saves a PNG equal byte for byte to START-sim's snap of the same screen (the high scores);
+#   - Ctrl+F5 saves into the pictures folder that user-dirs.dirs names a PNG with START-sim's snap of the
+#     same screen (the high scores) as its pixels and palette and the 4:3 shape in a pHYs chunk, and with
+#     screenshot-upscale its 1600x1200 enlargement in blocks of 5x6; a notice shows over the picture for a
+#     moment and is in neither the screenshot taken meanwhile nor the picture afterwards;
 #   - Alt+Enter fills the screen and comes back, the picture where each scaling mode puts it, and the
 #     combination delivers no key (the high-score screen, which any key leaves, stays);
 #   - the settings file remembers fullscreen across a restart and the hand-over to the game; a damaged
@@ -32,7 +35,10 @@ start_private_xvfb
 start_window_manager
 step "Xvfb on $DISPLAY with openbox"
 settings="$XDG_CONFIG_HOME/korvanthelm/window.conf"
-shots="$XDG_DATA_HOME/korvanthelm/screenshots"
+# The player's pictures folder, as xdg-user-dirs names it: screenshots go into a folder of their own there.
+mkdir -p "$XDG_CONFIG_HOME/korvanthelm"
+printf 'XDG_PICTURES_DIR="%s/pictures"\n' "$work" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+shots="$work/pictures/korvanthelm"
 
 cp -r "$demo" "$work/game"
 [ -e "$work/game/CONFIG.DAT" ] || "$kortool" config new "$work/game/CONFIG.DAT" >/dev/null
@@ -88,16 +94,52 @@ show_scores() {
     sleep 1
 }
 
+# Fails unless the PNG $1 shows START-sim's snap of the scores, pixel for pixel, with the same palette.
+same_as_snap() {
+    convert "$1" -depth 8 "rgb:$work/shot-pixels.rgb"
+    cmp -s "$work/shot-pixels.rgb" "$work/ref.rgb" || fail "$1 does not show START-sim's snap"
+    [ "$(identify -format '%k' "$1")" = "$(identify -format '%k' "$work/ref-out/scores.png")" ] ||
+        fail "$1 has another number of colours than START-sim's snap"
+}
+# The notice in a 960x720 window: its text at the picture's scale (3), at the bottom left.
+notice_rect="12 666 402 42"
+notice_shown() {
+    grab "$work/notice.rgb"
+    # shellcheck disable=SC2086
+    python3 "$here/picture_facts.py" notice "$work/notice.rgb" "$shot_width" "$shot_height" $notice_rect
+}
+
 # ---- Screenshot, fullscreen and back (aspect) ----------------------------------------------------------
+printf 'screenshot-upscale = on\n' >"$settings"
 launch skip
 show_scores
 expect_size "960 720" "a first start"
 keys ctrl+F5
 wait_line "kor: screenshot saved to"
-shot="$(sed -n 's/^kor: screenshot saved to //p' "$err" | head -n1)"
-case "$shot" in "$shots"/korvanthelm-*.png) ;; *) fail "the screenshot went to $shot, not under $shots" ;; esac
-cmp "$shot" "$work/ref-out/scores.png" || fail "the screenshot differs from START-sim's snap"
-step "Ctrl+F5 saved $(basename "$shot"), equal to START-sim's snap"
+notice_shown || fail "no notice over the picture after Ctrl+F5"
+keys ctrl+F5 # a second one while the notice is on show
+wait_err_lines "kor: screenshot saved to" 3 "START ended" "the second screenshot was not saved"
+mapfile -t saved < <(sed -n 's/^kor: screenshot saved to //p' "$err")
+for shot in "${saved[@]}"; do
+    case "$shot" in "$shots"/korvanthelm-*.png) ;; *) fail "a screenshot went to $shot, not under $shots" ;; esac
+done
+for shot in "${saved[0]}" "${saved[2]}"; do
+    same_as_snap "$shot"
+    [ "$(python3 "$here/picture_facts.py" shape "$shot")" = "6:5 0" ] ||
+        fail "$shot has no pHYs chunk of pixels 5 wide to 6 tall"
+done
+for shot in "${saved[1]}" "${saved[3]}"; do
+    [ "$(identify -format '%wx%h' "$shot")" = "1600x1200" ] || fail "$shot is not 1600x1200"
+    convert "$shot" -sample 320x200! -depth 8 "rgb:$work/large-sampled.rgb"
+    convert "$shot" -scale 320x200! -depth 8 "rgb:$work/large-averaged.rgb"
+    cmp -s "$work/large-sampled.rgb" "$work/ref.rgb" && cmp -s "$work/large-averaged.rgb" "$work/ref.rgb" ||
+        fail "$shot is not the snap in whole blocks of 5x6"
+done
+[ "${saved[2]}" != "${saved[0]}" ] || fail "the second screenshot took the first one's name"
+step "Ctrl+F5 twice saved $(basename "${saved[0]}") and $(basename "${saved[2]}") with their 1600x1200 copies: START-sim's snap, 4:3 in pHYs, no notice in them"
+sleep 2.2
+notice_shown && fail "the notice is still over the picture after 2 s"
+expect_picture "0 0 960 720" "the picture after the notice"
 keys alt+Return
 expect_size "1280 1024" "after Alt+Enter"
 expect_picture "0 32 1280 960" "aspect in fullscreen"
