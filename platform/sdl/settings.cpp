@@ -69,6 +69,25 @@ bool parseSize(const std::string& value, int* width, int* height) {
     return true;
 }
 
+// "centred", or the window's top left as "X,Y" (negative on a screen left of or above the first).
+bool parsePosition(const std::string& value, WindowSettings* settings) {
+    std::string v = lower(value);
+    if (v == "centred" || v == "centered") {
+        settings->windowPlaced = false;
+        return true;
+    }
+    int x = 0;
+    int y = 0;
+    char comma = 0;
+    char rest = 0;
+    if (std::sscanf(value.c_str(), "%d %c %d %c", &x, &comma, &y, &rest) != 3 || comma != ',') return false;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return false;
+    settings->windowPlaced = true;
+    settings->windowX = x;
+    settings->windowY = y;
+    return true;
+}
+
 struct SettingRow {
     const char* key;
     const char* comment;
@@ -87,6 +106,11 @@ const SettingRow settingRows[] = {
      [](const std::string& v, WindowSettings* s) { return parseSize(v, &s->windowWidth, &s->windowHeight); },
      [](const WindowSettings& s) {
          return std::to_string(s.windowWidth) + "x" + std::to_string(s.windowHeight);
+     }},
+    {"position", "where the window opens: centred, or X,Y (where it was when it last closed)", parsePosition,
+     [](const WindowSettings& s) {
+         return s.windowPlaced ? std::to_string(s.windowX) + "," + std::to_string(s.windowY)
+                               : std::string("centred");
      }},
     {"renderer", "auto, software or accelerated",
      [](const std::string& v, WindowSettings* s) { return parseName(v, rendererNames, &s->renderer); },
@@ -195,7 +219,7 @@ WindowSettings parseWindowSettings(const std::string& text, std::vector<std::str
 
 std::string formatWindowSettings(const WindowSettings& settings) {
     std::string text =
-        "# KORVANTHELM window settings, rewritten when fullscreen is toggled or the window resized.\n";
+        "# KORVANTHELM window settings, rewritten when fullscreen is toggled, the window resized or moved.\n";
     for (const SettingRow& row : settingRows)
         text += "# " + std::string(row.key) + ": " + row.comment + "\n" + row.key + " = " +
                 row.format(settings) + "\n";

@@ -26,6 +26,11 @@ struct WindowSettings {
     Scaling scaling = Scaling::aspect;
     int windowWidth = 960;
     int windowHeight = 720;
+    // Where the window was when it last closed (its top left on the desktop), so that the next program of
+    // the chain, and the next start, open it there; unset: centred.
+    bool windowPlaced = false;
+    int windowX = 0;
+    int windowY = 0;
     RendererChoice renderer = RendererChoice::automatic;
     Shortcut fullscreenKey = {shortcutAlt, SDL_SCANCODE_RETURN};
     Shortcut screenshotKey = {shortcutCtrl, SDL_SCANCODE_F5};

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <system_error>
@@ -63,6 +64,11 @@ struct VideoState {
 
 VideoState video;
 
+// The application's name to the desktop: the X11 window class and the Wayland app id, as the desktop
+// entry (korvanthelm.desktop) gives it in StartupWMClass. SDL reads them from these variables as it starts.
+constexpr const char* applicationId = "korvanthelm";
+constexpr const char* windowClassVariables[] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+
 // How long a notice stays over the picture.
 constexpr int64_t noticeShownUs = 2'000'000;
 // The notice's margin around its text, and its distance from the picture's edges, in the picture's pixels.
@@ -108,7 +114,52 @@ bool wantAccelerated() {
     return gpuPresent();
 }
 
+// Where an ordinary window (not fullscreen or maximised) is, for the settings: the next program of the
+// chain, and the next start, open it there. SDL gives the place of the window's inside; a window manager
+// that frames it places the frame's top left where a new window asks to be (the usual north-west gravity),
+// so the place kept is the frame's. Wayland lets no program place its window.
+void rememberPlace() {
+    if ((SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(video.window, &x, &y);
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(video.window, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+    }
+    if (video.settings.windowPlaced && x == video.settings.windowX && y == video.settings.windowY) return;
+    video.settings.windowPlaced = true;
+    video.settings.windowX = x;
+    video.settings.windowY = y;
+    saveWindowSettings(video.settings);
+}
+
+// Where a new window goes: its remembered place when its top left is still on a screen, else centred.
+void placeFor(int width, int height, int* x, int* y) {
+    *x = *y = SDL_WINDOWPOS_CENTERED;
+    // Fullscreen too: the screen it fills is the one its place is on, and it returns there when it leaves.
+    if (!video.settings.windowPlaced) return;
+    // A corner of the window large enough to take hold of it.
+    SDL_Rect corner{video.settings.windowX, video.settings.windowY, std::min(width, 64),
+                    std::min(height, 64)};
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        SDL_Rect within{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_IntersectRect(&corner, &bounds, &within) &&
+            within.w == corner.w && within.h == corner.h) {
+            *x = video.settings.windowX;
+            *y = video.settings.windowY;
+            return;
+        }
+    }
+}
+
 void destroyWindow() {
+    if (video.window != nullptr) rememberPlace();
     if (video.noticeTexture != nullptr) SDL_DestroyTexture(video.noticeTexture);
     video.noticeTexture = nullptr;
     video.noticeEndUs = -1;
@@ -286,8 +337,11 @@ bool ensureWindow() {
     if (video.window != nullptr) return true;
     if (!videoEnsure()) return false;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (video.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    video.window = SDL_CreateWindow("KORVANTHELM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    video.settings.windowWidth, video.settings.windowHeight, flags);
+    int x = 0;
+    int y = 0;
+    placeFor(video.settings.windowWidth, video.settings.windowHeight, &x, &y);
+    video.window =
+        SDL_CreateWindow("KORVANTHELM", x, y, video.settings.windowWidth, video.settings.windowHeight, flags);
     if (video.window == nullptr) {
         std::fprintf(stderr, "kor: no window: %s\n", SDL_GetError());
         return false;
@@ -392,6 +446,12 @@ bool videoEnsure() {
         x11ReportErrors();
         x11UseComposeCache();
     }
+    // START and the game show the desktop one application, the one its desktop entry names
+    // (StartupWMClass): SDL would name each window's class after its program. A class the player set wins.
+    bool classSet[std::size(windowClassVariables)] = {};
+    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
+        classSet[i] = std::getenv(windowClassVariables[i]) == nullptr &&
+                      setenv(windowClassVariables[i], applicationId, 0) == 0;
     constexpr int attempts = 50;
     constexpr int retryDelayMs = 200;
     for (int attempt = 1;; ++attempt) {
@@ -414,6 +474,9 @@ bool videoEnsure() {
         sdlSleepMs(retryDelayMs);
     }
     x11ForgetComposeCache();
+    // SDL took the class while it started; programs started later find the environment as it was.
+    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
+        if (classSet[i]) unsetenv(windowClassVariables[i]);
     return video.up;
 }
 

@@ -20,6 +20,9 @@ TEST(WindowSettings, WrittenFileReadsBackTheSame) {
     settings.scaling = Scaling::smooth;
     settings.windowWidth = 1280;
     settings.windowHeight = 800;
+    settings.windowPlaced = true;
+    settings.windowX = -1280;
+    settings.windowY = 24;
     settings.renderer = RendererChoice::software;
     settings.fullscreenKey = {shortcutCtrl | shortcutShift, SDL_SCANCODE_F};
     settings.screenshotKey = {shortcutAlt, SDL_SCANCODE_F12};
@@ -31,6 +34,9 @@ TEST(WindowSettings, WrittenFileReadsBackTheSame) {
     EXPECT_EQ(formatWindowSettings(read), formatWindowSettings(settings));
     EXPECT_EQ(read.screenshotFolder, "/tmp/shots with space");
     EXPECT_EQ(read.record, "auto");
+    EXPECT_TRUE(read.windowPlaced);
+    EXPECT_EQ(read.windowX, -1280);
+    EXPECT_EQ(read.windowY, 24);
     // "off" is no recording, whatever its case.
     EXPECT_EQ(parseWindowSettings("record = OFF\n", &warnings).record, "");
 }
@@ -46,7 +52,10 @@ const FileCase fileCases[] = {
     {"# only a comment\n\n   \n", 0, "fullscreen = off\n"},
     {"FULLSCREEN = On\nscaling=integer # the sharpest\n", 0, "fullscreen = on\nscaling = integer\n"},
     {"window = 1024x768\r\nrenderer = accelerated\r\n", 0, "window = 1024x768\nrenderer = accelerated\n"},
+    {"position = 100,50\n", 0, "position = 100,50\n"},
+    {"position = -1280 , 24\nposition = centred\n", 0, "position = centred\n"},
     // Damaged or unknown lines: one warning each, and the setting keeps its default.
+    {"position = 100\nposition = 1,2,3\nposition = left\nposition = 99999,0\n", 4, "position = centred\n"},
     {"fullscreen = maybe\n", 1, "fullscreen = off\n"},
     {"scaling = wobbly\nscaling\n", 2, "scaling = aspect\n"},
     {"window = 100x100\nwindow = 800 by 600\nwindow = 800x600x2\n", 3, "window = 960x720\n"},

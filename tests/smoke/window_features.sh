@@ -9,6 +9,8 @@
 #     combination delivers no key (the high-score screen, which any key leaves, stays);
 #   - the settings file remembers fullscreen across a restart and the hand-over to the game; a damaged
 #     line gives a warning and the default;
+#   - START's and the game's windows have the desktop entry's StartupWMClass as their class, and a window
+#     the player moved stays where it is across the hand-over to the game and back;
 #   - a fatal error with standard output going nowhere stays in the window until a key (status 1);
 #   - the first run's question on a terminal (script(1) gives one) says on standard error to answer there.
 # Usage: window_features.sh BUILD_DIR [DEMO_DIR]   Exit status 0 pass, 1 fail, 77 skipped.
@@ -22,7 +24,7 @@ demo="${2:-$build/demo}"
 source "$here/private_xvfb.sh"
 # shellcheck source=window_helpers.sh
 source "$here/window_helpers.sh"
-need_tools Xvfb xdotool openbox import convert python3
+need_tools Xvfb xdotool openbox import convert identify python3 xprop xwininfo
 find_start
 sim="$build/START-sim"
 kortool="$build/tools/kortool/kortool"
@@ -175,6 +177,54 @@ find_window
 expect_size "1280 1024" "the game after the hand-over"
 stop
 step "the game read the settings and opened fullscreen"
+
+# ---- One application to the desktop, and the window's place across the hand-over and back -------------
+rm -f "$settings"
+desktop_class="$(sed -n 's/^StartupWMClass=//p' "$here/../../assets/desktop/korvanthelm.desktop")"
+[ -n "$desktop_class" ] || fail "the desktop entry names no StartupWMClass"
+expect_class() {
+    local class
+    class="$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = //p')"
+    [ "$class" = "\"$desktop_class\", \"$desktop_class\"" ] ||
+        fail "$1's window class is $class, not the desktop entry's $desktop_class"
+}
+# The window's inside, on the screen: "x y".
+place() { xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
+expect_place() {
+    for _ in $(seq 30); do
+        [ "$(place)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "$2: the window is at $(place), not at $1 where it was moved"
+}
+launch skip
+find_window
+wait_line "kor: main menu at"
+expect_class START
+centred="$(place)"
+xdotool windowmove "$window" 40 30
+for _ in $(seq 30); do
+    [ "$(place)" != "$centred" ] && break
+    sleep 0.1
+done
+moved="$(place)"
+[ "$moved" != "$centred" ] || fail "the window did not move from $centred"
+keys s
+wait_line "kor: target briefing at"
+sleep 1
+keys space
+wait_line "kor: stand-in game at"
+find_window
+expect_class KOR.EXE
+expect_place "$moved" "the game after the hand-over"
+keys Escape
+wait_activity "main menu" 1
+find_window
+expect_class "START after the game"
+expect_place "$moved" "START after the game"
+stop
+grep -q "^position = " "$settings" || fail "the settings file does not keep the window's place"
+step "START and the game are one application ($desktop_class) and the window stayed at $moved across the hand-over and back"
 
 # ---- A damaged settings file, smooth scaling --------------------------------------------------------------
 printf 'scaling = smooth\nfullscreen = maybe\njust words\ncolour = red\n' >"$settings"
