@@ -71,7 +71,12 @@ void restoreSignalHandlers() {
     waits.signalsInstalled = false;
 }
 
+// Takes a signal that arrived, or the display's loss, as an orderly end.
 void takeSignals() {
+    if (videoDisplayLost() && !orderlyEndRequested()) {
+        requestOrderlyEndForLostDisplay();
+        inputDelivered = true;
+    }
     if (signalRaised == 0) return;
     signalRaised = 0;
     orderlyEnd();
@@ -81,6 +86,20 @@ void takeSignals() {
 void waitForInput(int64_t timeUs) {
     timeUs = std::max<int64_t>(timeUs, 0);
     int timeoutMs = static_cast<int>((timeUs + 999) / 1000);
+    if (int socket = x11ConnectionSocket(); windowOpen() && socket >= 0 && !gamePortAnyStick()) {
+        // Under X11 the wait is on the connection's socket, after every event already there was taken. SDL's
+        // own wait would do the same, but it also lets events that arrive meanwhile wake it through a second
+        // connection of its own, which the program could not keep from ending the process were the server
+        // to go away; and it sleeps in whole milliseconds, where this meets a frame start within tens of
+        // microseconds. A signal ends the sleep early.
+        inputPumpEvents(nullptr);
+        if (timeUs == 0 || inputDelivered || videoDisplayLost()) return;
+        pollfd connection{socket, POLLIN, 0};
+        timespec rest{static_cast<time_t>(timeUs / 1'000'000), static_cast<long>(timeUs % 1'000'000 * 1000)};
+        ppoll(&connection, 1, &rest, nullptr);
+        if (!videoDisplayLost()) inputPumpEvents(nullptr);
+        return;
+    }
     if (windowOpen()) {
         // SDL sleeps in whole milliseconds. Those are slept waiting for events; a rest under a millisecond
         // is slept after one look at the events, so that a frame start is met within tens of microseconds
@@ -232,6 +251,9 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
             }
             waits.nextFrameCheckUs = displayNextFrameStartUs(now);
             frameLooked = true;
+            // A present takes time (the first one, with the sticks' start, several milliseconds): the sleep
+            // below is measured from now, not from before it.
+            now = sdlNowUs();
         }
         videoPresentTextIfChanged();
         videoEndNoticeIfDue(now);

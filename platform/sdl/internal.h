@@ -43,6 +43,9 @@ bool videoOpenGraphics();
 void videoCloseGraphics();
 // Closes the window and SDL itself (before an exec and at the end).
 void videoShutDown();
+// True once the display went away (the X server ended): the window is forgotten, no SDL video call is
+// made again, and the program is to end in order.
+bool videoDisplayLost();
 // Repaints the window from what it shows (after exposure or a size change).
 void videoRedraw();
 // True when the frame buffer or the DAC differs from what was shown last, or a present is forced.
@@ -94,8 +97,19 @@ void inputPumpEvents(const SDL_Event* first);
 // ---- x11.cpp -----------------------------------------------------------------------------------------
 
 // X protocol errors (a request naming a window already gone) are reported on standard error instead of
-// ending the program, as Xlib's own handler would. Called before SDL opens its X connections.
+// ending the program, as Xlib's own handler would; a lost connection is noted (x11ConnectionLost) rather
+// than ending the process, once x11WatchConnection has seen SDL's connection. Called before SDL opens its X
+// connections.
 void x11ReportErrors();
+// Takes SDL's X connection from its window (the first one made): a loss of it no longer ends the process,
+// and its socket is what the wait loop sleeps on. Nothing for a window of another driver.
+void x11WatchConnection(SDL_Window* window);
+// Before SDL closes its connection.
+void x11ForgetConnection();
+// True once the connection to the X server broke: from then on nothing may call into Xlib (or SDL's video).
+bool x11ConnectionLost();
+// The socket of SDL's X connection, -1 when none is watched (another driver) or it is lost.
+int x11ConnectionSocket();
 // Around SDL's video start-up: Xlib keeps the parsed compose table in a cache folder of the program's
 // (unless the player named one), and the environment is as it was afterwards.
 void x11UseComposeCache();

@@ -29,6 +29,7 @@ namespace {
 struct VideoState {
     bool tried = false; // SDL video was brought up (or failed to come up) once
     bool up = false;
+    bool lost = false; // the display went away: the window is forgotten and nothing calls SDL's video again
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frameTexture = nullptr; // screenWidth x screenHeight
@@ -114,6 +115,22 @@ bool wantAccelerated() {
     return gpuPresent();
 }
 
+// True once the display is gone (the X connection broke). The first time, the window, its renderer and
+// textures are forgotten, never destroyed (that would call into Xlib on the broken connection), and video
+// counts as down: the console and the closing lines go to the terminal or standard output.
+bool displayGone() {
+    if (video.lost) return true;
+    if (!x11ConnectionLost()) return false;
+    video.lost = true;
+    video.up = false;
+    video.window = nullptr;
+    video.renderer = nullptr;
+    video.frameTexture = video.textTexture = video.prescaled = video.noticeTexture = nullptr;
+    video.noticeEndUs = -1;
+    video.shows = Shows::nothing;
+    return true;
+}
+
 // Where an ordinary window (not fullscreen or maximised) is, for the settings: the next program of the
 // chain, and the next start, open it there. SDL gives the place of the window's inside; a window manager
 // that frames it places the frame's top left where a new window asks to be (the usual north-west gravity),
@@ -159,6 +176,7 @@ void placeFor(int width, int height, int* x, int* y) {
 }
 
 void destroyWindow() {
+    if (displayGone()) return;
     if (video.window != nullptr) rememberPlace();
     if (video.noticeTexture != nullptr) SDL_DestroyTexture(video.noticeTexture);
     video.noticeTexture = nullptr;
@@ -274,7 +292,7 @@ SDL_Rect currentPictureRect(int width, int height) {
 }
 
 void drawWindow() {
-    if (video.renderer == nullptr) return;
+    if (displayGone() || video.renderer == nullptr) return;
     bool text = video.shows == Shows::text;
     SDL_Texture* texture = video.shows == Shows::graphics ? video.frameTexture
                            : text                         ? video.textTexture
@@ -334,6 +352,7 @@ void showNotice(const char* text) {
 }
 
 bool ensureWindow() {
+    if (displayGone()) return false;
     if (video.window != nullptr) return true;
     if (!videoEnsure()) return false;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (video.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -346,6 +365,7 @@ bool ensureWindow() {
         std::fprintf(stderr, "kor: no window: %s\n", SDL_GetError());
         return false;
     }
+    x11WatchConnection(video.window);
     SDL_SetWindowMinimumSize(video.window, 320, 240);
     video.renderer = nullptr;
     if (wantAccelerated()) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
@@ -381,6 +401,7 @@ bool ensureWindow() {
 }
 
 void presentText() {
+    if (displayGone()) return;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(video.textTexture, nullptr, &pixels, &pitch) == 0) {
@@ -506,8 +527,18 @@ void videoCloseGraphics() {
 void videoShutDown() {
     destroyWindow();
     gamePortCloseAll();
-    if (video.tried) SDL_Quit();
+    // After a lost display SDL is left as it is: its shutdown would call into Xlib on the broken
+    // connection. The process is ending then.
+    if (displayGone()) return;
+    if (video.tried) {
+        x11ForgetConnection();
+        SDL_Quit();
+    }
     video.tried = video.up = false;
+}
+
+bool videoDisplayLost() {
+    return displayGone();
 }
 
 void videoRedraw() {
@@ -522,6 +553,7 @@ bool videoFramePending() {
 
 // Turns the palette indices into colours through the DAC, as the VGA does while it scans the picture out.
 void videoPresentFrame() {
+    if (displayGone()) return;
     std::memcpy(video.shownFrame, videoMemory(), screenBytes);
     std::memcpy(video.shownDac, displayDac(), sizeof video.shownDac);
     video.presentForced = false;
@@ -597,6 +629,7 @@ void videoToggleFullscreen() {
         std::fprintf(stderr, "kor: cannot change fullscreen: %s\n", SDL_GetError());
         return;
     }
+    if (displayGone()) return;
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
     video.settings.fullscreen = on;
     saveWindowSettings(video.settings);
@@ -606,6 +639,7 @@ void videoToggleFullscreen() {
 void videoWindowResized() {
     if (video.window == nullptr) return;
     drawWindow();
+    if (video.window == nullptr) return; // the display went away while it was drawn
     if ((SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
     int width = 0;
     int height = 0;
@@ -618,7 +652,9 @@ void videoWindowResized() {
 }
 
 void videoMouseMoved(int x, int y) {
-    if (video.window == nullptr || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0) return;
+    if (displayGone() || video.window == nullptr ||
+        (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0)
+        return;
     // In fullscreen the pointer hides over the picture and shows over the borders.
     int width = 0;
     int height = 0;
