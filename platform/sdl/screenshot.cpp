@@ -54,7 +54,11 @@ SavedScreenshot saveScreenshot(const std::string& folder, const std::string& sta
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     for (int n = 1; n <= mostNames; ++n) {
-        std::string stem = folder + "/korvanthelm-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        std::string stem = folder + "/korvanthelm-" + stamp;
+        if (n > 1) {
+            stem += '-';
+            stem += std::to_string(n);
+        }
         std::string path = stem + ".png";
         int fd = createNew(path);
         if (fd < 0 && errno == EEXIST) continue;
