@@ -92,12 +92,15 @@ void waitForInput(int64_t timeUs) {
         // connection of its own, which the program could not keep from ending the process were the server
         // to go away; and it sleeps in whole milliseconds, where this meets a frame start within tens of
         // microseconds. A signal ends the sleep early.
+        // The sleep ends when it was to end: taking the events can take a while (the sticks' first look).
+        const int64_t endUs = sdlNowUs() + timeUs;
         inputPumpEvents(nullptr);
-        if (timeUs == 0 || inputDelivered || videoDisplayLost()) return;
+        int64_t restUs = endUs - sdlNowUs();
+        if (restUs <= 0 || inputDelivered || videoDisplayLost()) return;
         pollfd connection{socket, POLLIN, 0};
-        timespec rest{static_cast<time_t>(timeUs / 1'000'000), static_cast<long>(timeUs % 1'000'000 * 1000)};
-        ppoll(&connection, 1, &rest, nullptr);
-        if (!videoDisplayLost()) inputPumpEvents(nullptr);
+        timespec rest{static_cast<time_t>(restUs / 1'000'000), static_cast<long>(restUs % 1'000'000 * 1000)};
+        // Events are taken when they came; a sleep that ran out returns at once.
+        if (ppoll(&connection, 1, &rest, nullptr) > 0 && !videoDisplayLost()) inputPumpEvents(nullptr);
         return;
     }
     if (windowOpen()) {
