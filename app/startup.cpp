@@ -39,12 +39,16 @@ void runMainLoop() {
     } while (command != quitLetter);
 }
 
+void printClosingLines() {
+    printOut("%s\n", CreditNotice);
+    printOut("\nType START SKIP to skip scrolling title screen.\n");
+}
+
 void exitSequence() {
     fadeOut();
     closegraph();
     dosCloseAll();
-    printOut("%s\n", CreditNotice);
-    printOut("\nType START SKIP to skip scrolling title screen.\n");
+    printClosingLines();
 }
 
 } // namespace
@@ -119,6 +123,9 @@ void frontEndMain(int argc, char** argv) {
         startUp(options);
     } catch (const OrderlyEnd&) {
         reportUnsavedScore();
+        // The display went away under the program: what was on show is gone, so standard output says that
+        // the program ended, as after quitting. An end the player asked for says nothing.
+        if (orderlyEndForLostDisplay()) printClosingLines();
         throw;
     }
 }

@@ -15,8 +15,13 @@ struct ProgramExit {
 // (without waiting for anything) and rethrows; platformRun then closes graphics and every file.
 struct OrderlyEnd {};
 
-// Exit status of a program that was ended in order (window closed, Ctrl-C, SIGTERM, SIGHUP).
+// Exit status of a program that was ended in order (window closed, Ctrl-C, SIGTERM, SIGHUP, the display
+// lost).
 constexpr int orderlyEndStatus = 0;
+
+// True while the orderly end under way was caused by the display being lost (the X server went away)
+// rather than asked for by the player: the front-end then prints its closing lines as after quitting.
+bool orderlyEndForLostDisplay();
 
 using ProgramBody = void (*)(int argc, char** argv);
 

@@ -33,6 +33,10 @@ const uint8_t* machineFrame();
 bool orderlyEndRequested();
 // Asks for an orderly end, as closing the window does.
 void requestOrderlyEnd();
+// Asks for the same end because the display was lost: the window went without the player asking, so the
+// front-end also says its closing lines, as after quitting (see orderlyEndForLostDisplay in run.h). An end
+// already asked for stays as it was.
+void requestOrderlyEndForLostDisplay();
 // Forgets a requested orderly end (the simulator between runs).
 void clearOrderlyEnd();
 // Runs body, turning ProgramExit and OrderlyEnd into the exit status; closes graphics and every file

@@ -11,7 +11,8 @@
 
 namespace {
 volatile std::sig_atomic_t orderlyEnd = 0;
-}
+bool forLostDisplay = false;
+} // namespace
 
 bool orderlyEndRequested() {
     return orderlyEnd != 0;
@@ -19,8 +20,16 @@ bool orderlyEndRequested() {
 void requestOrderlyEnd() {
     orderlyEnd = 1;
 }
+void requestOrderlyEndForLostDisplay() {
+    if (orderlyEnd == 0) forLostDisplay = true;
+    orderlyEnd = 1;
+}
+bool orderlyEndForLostDisplay() {
+    return orderlyEnd != 0 && forLostDisplay;
+}
 void clearOrderlyEnd() {
     orderlyEnd = 0;
+    forLostDisplay = false;
 }
 
 int runProgramBody(int argc, char** argv, ProgramBody body) {

@@ -71,7 +71,12 @@ void restoreSignalHandlers() {
     waits.signalsInstalled = false;
 }
 
+// Takes a signal that arrived, or the display's loss, as an orderly end.
 void takeSignals() {
+    if (videoDisplayLost() && !orderlyEndRequested()) {
+        requestOrderlyEndForLostDisplay();
+        inputDelivered = true;
+    }
     if (signalRaised == 0) return;
     signalRaised = 0;
     orderlyEnd();
@@ -81,6 +86,23 @@ void takeSignals() {
 void waitForInput(int64_t timeUs) {
     timeUs = std::max<int64_t>(timeUs, 0);
     int timeoutMs = static_cast<int>((timeUs + 999) / 1000);
+    if (int socket = x11ConnectionSocket(); windowOpen() && socket >= 0 && !gamePortAnyStick()) {
+        // Under X11 the wait is on the connection's socket, after every event already there was taken. SDL's
+        // own wait would do the same, but it also lets events that arrive meanwhile wake it through a second
+        // connection of its own, which the program could not keep from ending the process were the server
+        // to go away; and it sleeps in whole milliseconds, where this meets a frame start within tens of
+        // microseconds. A signal ends the sleep early.
+        // The sleep ends when it was to end: taking the events can take a while (the sticks' first look).
+        const int64_t endUs = sdlNowUs() + timeUs;
+        inputPumpEvents(nullptr);
+        int64_t restUs = endUs - sdlNowUs();
+        if (restUs <= 0 || inputDelivered || videoDisplayLost()) return;
+        pollfd connection{socket, POLLIN, 0};
+        timespec rest{static_cast<time_t>(restUs / 1'000'000), static_cast<long>(restUs % 1'000'000 * 1000)};
+        // Events are taken when they came; a sleep that ran out returns at once.
+        if (ppoll(&connection, 1, &rest, nullptr) > 0 && !videoDisplayLost()) inputPumpEvents(nullptr);
+        return;
+    }
     if (windowOpen()) {
         // SDL sleeps in whole milliseconds. Those are slept waiting for events; a rest under a millisecond
         // is slept after one look at the events, so that a frame start is met within tens of microseconds
@@ -239,8 +261,12 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
             }
             waits.nextFrameCheckUs = displayNextFrameStartUs(now);
             frameLooked = true;
+            // A present takes time (the first one, with the sticks' start, several milliseconds): the sleep
+            // below is measured from now, not from before it.
+            now = sdlNowUs();
         }
         videoPresentTextIfChanged();
+        videoEndNoticeIfDue(now);
         if (orderlyEndRequested()) return;
         if (takesInput && inputDelivered) return;
         if (kind == WaitKind::peek || (now >= deadlineUs && takesInput && !inputLooked)) {
@@ -258,6 +284,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         int64_t until = std::min(deadlineUs, now + longestSleepUs);
         if (graphics && !frameLooked && framePending) until = std::min(until, waits.nextFrameCheckUs);
         if (windowShows() == Shows::text) until = std::min(until, videoNextTextChangeUs(now));
+        if (videoNoticeEndUs() >= 0) until = std::min(until, videoNoticeEndUs());
         waitForInput(until - now);
         inputLooked = true;
     }

@@ -44,6 +44,9 @@ bool videoOpenGraphics();
 void videoCloseGraphics();
 // Closes the window and SDL itself (before an exec and at the end).
 void videoShutDown();
+// True once the display went away (the X server ended): the window is forgotten, no SDL video call is
+// made again, and the program is to end in order.
+bool videoDisplayLost();
 // Repaints the window from what it shows (after exposure or a size change).
 void videoRedraw();
 // True when the frame buffer or the DAC differs from what was shown last, or a present is forced.
@@ -67,8 +70,12 @@ void videoToggleFullscreen();
 void videoWindowResized();
 // The pointer moved to (x, y) in the window.
 void videoMouseMoved(int x, int y);
-// Saves the picture on show as a PNG and says where on standard error.
+// Saves the picture on show as a PNG, says where on standard error and shows a short notice over the
+// picture (never in the frame buffer).
 void videoScreenshot();
+// When the notice on show is to go (-1: none); taking it away once that time has come.
+int64_t videoNoticeEndUs();
+void videoEndNoticeIfDue(int64_t nowUs);
 bool videoAccelerated();
 // Frames of the frame buffer shown so far.
 int64_t videoFramesPresented();
@@ -76,8 +83,10 @@ int64_t videoFramesPresented();
 void videoOutputSize(int* width, int* height);
 const WindowSettings& videoSettings();
 // Where the picture goes in a width x height window for a source picture shown at 4:3. In integer mode,
-// when the 4:3 shape in whole multiples does not fit, fallback says what is shown instead.
-enum class IntegerFallback { squarePixels, nearestShape };
+// when the 4:3 shape in whole multiples does not fit, fallback says what is shown instead: wholeRows,
+// every source row the same whole number of rows high (as many as fit) and the width nearest 4:3 for that
+// height; nearestShape, whole multiples on each axis, the shape nearest 4:3.
+enum class IntegerFallback { wholeRows, nearestShape };
 SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height,
                      IntegerFallback fallback);
 
@@ -91,8 +100,19 @@ void inputPumpEvents(const SDL_Event* first);
 // ---- x11.cpp -----------------------------------------------------------------------------------------
 
 // X protocol errors (a request naming a window already gone) are reported on standard error instead of
-// ending the program, as Xlib's own handler would. Called before SDL opens its X connections.
+// ending the program, as Xlib's own handler would; a lost connection is noted (x11ConnectionLost) rather
+// than ending the process, once x11WatchConnection has seen SDL's connection. Called before SDL opens its X
+// connections.
 void x11ReportErrors();
+// Takes SDL's X connection from its window (the first one made): a loss of it no longer ends the process,
+// and its socket is what the wait loop sleeps on. Nothing for a window of another driver.
+void x11WatchConnection(SDL_Window* window);
+// Before SDL closes its connection.
+void x11ForgetConnection();
+// True once the connection to the X server broke: from then on nothing may call into Xlib (or SDL's video).
+bool x11ConnectionLost();
+// The socket of SDL's X connection, -1 when none is watched (another driver) or it is lost.
+int x11ConnectionSocket();
 // Around SDL's video start-up: Xlib keeps the parsed compose table in a cache folder of the program's
 // (unless the player named one), and the environment is as it was afterwards.
 void x11UseComposeCache();

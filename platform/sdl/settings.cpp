@@ -69,6 +69,25 @@ bool parseSize(const std::string& value, int* width, int* height) {
     return true;
 }
 
+// "centred", or the window's top left as "X,Y" (negative on a screen left of or above the first).
+bool parsePosition(const std::string& value, WindowSettings* settings) {
+    std::string v = lower(value);
+    if (v == "centred" || v == "centered") {
+        settings->windowPlaced = false;
+        return true;
+    }
+    int x = 0;
+    int y = 0;
+    char comma = 0;
+    char rest = 0;
+    if (std::sscanf(value.c_str(), "%d %c %d %c", &x, &comma, &y, &rest) != 3 || comma != ',') return false;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return false;
+    settings->windowPlaced = true;
+    settings->windowX = x;
+    settings->windowY = y;
+    return true;
+}
+
 struct SettingRow {
     const char* key;
     const char* comment;
@@ -88,6 +107,11 @@ const SettingRow settingRows[] = {
      [](const WindowSettings& s) {
          return std::to_string(s.windowWidth) + "x" + std::to_string(s.windowHeight);
      }},
+    {"position", "where the window opens: centred, or X,Y (where it was when it last closed)", parsePosition,
+     [](const WindowSettings& s) {
+         return s.windowPlaced ? std::to_string(s.windowX) + "," + std::to_string(s.windowY)
+                               : std::string("centred");
+     }},
     {"renderer", "auto, software or accelerated",
      [](const std::string& v, WindowSettings* s) { return parseName(v, rendererNames, &s->renderer); },
      [](const WindowSettings& s) { return std::string(rendererNames[static_cast<int>(s.renderer)]); }},
@@ -103,6 +127,9 @@ const SettingRow settingRows[] = {
          return true;
      },
      [](const WindowSettings& s) { return s.screenshotFolder; }},
+    {"screenshot-upscale", "on: each screenshot also as 1600x1200 (every pixel 5x6), 4:3 in any viewer",
+     [](const std::string& v, WindowSettings* s) { return parseOnOff(v, &s->screenshotUpscaled); },
+     [](const WindowSettings& s) { return std::string(s.screenshotUpscaled ? "on" : "off"); }},
     {"record", "off, auto (keep the last sessions) or a file to record every session into (docs/replay.md)",
      [](const std::string& v, WindowSettings* s) {
          s->record = lower(v) == "off" ? "" : v;
@@ -206,7 +233,7 @@ WindowSettings parseWindowSettings(const std::string& text, std::vector<std::str
 
 std::string formatWindowSettings(const WindowSettings& settings) {
     std::string text =
-        "# KORVANTHELM window settings, rewritten when fullscreen is toggled or the window resized.\n";
+        "# KORVANTHELM window settings, rewritten when fullscreen is toggled, the window resized or moved.\n";
     for (const SettingRow& row : settingRows)
         text += "# " + std::string(row.key) + ": " + row.comment + "\n" + row.key + " = " +
                 row.format(settings) + "\n";
@@ -217,8 +244,49 @@ std::string windowSettingsPath() {
     return environmentFolder("XDG_CONFIG_HOME", ".config") + "/korvanthelm/window.conf";
 }
 
+std::string picturesFolderFromUserDirs(const std::string& text, const std::string& home) {
+    std::string folder;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string content = trim(line);
+        const std::string key = "XDG_PICTURES_DIR=";
+        if (content.rfind(key, 0) != 0) continue;
+        std::string value = trim(content.substr(key.size()));
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+        value = value.substr(1, value.size() - 2);
+        // The file's own two forms: "$HOME/..." or an absolute path; a later line wins.
+        if (value == "$HOME" || value.rfind("$HOME/", 0) == 0) {
+            folder = home + value.substr(5);
+        } else if (!value.empty() && value[0] == '/') {
+            folder = value;
+        }
+    }
+    // A pictures folder set to the home folder itself means that the user has none.
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string bareHome = home;
+    while (bareHome.size() > 1 && bareHome.back() == '/')
+        bareHome.pop_back();
+    return folder == bareHome ? "" : folder;
+}
+
 std::string defaultScreenshotFolder() {
-    return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm/screenshots";
+    // The user's pictures folder: XDG_PICTURES_DIR from the environment, else from user-dirs.dirs.
+    std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    std::string pictures;
+    if (const char* variable = std::getenv("XDG_PICTURES_DIR"); variable != nullptr && variable[0] == '/') {
+        pictures = picturesFolderFromUserDirs("XDG_PICTURES_DIR=\"" + std::string(variable) + "\"", home);
+    } else if (!home.empty()) {
+        std::ifstream file(environmentFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+        std::ostringstream text;
+        text << file.rdbuf();
+        pictures = picturesFolderFromUserDirs(text.str(), home);
+    }
+    if (!pictures.empty()) return pictures + "/korvanthelm";
+    // Without one, a data folder of the program's own: never inside the per-user game folder
+    // ($XDG_DATA_HOME/korvanthelm), which holds only what the launcher lays out.
+    return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm-screenshots";
 }
 
 std::string composeCacheFolder() {

@@ -28,12 +28,18 @@ struct WindowSettings {
     Scaling scaling = Scaling::aspect;
     int windowWidth = 960;
     int windowHeight = 720;
+    // Where the window was when it last closed (its top left on the desktop), so that the next program of
+    // the chain, and the next start, open it there; unset: centred.
+    bool windowPlaced = false;
+    int windowX = 0;
+    int windowY = 0;
     RendererChoice renderer = RendererChoice::automatic;
     Shortcut fullscreenKey = {shortcutAlt, SDL_SCANCODE_RETURN};
     Shortcut screenshotKey = {shortcutCtrl, SDL_SCANCODE_F5};
-    std::string screenshotFolder; // empty: $XDG_DATA_HOME/korvanthelm/screenshots
-    std::string record;           // off (or empty), auto, or a file: as KOR_RECORD, which wins when set
-    PadMap pad = defaultPadMap(); // what a game controller's buttons type
+    std::string screenshotFolder;    // empty: defaultScreenshotFolder()
+    bool screenshotUpscaled = false; // also a 1600x1200 picture, each pixel 5x6
+    std::string record;              // off (or empty), auto, or a file: as KOR_RECORD, which wins when set
+    PadMap pad = defaultPadMap();    // what a game controller's buttons type
 };
 
 // Reads settings text; each line that is not used adds one warning (with its line number) to warnings.
@@ -46,9 +52,16 @@ std::string formatShortcut(const Shortcut& shortcut);
 SDL_Scancode parseKeyName(const std::string& text);
 std::string formatKeyName(SDL_Scancode key);
 
-// The file's place, and where screenshots go by default.
+// The file's place.
 std::string windowSettingsPath();
+// Where screenshots go unless the settings name a folder: "korvanthelm" in the user's pictures folder
+// (XDG_PICTURES_DIR from the environment, else from $XDG_CONFIG_HOME/user-dirs.dirs), else
+// $XDG_DATA_HOME/korvanthelm-screenshots (~/.local/share/...). Never inside a game folder.
 std::string defaultScreenshotFolder();
+// The pictures folder that user-dirs.dirs text names (XDG_PICTURES_DIR="$HOME/..." or an absolute path),
+// with home for $HOME; empty when it names none, or only the home folder itself (a pictures folder the
+// user turned off).
+std::string picturesFolderFromUserDirs(const std::string& text, const std::string& home);
 // Where Xlib keeps the parsed compose table for the window ($XDG_CACHE_HOME/korvanthelm/compose).
 std::string composeCacheFolder();
 // Reads the file (a missing file gives the defaults silently) and writes the warnings to standard error.

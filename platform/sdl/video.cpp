@@ -5,7 +5,9 @@
 #include "platform/common/framepng.h"
 #include "platform/common/textscreen.h"
 #include "platform/display.h"
+#include "platform/graphics.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
 
 #include <algorithm>
@@ -15,16 +17,19 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 struct VideoState {
     bool tried = false; // SDL video was brought up (or failed to come up) once
     bool up = false;
+    bool lost = false; // the display went away: the window is forgotten and nothing calls SDL's video again
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frameTexture = nullptr; // screenWidth x screenHeight
@@ -32,6 +37,12 @@ struct VideoState {
     SDL_Texture* prescaled = nullptr;    // smooth scaling: the picture at whole multiples, then filtered
     int prescaledWidth = 0;
     int prescaledHeight = 0;
+    // A short notice over the picture (a screenshot was saved), drawn by the presentation only: it is never
+    // in the frame buffer, so neither the program, a recording nor a screenshot sees it.
+    SDL_Texture* noticeTexture = nullptr;
+    int noticeWidth = 0;
+    int noticeHeight = 0;
+    int64_t noticeEndUs = -1; // -1: no notice on show
     bool settingsLoaded = false;
     WindowSettings settings;
     bool accelerated = false; // the renderer in use
@@ -53,6 +64,17 @@ struct VideoState {
 };
 
 VideoState video;
+
+// The application's name to the desktop: the X11 window class and the Wayland app id, as the desktop
+// entry (korvanthelm.desktop) gives it in StartupWMClass. SDL reads them from these variables as it starts.
+constexpr const char* applicationId = "korvanthelm";
+constexpr const char* windowClassVariables[] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+
+// How long a notice stays over the picture.
+constexpr int64_t noticeShownUs = 2'000'000;
+// The notice's margin around its text, and its distance from the picture's edges, in the picture's pixels.
+constexpr int noticePadding = 3;
+constexpr int noticeInset = 4;
 
 // Text written within this long of the last text shown waits for the next wait to be shown.
 constexpr int64_t textPresentSpacingUs = 14'000;
@@ -93,7 +115,72 @@ bool wantAccelerated() {
     return gpuPresent();
 }
 
+// True once the display is gone (the X connection broke). The first time, the window, its renderer and
+// textures are forgotten, never destroyed (that would call into Xlib on the broken connection), and video
+// counts as down: the console and the closing lines go to the terminal or standard output.
+bool displayGone() {
+    if (video.lost) return true;
+    if (!x11ConnectionLost()) return false;
+    video.lost = true;
+    video.up = false;
+    video.window = nullptr;
+    video.renderer = nullptr;
+    video.frameTexture = video.textTexture = video.prescaled = video.noticeTexture = nullptr;
+    video.noticeEndUs = -1;
+    video.shows = Shows::nothing;
+    return true;
+}
+
+// Where an ordinary window (not fullscreen or maximised) is, for the settings: the next program of the
+// chain, and the next start, open it there. SDL gives the place of the window's inside; a window manager
+// that frames it places the frame's top left where a new window asks to be (the usual north-west gravity),
+// so the place kept is the frame's. Wayland lets no program place its window.
+void rememberPlace() {
+    if ((SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(video.window, &x, &y);
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(video.window, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+    }
+    if (video.settings.windowPlaced && x == video.settings.windowX && y == video.settings.windowY) return;
+    video.settings.windowPlaced = true;
+    video.settings.windowX = x;
+    video.settings.windowY = y;
+    saveWindowSettings(video.settings);
+}
+
+// Where a new window goes: its remembered place when its top left is still on a screen, else centred.
+void placeFor(int width, int height, int* x, int* y) {
+    *x = *y = SDL_WINDOWPOS_CENTERED;
+    // Fullscreen too: the screen it fills is the one its place is on, and it returns there when it leaves.
+    if (!video.settings.windowPlaced) return;
+    // A corner of the window large enough to take hold of it.
+    SDL_Rect corner{video.settings.windowX, video.settings.windowY, std::min(width, 64),
+                    std::min(height, 64)};
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        SDL_Rect within{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_IntersectRect(&corner, &bounds, &within) &&
+            within.w == corner.w && within.h == corner.h) {
+            *x = video.settings.windowX;
+            *y = video.settings.windowY;
+            return;
+        }
+    }
+}
+
 void destroyWindow() {
+    if (displayGone()) return;
+    if (video.window != nullptr) rememberPlace();
+    if (video.noticeTexture != nullptr) SDL_DestroyTexture(video.noticeTexture);
+    video.noticeTexture = nullptr;
+    video.noticeEndUs = -1;
     if (video.prescaled != nullptr) SDL_DestroyTexture(video.prescaled);
     video.prescaled = nullptr;
     video.prescaledWidth = video.prescaledHeight = 0;
@@ -142,12 +229,17 @@ SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int wid
     if (times >= 1) return centred(width, height, sourceWidth * across * times, sourceHeight * down * times);
     int mostAcross = width / sourceWidth;
     int mostDown = height / sourceHeight;
-    if (mostAcross < 1 || mostDown < 1) return aspectRect(width, height);
-    // Too small for that: square pixels, as large as fits.
-    if (fallback == IntegerFallback::squarePixels) {
-        int square = std::min(mostAcross, mostDown);
-        return centred(width, height, sourceWidth * square, sourceHeight * square);
+    if (fallback == IntegerFallback::wholeRows) {
+        // Too small for that: every row the same whole number of rows high, as many as fit, and the width
+        // nearest 4:3 for that height (the columns then differ by one pixel at most).
+        for (int d = mostDown; d >= 1; --d) {
+            int h = sourceHeight * d;
+            int w = (8 * h + 3) / 6; // 4h/3 rounded to the nearest
+            if (w <= width) return centred(width, height, w, h);
+        }
+        return aspectRect(width, height);
     }
+    if (mostAcross < 1 || mostDown < 1) return aspectRect(width, height);
     // Or whole multiples on each axis, the shape nearest 4:3 (the larger picture among equals).
     int bestAcross = 1;
     int bestDown = 1;
@@ -192,15 +284,15 @@ SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeigh
 // Where the picture on show goes in a window (or screen) of width x height.
 SDL_Rect currentPictureRect(int width, int height) {
     bool text = video.shows == Shows::text;
-    // The graphics picture falls back to square pixels; the text screen, whose cells were never square,
-    // to the whole multiples nearest its 4:3 shape.
+    // The graphics picture falls back to whole rows at 4:3; the text screen, whose cells were never
+    // square, to the whole multiples nearest its 4:3 shape.
     return pictureRect(video.settings.scaling, text ? textPixelWidth : screenWidth,
                        text ? textPixelHeight : screenHeight, width, height,
-                       text ? IntegerFallback::nearestShape : IntegerFallback::squarePixels);
+                       text ? IntegerFallback::nearestShape : IntegerFallback::wholeRows);
 }
 
 void drawWindow() {
-    if (video.renderer == nullptr) return;
+    if (displayGone() || video.renderer == nullptr) return;
     bool text = video.shows == Shows::text;
     SDL_Texture* texture = video.shows == Shows::graphics ? video.frameTexture
                            : text                         ? video.textTexture
@@ -220,19 +312,60 @@ void drawWindow() {
                                     text ? textPixelHeight : screenHeight, rect);
         SDL_RenderCopy(video.renderer, texture, nullptr, &rect);
     }
+    if (video.noticeEndUs >= 0 && video.noticeTexture != nullptr && !text) {
+        // In the picture's own pixel size, at its bottom left.
+        int scale = std::max(1, rect.h / screenHeight);
+        SDL_Rect notice{rect.x + noticeInset * scale,
+                        rect.y + rect.h - (noticeInset + video.noticeHeight) * scale,
+                        video.noticeWidth * scale, video.noticeHeight * scale};
+        SDL_RenderCopy(video.renderer, video.noticeTexture, nullptr, &notice);
+    }
     SDL_RenderPresent(video.renderer);
 }
 
+// Puts text (8x8 characters, white on black) over the picture for a moment, and shows it at once.
+void showNotice(const char* text) {
+    if (video.renderer == nullptr) return;
+    int length = static_cast<int>(std::strlen(text));
+    int width = 8 * length + 2 * noticePadding;
+    int height = 8 + 2 * noticePadding;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF000000u);
+    for (int i = 0; i < length; ++i) {
+        const uint8_t* glyph = FontGlyphs[static_cast<unsigned char>(text[i])];
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                if (glyph[row] & (0x80 >> column))
+                    pixels[static_cast<size_t>(noticePadding + row) * width + noticePadding + 8 * i +
+                           column] = 0xFFFFFFFFu;
+    }
+    if (video.noticeTexture != nullptr) SDL_DestroyTexture(video.noticeTexture);
+    video.noticeTexture =
+        SDL_CreateTexture(video.renderer, video.textureFormat, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (video.noticeTexture == nullptr) return;
+    SDL_SetTextureScaleMode(video.noticeTexture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(video.noticeTexture, SDL_BLENDMODE_NONE);
+    SDL_UpdateTexture(video.noticeTexture, nullptr, pixels.data(), width * 4);
+    video.noticeWidth = width;
+    video.noticeHeight = height;
+    video.noticeEndUs = sdlNowUs() + noticeShownUs;
+    drawWindow();
+}
+
 bool ensureWindow() {
+    if (displayGone()) return false;
     if (video.window != nullptr) return true;
     if (!videoEnsure()) return false;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (video.settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    video.window = SDL_CreateWindow("KORVANTHELM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    video.settings.windowWidth, video.settings.windowHeight, flags);
+    int x = 0;
+    int y = 0;
+    placeFor(video.settings.windowWidth, video.settings.windowHeight, &x, &y);
+    video.window =
+        SDL_CreateWindow("KORVANTHELM", x, y, video.settings.windowWidth, video.settings.windowHeight, flags);
     if (video.window == nullptr) {
         std::fprintf(stderr, "kor: no window: %s\n", SDL_GetError());
         return false;
     }
+    x11WatchConnection(video.window);
     SDL_SetWindowMinimumSize(video.window, 320, 240);
     video.renderer = nullptr;
     if (wantAccelerated()) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
@@ -268,6 +401,7 @@ bool ensureWindow() {
 }
 
 void presentText() {
+    if (displayGone()) return;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(video.textTexture, nullptr, &pixels, &pitch) == 0) {
@@ -333,6 +467,12 @@ bool videoEnsure() {
         x11ReportErrors();
         x11UseComposeCache();
     }
+    // START and the game show the desktop one application, the one its desktop entry names
+    // (StartupWMClass): SDL would name each window's class after its program. A class the player set wins.
+    bool classSet[std::size(windowClassVariables)] = {};
+    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
+        classSet[i] = std::getenv(windowClassVariables[i]) == nullptr &&
+                      setenv(windowClassVariables[i], applicationId, 0) == 0;
     constexpr int attempts = 50;
     constexpr int retryDelayMs = 200;
     for (int attempt = 1;; ++attempt) {
@@ -356,6 +496,9 @@ bool videoEnsure() {
         sdlSleepMs(retryDelayMs);
     }
     x11ForgetComposeCache();
+    // SDL took the class while it started; programs started later find the environment as it was.
+    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
+        if (classSet[i]) unsetenv(windowClassVariables[i]);
     return video.up;
 }
 
@@ -385,8 +528,18 @@ void videoCloseGraphics() {
 void videoShutDown() {
     destroyWindow();
     gamePortCloseAll();
-    if (video.tried) SDL_Quit();
+    // After a lost display SDL is left as it is: its shutdown would call into Xlib on the broken
+    // connection. The process is ending then.
+    if (displayGone()) return;
+    if (video.tried) {
+        x11ForgetConnection();
+        SDL_Quit();
+    }
     video.tried = video.up = false;
+}
+
+bool videoDisplayLost() {
+    return displayGone();
 }
 
 void videoRedraw() {
@@ -401,6 +554,7 @@ bool videoFramePending() {
 
 // Turns the palette indices into colours through the DAC, as the VGA does while it scans the picture out.
 void videoPresentFrame() {
+    if (displayGone()) return;
     std::memcpy(video.shownFrame, videoMemory(), screenBytes);
     std::memcpy(video.shownDac, displayDac(), sizeof video.shownDac);
     video.presentForced = false;
@@ -476,6 +630,7 @@ void videoToggleFullscreen() {
         std::fprintf(stderr, "kor: cannot change fullscreen: %s\n", SDL_GetError());
         return;
     }
+    if (displayGone()) return;
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
     video.settings.fullscreen = on;
     saveWindowSettings(video.settings);
@@ -485,6 +640,7 @@ void videoToggleFullscreen() {
 void videoWindowResized() {
     if (video.window == nullptr) return;
     drawWindow();
+    if (video.window == nullptr) return; // the display went away while it was drawn
     if ((SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
     int width = 0;
     int height = 0;
@@ -497,7 +653,9 @@ void videoWindowResized() {
 }
 
 void videoMouseMoved(int x, int y) {
-    if (video.window == nullptr || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0) return;
+    if (displayGone() || video.window == nullptr ||
+        (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) == 0)
+        return;
     // In fullscreen the pointer hides over the picture and shows over the borders.
     int width = 0;
     int height = 0;
@@ -519,21 +677,29 @@ void videoScreenshot() {
     }
     std::string folder =
         video.settings.screenshotFolder.empty() ? defaultScreenshotFolder() : video.settings.screenshotFolder;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string path = folder + "/korvanthelm-" + stamp + ".png";
-    for (int n = 2; std::filesystem::exists(path, error); ++n)
-        path = folder + "/korvanthelm-" + stamp + "-" + std::to_string(n) + ".png";
-    if (saveFramePng(path.c_str(), video.shownFrame, video.shownDac)) {
-        std::fprintf(stderr, "kor: screenshot saved to %s\n", path.c_str());
-    } else {
-        std::fprintf(stderr, "kor: cannot save a screenshot to %s\n", path.c_str());
-    }
+    SavedScreenshot saved =
+        saveScreenshot(folder, stamp, video.shownFrame, video.shownDac, video.settings.screenshotUpscaled);
+    if (!saved.path.empty()) std::fprintf(stderr, "kor: screenshot saved to %s\n", saved.path.c_str());
+    if (!saved.largePath.empty())
+        std::fprintf(stderr, "kor: screenshot saved to %s\n", saved.largePath.c_str());
+    if (!saved.error.empty())
+        std::fprintf(stderr, "kor: cannot save a screenshot: %s\n", saved.error.c_str());
+    showNotice(saved.error.empty() ? "Screenshot saved" : "Screenshot not saved");
+}
+
+int64_t videoNoticeEndUs() {
+    return video.noticeEndUs;
+}
+
+void videoEndNoticeIfDue(int64_t nowUs) {
+    if (video.noticeEndUs < 0 || nowUs < video.noticeEndUs) return;
+    video.noticeEndUs = -1;
+    drawWindow();
 }
 
 int64_t videoFramesPresented() {

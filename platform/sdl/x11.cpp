@@ -1,8 +1,9 @@
-// What the window needs of Xlib itself, below SDL's X11 driver: its handling of protocol errors, and the
-// cache of the parsed compose table.
+// What the window needs of Xlib itself, below SDL's X11 driver: its handling of protocol errors and of a
+// lost connection, and the cache of the parsed compose table.
 #include "platform/sdl/internal.h"
 #include "platform/sdl/settings.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,12 @@ namespace {
 constexpr int reportedErrors = 10;
 int errorsSeen = 0;
 bool composeCacheSet = false;
+// The connection to the X server is gone (the server ended or was killed). Set by Xlib's handler for it,
+// which runs inside whatever Xlib call found the connection broken.
+bool connectionLost = false;
+// SDL's connection, once its first window showed which it is, and the socket its events come in on.
+Display* watchedDisplay = nullptr;
+int watchedSocket = -1;
 
 int reportXError(Display* display, XErrorEvent* event) {
     ++errorsSeen;
@@ -28,6 +35,26 @@ int reportXError(Display* display, XErrorEvent* event) {
     return 0;
 }
 
+// Xlib's handler for a broken connection. Xlib's own prints and ends the process at once (status 1), which
+// would lose what the player has not saved yet; this one notes the loss, and the wait loop turns it into
+// the orderly end that a signal gives. Nothing calls into Xlib afterwards: the window is forgotten, never
+// destroyed. A connection not watched yet (SDL's start-up, before its first window: nothing of the
+// player's is held then) still ends the process when this returns.
+int noteLostConnection(Display* display) {
+    if (display != watchedDisplay) {
+        std::fputs("kor: the connection to the X server is lost\n", stderr);
+        return 0;
+    }
+    if (!connectionLost) std::fputs("kor: the connection to the X server is lost; ending in order\n", stderr);
+    connectionLost = true;
+    return 0;
+}
+
+// After its handler returns, Xlib calls the connection's exit handler, which by default ends the process;
+// this one returns, and the Xlib call that found the connection broken returns to SDL and then to the
+// program. Xlib answers every later call on that connection at once without using it.
+void goOnAfterLostConnection(Display*, void*) {}
+
 } // namespace
 
 // Xlib's own handler prints a protocol error and ends the process. Such an error means that a request
@@ -37,6 +64,30 @@ int reportXError(Display* display, XErrorEvent* event) {
 // connection is another matter: Xlib's handler for that still ends the program.
 void x11ReportErrors() {
     XSetErrorHandler(reportXError);
+    XSetIOErrorHandler(noteLostConnection);
+}
+
+void x11WatchConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (connectionLost || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (info.info.x11.display == watchedDisplay) return;
+    watchedDisplay = info.info.x11.display;
+    XSetIOErrorExitHandler(watchedDisplay, goOnAfterLostConnection, nullptr);
+    watchedSocket = ConnectionNumber(watchedDisplay);
+}
+
+void x11ForgetConnection() {
+    watchedDisplay = nullptr;
+    watchedSocket = -1;
+}
+
+bool x11ConnectionLost() {
+    return connectionLost;
+}
+
+int x11ConnectionSocket() {
+    return connectionLost ? -1 : watchedSocket;
 }
 
 // Every X client that takes typed text parses the desktop's compose table (dead keys and the Compose key:

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,6 +20,9 @@ TEST(WindowSettings, WrittenFileReadsBackTheSame) {
     settings.scaling = Scaling::smooth;
     settings.windowWidth = 1280;
     settings.windowHeight = 800;
+    settings.windowPlaced = true;
+    settings.windowX = -1280;
+    settings.windowY = 24;
     settings.renderer = RendererChoice::software;
     settings.fullscreenKey = {shortcutCtrl | shortcutShift, SDL_SCANCODE_F};
     settings.screenshotKey = {shortcutAlt, SDL_SCANCODE_F12};
@@ -27,6 +34,9 @@ TEST(WindowSettings, WrittenFileReadsBackTheSame) {
     EXPECT_EQ(formatWindowSettings(read), formatWindowSettings(settings));
     EXPECT_EQ(read.screenshotFolder, "/tmp/shots with space");
     EXPECT_EQ(read.record, "auto");
+    EXPECT_TRUE(read.windowPlaced);
+    EXPECT_EQ(read.windowX, -1280);
+    EXPECT_EQ(read.windowY, 24);
     // "off" is no recording, whatever its case.
     EXPECT_EQ(parseWindowSettings("record = OFF\n", &warnings).record, "");
 }
@@ -42,7 +52,10 @@ const FileCase fileCases[] = {
     {"# only a comment\n\n   \n", 0, "fullscreen = off\n"},
     {"FULLSCREEN = On\nscaling=integer # the sharpest\n", 0, "fullscreen = on\nscaling = integer\n"},
     {"window = 1024x768\r\nrenderer = accelerated\r\n", 0, "window = 1024x768\nrenderer = accelerated\n"},
+    {"position = 100,50\n", 0, "position = 100,50\n"},
+    {"position = -1280 , 24\nposition = centred\n", 0, "position = centred\n"},
     // Damaged or unknown lines: one warning each, and the setting keeps its default.
+    {"position = 100\nposition = 1,2,3\nposition = left\nposition = 99999,0\n", 4, "position = centred\n"},
     {"fullscreen = maybe\n", 1, "fullscreen = off\n"},
     {"scaling = wobbly\nscaling\n", 2, "scaling = aspect\n"},
     {"window = 100x100\nwindow = 800 by 600\nwindow = 800x600x2\n", 3, "window = 960x720\n"},
@@ -108,6 +121,66 @@ TEST(WindowSettings, Shortcuts) {
     }
 }
 
+struct UserDirsCase {
+    const char* text;
+    const char* expected;
+};
+
+const UserDirsCase userDirsCases[] = {
+    {"# written by "
+     "xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+     "/home/ada/Bilder"},
+    {"XDG_PICTURES_DIR=\"/srv/pictures/\"\n", "/srv/pictures"},
+    {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""}, // turned off: the home folder itself
+    {"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
+    {"XDG_PICTURES_DIR=\"relative/pictures\"\n", ""}, // neither form the file allows
+    {"XDG_PICTURES_DIR=$HOME/Pictures\n", ""},        // unquoted
+    {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""},
+    {"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "/home/ada/B"},
+    {"", ""},
+};
+
+TEST(ScreenshotFolder, PicturesFolderFromUserDirs) {
+    for (const UserDirsCase& c : userDirsCases)
+        EXPECT_EQ(picturesFolderFromUserDirs(c.text, "/home/ada"), c.expected) << c.text;
+}
+
+// The default folder under a scratch home: the pictures folder when one is named, else a data folder of the
+// program's own, and never the per-user game folder $XDG_DATA_HOME/korvanthelm.
+TEST(ScreenshotFolder, DefaultIsPicturesOrOwnDataFolder) {
+    namespace fs = std::filesystem;
+    fs::path home = fs::temp_directory_path() / ("kor-shotfolder-" + std::to_string(getpid()));
+    fs::create_directories(home / "config");
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_PICTURES_DIR"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    for (const char* name : names)
+        unsetenv(name);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    std::string ownFolder = (home / "data" / "korvanthelm-screenshots").string();
+
+    EXPECT_EQ(defaultScreenshotFolder(), ownFolder); // no user-dirs.dirs
+    std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
+    EXPECT_EQ(defaultScreenshotFolder(), (home / "Pictures" / "korvanthelm").string());
+    setenv("XDG_PICTURES_DIR", "/srv/shots", 1); // the environment wins
+    EXPECT_EQ(defaultScreenshotFolder(), "/srv/shots/korvanthelm");
+    setenv("XDG_PICTURES_DIR", "not/absolute", 1);
+    EXPECT_EQ(defaultScreenshotFolder(), (home / "Pictures" / "korvanthelm").string());
+    unsetenv("XDG_PICTURES_DIR");
+    std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(defaultScreenshotFolder(), ownFolder);
+    EXPECT_NE(defaultScreenshotFolder().rfind((home / "data" / "korvanthelm").string() + "/", 0), 0u);
+
+    for (const char* name : names)
+        unsetenv(name);
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
+    fs::remove_all(home);
+}
+
 struct RectCase {
     Scaling scaling;
     int sourceWidth, sourceHeight, width, height;
@@ -120,14 +193,19 @@ const RectCase rectCases[] = {
     {Scaling::aspect, 320, 200, 1100, 600, {150, 0, 800, 600}},
     {Scaling::aspect, 320, 200, 800, 1000, {0, 200, 800, 600}},
     {Scaling::smooth, 320, 200, 1280, 1024, {0, 32, 1280, 960}},
-    // Integer: the VGA's 4:3 shape in whole multiples (5x6) where it fits, square pixels otherwise.
+    // Integer: the VGA's 4:3 shape in whole multiples (5x6) where it fits; otherwise whole rows, as many
+    // as fit, and the width nearest 4:3 for them.
     {Scaling::integer, 320, 200, 1600, 1200, {0, 0, 1600, 1200}},
     {Scaling::integer, 320, 200, 3840, 2160, {1120, 480, 1600, 1200}},
-    {Scaling::integer, 320, 200, 1920, 1080, {160, 40, 1600, 1000}},
-    {Scaling::integer, 320, 200, 1280, 1024, {0, 112, 1280, 800}},
-    {Scaling::integer, 320, 200, 960, 720, {0, 60, 960, 600}},
-    {Scaling::integer, 320, 200, 500, 300, {90, 50, 320, 200}},
-    {Scaling::integer, 320, 200, 319, 240, {0, 0, 319, 239}}, // smaller than the picture: as aspect
+    {Scaling::integer, 320, 200, 2560, 1440, {480, 120, 1600, 1200}},
+    {Scaling::integer, 320, 200, 1920, 1080, {293, 40, 1333, 1000}}, // 5 rows each
+    {Scaling::integer, 320, 200, 1280, 800, {106, 0, 1067, 800}},    // 4 rows each
+    {Scaling::integer, 320, 200, 1280, 1024, {106, 112, 1067, 800}}, // 5 rows would need 1333 across
+    {Scaling::integer, 320, 200, 960, 720, {80, 60, 800, 600}},
+    {Scaling::integer, 320, 200, 800, 1000, {0, 200, 800, 600}}, // a tall window: as many rows as fit across
+    {Scaling::integer, 320, 200, 500, 300, {116, 50, 267, 200}},
+    {Scaling::integer, 320, 200, 319, 240, {26, 20, 267, 200}},
+    {Scaling::integer, 320, 200, 260, 240, {0, 22, 260, 195}}, // not even one row each: as aspect
 };
 
 // The text screen has no small 4:3 multiple: whole multiples on each axis, the shape nearest 4:3.
@@ -151,7 +229,7 @@ template <size_t count> void expectRects(const RectCase (&cases)[count], Integer
 }
 
 TEST(PictureRect, EachScalingMode) {
-    expectRects(rectCases, IntegerFallback::squarePixels);
+    expectRects(rectCases, IntegerFallback::wholeRows);
 }
 
 TEST(PictureRect, TextScreenInIntegerMode) {

@@ -30,6 +30,7 @@ start_private_xvfb() {
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
     # The window settings, screenshots and caches of the run stay in its scratch folder.
     export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+    unset XDG_PICTURES_DIR
 }
 
 # Starts openbox on the server, so that fullscreen really happens, and waits until it manages the screen;
