@@ -19,6 +19,7 @@ The simulator runs on a virtual clock, so every run takes the same path and the 
 test is deterministic. Exit status 77 (skipped) when strace is missing or cannot trace here.
 """
 
+import codecs
 import concurrent.futures
 import os
 import random
@@ -140,7 +141,9 @@ def game_calls(calls, game_dir):
     when they did the same to their files."""
     picked = []
     for name, args, _result, result_path in calls:
-        readable = re.sub(r"\\x([0-9a-f]{2})", lambda m: chr(int(m.group(1), 16)), args or "")
+        # strace -xx writes every byte of a string as \xNN; decoding them in C keeps this fast on the
+        # megabytes of a run that reads the data files.
+        readable = codecs.escape_decode((args or "").encode("latin-1"))[0].decode("latin-1")
         text = readable + "|" + (result_path or "")
         if game_dir + "/" in text and game_dir + "/.." not in text:
             text = TEMPORARY.sub(r"\1PID\3", text.replace(game_dir, "GAME"))
