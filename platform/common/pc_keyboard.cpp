@@ -30,6 +30,19 @@ KeyBytes pcKeyBytes(uint8_t make, bool extended, bool pressed) {
     return result;
 }
 
+KeyBytes pcKeyBytes(const PcKey& key, bool pressed) {
+    return pcKeyBytes(key.make, key.extended, pressed);
+}
+
+bool pcKeyTakesNoText(const PcKey& key) {
+    constexpr const PcKey* controls[] = {&pcKey("enter"),     &pcKey("kpenter"), &pcKey("esc"),
+                                         &pcKey("backspace"), &pcKey("tab"),     &pcKey("up"),
+                                         &pcKey("down"),      &pcKey("left"),    &pcKey("right")};
+    for (const PcKey* control : controls)
+        if (control->make == key.make && control->extended == key.extended) return true;
+    return false;
+}
+
 KeyBytes printScreenBytes(bool pressed) {
     KeyBytes result{};
     // The key acts as a gray Shift (E0 2A) followed by the gray keypad star (E0 37).
