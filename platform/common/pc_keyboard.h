@@ -198,11 +198,6 @@ constexpr uint8_t scanInsert = pcKey("ins").make;
 constexpr uint8_t scanDelete = pcKey("del").make;
 constexpr uint8_t scanF11 = pcKey("f11").make;
 constexpr uint8_t scanF12 = pcKey("f12").make;
-constexpr uint8_t scanSysReq = pcKey("sysreq").make;
-constexpr uint8_t scanIsoExtra = pcKey("iso").make;
-constexpr uint8_t scanLeftWindows = pcKey("lwin").make;
-constexpr uint8_t scanRightWindows = pcKey("rwin").make;
-constexpr uint8_t scanMenu = pcKey("menu").make;
 
 // The bytes one key sends when it goes down or up: at most six (Pause).
 struct KeyBytes {

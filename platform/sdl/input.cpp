@@ -151,20 +151,8 @@ void pushScancode(SDL_Scancode scancode, bool pressed, uint8_t character) {
 
 // Keys whose text (if SDL sends any) is not a character for the BIOS: the BIOS table decides.
 bool isControlKey(SDL_Scancode scancode) {
-    switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-    case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_BACKSPACE:
-    case SDL_SCANCODE_TAB:
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_RIGHT:
-        return true;
-    default:
-        return false;
-    }
+    const PcKey* key = scancodePcKey(scancode);
+    return key != nullptr && pcKeyTakesNoText(*key);
 }
 
 void handleWindowEvent(const SDL_WindowEvent& event) {
