@@ -260,6 +260,11 @@ void keyboardControllerPush(uint8_t byte, uint8_t character) {
     if (recordHooksOn) recordKeyByte(byte, character);
     machine.keyboardQueue.push_back({byte, character});
 }
+bool pushPcKey(const KeyBytes& bytes, uint8_t character) {
+    for (int i = 0; i < bytes.count; ++i)
+        keyboardControllerPush(bytes.bytes[i], i == bytes.count - 1 ? character : 0);
+    return bytes.count > 0;
+}
 int keyboardControllerPending() {
     return static_cast<int>(machine.keyboardQueue.size());
 }

@@ -2,6 +2,7 @@
 // the game port and the clock-driven waits.
 #pragma once
 
+#include "platform/common/pc_keyboard.h"
 #include "platform/machine/backend.h"
 #include "platform/run.h"
 
@@ -12,6 +13,10 @@
 // the BIOS handler then stores it instead of its own US-layout character.
 void keyboardControllerPush(uint8_t byte, uint8_t character = 0);
 int keyboardControllerPending();
+
+// Pushes the bytes one key sends, character going with the last of them (the make code, for a press);
+// false when the key sends nothing.
+bool pushPcKey(const KeyBytes& bytes, uint8_t character = 0);
 
 // The game port: axisCounts[i] is how long axis i's one-shot runs, in timer counts (1,193,182 Hz), or 0
 // when the axis is not connected (its bit never changes). present false: the port reads FFh.
