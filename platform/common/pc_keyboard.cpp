@@ -59,7 +59,8 @@ KeyBytes printScreenBytes(bool pressed) {
 KeyBytes pauseBytes(bool pressed) {
     KeyBytes result{};
     // Ctrl+NumLock behind E1, make and break at once: the key sends no release.
-    constexpr uint8_t sequence[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+    constexpr uint8_t sequence[] = {
+        pausePrefix, scanCtrl, scanNumLock, pausePrefix, scanCtrl | keyBreakBit, scanNumLock | keyBreakBit};
     if (pressed)
         for (uint8_t b : sequence)
             put(result, b);

@@ -8,6 +8,8 @@
 // A key's break code is its make code with this bit set; gray keys send extendedPrefix first.
 constexpr uint8_t keyBreakBit = 0x80;
 constexpr uint8_t extendedPrefix = 0xE0;
+// Pause sends its sequence behind this prefix.
+constexpr uint8_t pausePrefix = 0xE1;
 
 // A physical key of the PC keyboard: its name (the simulator's scripts and the key tables of the backends
 // use it), its set-1 make code, and whether it sends extendedPrefix first (the gray keys).

@@ -80,13 +80,17 @@ void biosPutKey(uint16_t word) {
     pokeWord(biosDataSegment, bdaKeyBufferTail, next);
 }
 
+// The letter keys, which Caps Lock shifts and Ctrl and Alt combine with: those the US layout gives a to z.
 bool isLetterScan(uint8_t scan) {
-    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
+    uint8_t character = usLayoutCharacter(scan, false);
+    return character >= 'a' && character <= 'z';
 }
 
 // Ctrl with a key of the cursor block (Home to Del, keypad or gray): the scan codes the BIOS gives; 0 where
 // the combination exists only for the enhanced keyboard functions.
 constexpr uint8_t ctrlCursorScans[13] = {0x77, 0, 0x84, 0, 0x73, 0, 0x74, 0, 0x75, 0, 0x76, 0, 0};
+// The codes the BIOS gives F1 with Shift, Ctrl and Alt (F2-F10 follow in order), and Alt+1 (up to Alt+=).
+constexpr uint8_t biosShiftF1 = 0x54, biosCtrlF1 = 0x5E, biosAltF1 = 0x68, biosAltDigit1 = 0x78;
 
 // The key word for a make code as the BIOS read (interrupt 16h, function 0) returns it, or 0 when the key
 // puts nothing there: either no character at all, or a keystroke only the enhanced functions report (F11,
@@ -99,71 +103,75 @@ uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
     auto word = [](int code, int character) {
         return static_cast<uint16_t>((code << 8) | (character & 0xFF));
     };
-    bool cursorKey = scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4C && scan != 0x4E;
+    bool keypadKey = scan >= scanHome && scan <= scanDelete;
+    bool cursorKey =
+        keypadKey && scan != scanKeypadMinus && scan != scanKeypadCentre && scan != scanKeypadPlus;
     auto cursor = [&]() -> uint16_t {
         if (alt) return 0;
         if (ctrl) {
-            uint8_t code = ctrlCursorScans[scan - 0x47];
+            uint8_t code = ctrlCursorScans[scan - scanHome];
             return code != 0 ? word(code, 0) : 0;
         }
         return word(scan, 0);
     };
 
     if (extended) {
-        if (scan == 0x1C) return alt ? 0 : word(0x1C, ctrl ? 10 : 13); // keypad Enter
-        if (scan == 0x35) return alt || ctrl ? 0 : word(0x35, '/');    // keypad '/'
-        if (cursorKey) return cursor();                                // gray cursor block
+        if (scan == scanEnter) return alt ? 0 : word(scanEnter, ctrl ? 10 : charEnter); // keypad Enter
+        if (scan == scanSlash) return alt || ctrl ? 0 : word(scanSlash, '/');           // keypad '/'
+        if (cursorKey) return cursor();                                                 // gray cursor block
         return 0;
     }
-    if (scan >= 0x3B && scan <= 0x44) { // F1-F10
-        int offset = scan - 0x3B;
-        if (alt) return word(0x68 + offset, 0);
-        if (ctrl) return word(0x5E + offset, 0);
-        if (shift) return word(0x54 + offset, 0);
+    if (scan >= scanF1 && scan <= scanF10) {
+        int offset = scan - scanF1;
+        if (alt) return word(biosAltF1 + offset, 0);
+        if (ctrl) return word(biosCtrlF1 + offset, 0);
+        if (shift) return word(biosShiftF1 + offset, 0);
         return word(scan, 0);
     }
-    if (scan >= 0x47 && scan <= 0x53) { // keypad
-        if (alt) return 0;              // Alt with keypad digits composes a character code
-        if (scan == 0x4A || scan == 0x4E) return ctrl ? 0 : word(scan, usKeypadCharacter(scan));
+    if (keypadKey) {
+        if (alt) return 0; // Alt with keypad digits composes a character code
+        if (scan == scanKeypadMinus || scan == scanKeypadPlus)
+            return ctrl ? 0 : word(scan, usKeypadCharacter(scan));
         bool digits = ((flags & lockNum) != 0) != shift;
         if (digits && !ctrl) return word(scan, usKeypadCharacter(scan));
-        return scan == 0x4C ? word(scan, 0) : cursor();
+        return scan == scanKeypadCentre ? word(scan, 0) : cursor();
     }
-    if (scan >= 0x3A) return 0; // lock keys, F11, F12 and the rest
+    if (scan >= scanCapsLock) return 0; // lock keys, F11, F12 and the rest
     if (alt) {
         if (isLetterScan(scan)) return word(scan, 0);
-        if (scan >= 0x02 && scan <= 0x0D) return word(scan + 0x76, 0); // Alt+1..0, -, =: 78h-83h
-        if (scan == 0x39) return word(scan, ' ');
+        if (scan >= scanDigit1 && scan <= scanEquals)
+            return word(biosAltDigit1 + scan - scanDigit1, 0); // 1..0, -, =
+        if (scan == scanSpace) return word(scan, ' ');
         return 0;
     }
     if (ctrl) {
         if (isLetterScan(scan)) return word(scan, usLayoutCharacter(scan, false) - 'a' + 1);
         switch (scan) {
-        case 0x01:
-            return word(scan, 27); // Esc
-        case 0x03:
+        case scanEsc:
+            return word(scan, charEsc);
+        case pcKey("2").make:
             return word(scan, 0); // Ctrl+2: NUL
-        case 0x07:
+        case pcKey("6").make:
             return word(scan, 0x1E); // Ctrl+6
-        case 0x0C:
+        case scanMinus:
             return word(scan, 0x1F); // Ctrl+-
-        case 0x0E:
-            return word(scan, 127); // Backspace
-        case 0x1A:
+        case scanBackspace:
+            return word(scan, 127);
+        case scanLeftBracket:
             return word(scan, 0x1B); // Ctrl+[
-        case 0x1B:
+        case scanRightBracket:
             return word(scan, 0x1D); // Ctrl+]
-        case 0x1C:
-            return word(scan, 10); // Enter
-        case 0x2B:
+        case scanEnter:
+            return word(scan, 10);
+        case scanBackslash:
             return word(scan, 0x1C); // Ctrl+backslash
-        case 0x39:
+        case scanSpace:
             return word(scan, ' ');
         default:
             return 0;
         }
     }
-    if (scan == 0x0F && shift) return word(scan, 0); // Shift+Tab
+    if (scan == scanTab && shift) return word(scan, 0); // Shift+Tab
     if (layoutCharacter != 0) return word(scan, layoutCharacter);
     bool upper = shift;
     if (isLetterScan(scan) && (flags & lockCaps)) upper = !upper;
@@ -200,41 +208,41 @@ void biosKeyboardHandler() {
         --machine.biosPauseBytes;
         return;
     }
-    if (byte == 0xE1) {
-        machine.biosPauseBytes = 5;
+    if (byte == pausePrefix) {
+        machine.biosPauseBytes = pauseBytes(true).count - 1;
         return;
     }
-    if (byte == 0xE0) {
+    if (byte == extendedPrefix) {
         machine.biosExtended = true;
         return;
     }
     bool extended = machine.biosExtended;
     machine.biosExtended = false;
-    bool release = byte & 0x80;
-    uint8_t scan = byte & 0x7F;
-    if (extended && scan == 0x2A) return; // fake shifts around the gray keys and PrintScreen
+    bool release = byte & keyBreakBit;
+    uint8_t scan = byte & ~keyBreakBit;
+    if (extended && scan == scanLeftShift) return; // fake shifts around the gray keys and PrintScreen
 
     switch (scan) {
-    case 0x2A:
+    case scanLeftShift:
         flags = release ? flags & ~shiftLeft : flags | shiftLeft;
         return;
-    case 0x36:
+    case scanRightShift:
         if (extended) break;
         flags = release ? flags & ~shiftRight : flags | shiftRight;
         return;
-    case 0x1D:
+    case scanCtrl:
         flags = release ? flags & ~shiftCtrl : flags | shiftCtrl;
         return;
-    case 0x38:
+    case scanAlt:
         flags = release ? flags & ~shiftAlt : flags | shiftAlt;
         return;
-    case 0x3A:
+    case scanCapsLock:
         if (!release) flags ^= lockCaps;
         return;
-    case 0x45:
+    case scanNumLock:
         if (!release) flags ^= lockNum;
         return;
-    case 0x46:
+    case scanScrollLock:
         if (!release) {
             if (extended || (flags & shiftCtrl))
                 machine.breakPending = true; // Ctrl-Break
@@ -242,14 +250,14 @@ void biosKeyboardHandler() {
                 flags ^= lockScroll;
         }
         return;
-    case 0x52:
+    case scanInsert:
         if (!release && !extended) flags ^= lockInsert;
         break;
     default:
         break;
     }
     if (release) return;
-    if (extended && scan == 0x37) return; // PrintScreen
+    if (extended && scan == scanKeypadStar) return; // PrintScreen
     uint16_t word = translateMake(scan, extended, layoutCharacter);
     if (word != 0) biosPutKey(word);
 }
