@@ -33,9 +33,6 @@ struct MachineState {
     std::deque<KeyboardByte> keyboardQueue;
     uint8_t port60 = 0;
     uint8_t port60Character = 0;
-    // BIOS keyboard handler state
-    bool biosExtended = false;
-    int biosPauseBytes = 0;
     // timer channel 0 latch
     uint16_t timerLatch = 0;
     bool timerLatched = false;
@@ -55,6 +52,7 @@ int64_t nowTicks() {
 }
 
 void initBiosData() {
+    biosKeyboardReset();
     machine.biosData.fill(0);
     machine.biosData[bdaKeyBufferHead] = bdaKeyBufferStart;
     machine.biosData[bdaKeyBufferTail] = bdaKeyBufferStart;
@@ -70,6 +68,14 @@ struct StaticInit {
 
 constexpr uint8_t shiftRight = 0x01, shiftLeft = 0x02, shiftCtrl = 0x04, shiftAlt = 0x08;
 constexpr uint8_t lockScroll = 0x10, lockNum = 0x20, lockCaps = 0x40, lockInsert = 0x80;
+
+// The handler's state between the bytes of one key.
+struct BiosKeyboardState {
+    bool extended = false; // E0 came
+    int pauseBytes = 0;    // bytes of the Pause sequence still to come
+};
+
+BiosKeyboardState keyboard;
 
 void biosPutKey(uint16_t word) {
     uint16_t tail = peekWord(biosDataSegment, bdaKeyBufferTail);
@@ -96,7 +102,7 @@ constexpr uint8_t biosShiftF1 = 0x54, biosCtrlF1 = 0x5E, biosAltF1 = 0x68, biosA
 // puts nothing there: either no character at all, or a keystroke only the enhanced functions report (F11,
 // F12, Alt with the cursor keys, ...).
 uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
-    uint8_t flags = machine.biosData[bdaShiftFlags];
+    uint8_t flags = peekByte(biosDataSegment, bdaShiftFlags);
     bool shift = flags & (shiftLeft | shiftRight);
     bool ctrl = flags & shiftCtrl;
     bool alt = flags & shiftAlt;
@@ -200,58 +206,63 @@ void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     if (segment == biosDataSegment && offset < 256) machine.biosData[offset] = value;
 }
 
+void biosKeyboardReset() {
+    keyboard = BiosKeyboardState{};
+}
+
 void biosKeyboardHandler() {
     uint8_t byte = inportb(0x60);
-    uint8_t layoutCharacter = machine.port60Character;
-    uint8_t& flags = machine.biosData[bdaShiftFlags];
-    if (machine.biosPauseBytes > 0) { // the rest of the Pause key's E1 sequence
-        --machine.biosPauseBytes;
+    uint8_t layoutCharacter = keyboardControllerCharacter();
+    if (keyboard.pauseBytes > 0) { // the rest of the Pause key's E1 sequence
+        --keyboard.pauseBytes;
         return;
     }
     if (byte == pausePrefix) {
-        machine.biosPauseBytes = pauseBytes(true).count - 1;
+        keyboard.pauseBytes = pauseBytes(true).count - 1;
         return;
     }
     if (byte == extendedPrefix) {
-        machine.biosExtended = true;
+        keyboard.extended = true;
         return;
     }
-    bool extended = machine.biosExtended;
-    machine.biosExtended = false;
+    bool extended = keyboard.extended;
+    keyboard.extended = false;
     bool release = byte & keyBreakBit;
     uint8_t scan = byte & ~keyBreakBit;
     if (extended && scan == scanLeftShift) return; // fake shifts around the gray keys and PrintScreen
 
+    uint8_t flags = peekByte(biosDataSegment, bdaShiftFlags);
+    auto setFlags = [](int value) { pokeByte(biosDataSegment, bdaShiftFlags, static_cast<uint8_t>(value)); };
     switch (scan) {
     case scanLeftShift:
-        flags = release ? flags & ~shiftLeft : flags | shiftLeft;
+        setFlags(release ? flags & ~shiftLeft : flags | shiftLeft);
         return;
     case scanRightShift:
         if (extended) break;
-        flags = release ? flags & ~shiftRight : flags | shiftRight;
+        setFlags(release ? flags & ~shiftRight : flags | shiftRight);
         return;
     case scanCtrl:
-        flags = release ? flags & ~shiftCtrl : flags | shiftCtrl;
+        setFlags(release ? flags & ~shiftCtrl : flags | shiftCtrl);
         return;
     case scanAlt:
-        flags = release ? flags & ~shiftAlt : flags | shiftAlt;
+        setFlags(release ? flags & ~shiftAlt : flags | shiftAlt);
         return;
     case scanCapsLock:
-        if (!release) flags ^= lockCaps;
+        if (!release) setFlags(flags ^ lockCaps);
         return;
     case scanNumLock:
-        if (!release) flags ^= lockNum;
+        if (!release) setFlags(flags ^ lockNum);
         return;
     case scanScrollLock:
         if (!release) {
             if (extended || (flags & shiftCtrl))
-                machine.breakPending = true; // Ctrl-Break
+                machineRaiseBreak(); // Ctrl-Break
             else
-                flags ^= lockScroll;
+                setFlags(flags ^ lockScroll);
         }
         return;
     case scanInsert:
-        if (!release && !extended) flags ^= lockInsert;
+        if (!release && !extended) setFlags(flags ^ lockInsert);
         break;
     default:
         break;
@@ -272,6 +283,12 @@ bool pushPcKey(const KeyBytes& bytes, uint8_t character) {
     for (int i = 0; i < bytes.count; ++i)
         keyboardControllerPush(bytes.bytes[i], i == bytes.count - 1 ? character : 0);
     return bytes.count > 0;
+}
+uint8_t keyboardControllerCharacter() {
+    return machine.port60Character;
+}
+void machineRaiseBreak() {
+    machine.breakPending = true;
 }
 int keyboardControllerPending() {
     return static_cast<int>(machine.keyboardQueue.size());
