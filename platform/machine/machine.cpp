@@ -1,6 +1,6 @@
-// The machine core: video memory and DAC, the BIOS data area and keyboard handler, the keyboard
-// controller, the interrupt flag and vectors, the timer and the game port, and the clock-driven waits.
-// Everything here is plain state and deterministic; the backend supplies time and input.
+// The machine core: video memory and DAC, the BIOS data area, the keyboard controller, the interrupt
+// flag and vectors, the timer and the game port, and the clock-driven waits (the BIOS keyboard handler is
+// bios_keyboard.cpp). Everything here is plain state and deterministic; the backend supplies time and input.
 #include "platform/machine/machine.h"
 
 #include "platform/bios.h"
