@@ -30,6 +30,19 @@ KeyBytes pcKeyBytes(uint8_t make, bool extended, bool pressed) {
     return result;
 }
 
+KeyBytes pcKeyBytes(const PcKey& key, bool pressed) {
+    return pcKeyBytes(key.make, key.extended, pressed);
+}
+
+bool pcKeyTakesNoText(const PcKey& key) {
+    constexpr const PcKey* controls[] = {&pcKey("enter"),     &pcKey("kpenter"), &pcKey("esc"),
+                                         &pcKey("backspace"), &pcKey("tab"),     &pcKey("up"),
+                                         &pcKey("down"),      &pcKey("left"),    &pcKey("right")};
+    for (const PcKey* control : controls)
+        if (control->make == key.make && control->extended == key.extended) return true;
+    return false;
+}
+
 KeyBytes printScreenBytes(bool pressed) {
     KeyBytes result{};
     // The key acts as a gray Shift (E0 2A) followed by the gray keypad star (E0 37).
@@ -46,7 +59,8 @@ KeyBytes printScreenBytes(bool pressed) {
 KeyBytes pauseBytes(bool pressed) {
     KeyBytes result{};
     // Ctrl+NumLock behind E1, make and break at once: the key sends no release.
-    constexpr uint8_t sequence[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+    constexpr uint8_t sequence[] = {
+        pausePrefix, scanCtrl, scanNumLock, pausePrefix, scanCtrl | keyBreakBit, scanNumLock | keyBreakBit};
     if (pressed)
         for (uint8_t b : sequence)
             put(result, b);

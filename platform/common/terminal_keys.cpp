@@ -180,7 +180,7 @@ int decodeTerminalKey(const uint8_t* bytes, int count, bool complete, TerminalKe
         *key = plainKey(scanRightBracket, b);
         return 1; // Ctrl+]
     case 0x1E:
-        *key = plainKey(0x07, b);
+        *key = plainKey(pcKey("6").make, b);
         return 1; // Ctrl+^
     case 0x1F:
         *key = plainKey(scanMinus, b);

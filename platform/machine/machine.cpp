@@ -1,6 +1,6 @@
-// The machine core: video memory and DAC, the BIOS data area and keyboard handler, the keyboard
-// controller, the interrupt flag and vectors, the timer and the game port, and the clock-driven waits.
-// Everything here is plain state and deterministic; the backend supplies time and input.
+// The machine core: video memory and DAC, the BIOS data area, the keyboard controller, the interrupt
+// flag and vectors, the timer and the game port, and the clock-driven waits (the BIOS keyboard handler is
+// bios_keyboard.cpp). Everything here is plain state and deterministic; the backend supplies time and input.
 #include "platform/machine/machine.h"
 
 #include "platform/bios.h"
@@ -33,9 +33,6 @@ struct MachineState {
     std::deque<KeyboardByte> keyboardQueue;
     uint8_t port60 = 0;
     uint8_t port60Character = 0;
-    // BIOS keyboard handler state
-    bool biosExtended = false;
-    int biosPauseBytes = 0;
     // timer channel 0 latch
     uint16_t timerLatch = 0;
     bool timerLatched = false;
@@ -55,6 +52,7 @@ int64_t nowTicks() {
 }
 
 void initBiosData() {
+    biosKeyboardReset();
     machine.biosData.fill(0);
     machine.biosData[bdaKeyBufferHead] = bdaKeyBufferStart;
     machine.biosData[bdaKeyBufferTail] = bdaKeyBufferStart;
@@ -65,112 +63,6 @@ void initBiosData() {
 struct StaticInit {
     StaticInit() { initBiosData(); }
 } staticInit;
-
-// ---- BIOS keyboard translation (US layout) -----------------------------------------------------------
-
-constexpr uint8_t shiftRight = 0x01, shiftLeft = 0x02, shiftCtrl = 0x04, shiftAlt = 0x08;
-constexpr uint8_t lockScroll = 0x10, lockNum = 0x20, lockCaps = 0x40, lockInsert = 0x80;
-
-void biosPutKey(uint16_t word) {
-    uint16_t tail = peekWord(biosDataSegment, bdaKeyBufferTail);
-    uint16_t next = static_cast<uint16_t>(tail + 2);
-    if (next >= bdaKeyBufferEnd) next = bdaKeyBufferStart;
-    if (next == peekWord(biosDataSegment, bdaKeyBufferHead)) return; // buffer full: the key is lost
-    pokeWord(biosDataSegment, tail, word);
-    pokeWord(biosDataSegment, bdaKeyBufferTail, next);
-}
-
-bool isLetterScan(uint8_t scan) {
-    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
-}
-
-// Ctrl with a key of the cursor block (Home to Del, keypad or gray): the scan codes the BIOS gives; 0 where
-// the combination exists only for the enhanced keyboard functions.
-constexpr uint8_t ctrlCursorScans[13] = {0x77, 0, 0x84, 0, 0x73, 0, 0x74, 0, 0x75, 0, 0x76, 0, 0};
-
-// The key word for a make code as the BIOS read (interrupt 16h, function 0) returns it, or 0 when the key
-// puts nothing there: either no character at all, or a keystroke only the enhanced functions report (F11,
-// F12, Alt with the cursor keys, ...).
-uint16_t translateMake(uint8_t scan, bool extended, uint8_t layoutCharacter) {
-    uint8_t flags = machine.biosData[bdaShiftFlags];
-    bool shift = flags & (shiftLeft | shiftRight);
-    bool ctrl = flags & shiftCtrl;
-    bool alt = flags & shiftAlt;
-    auto word = [](int code, int character) {
-        return static_cast<uint16_t>((code << 8) | (character & 0xFF));
-    };
-    bool cursorKey = scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4C && scan != 0x4E;
-    auto cursor = [&]() -> uint16_t {
-        if (alt) return 0;
-        if (ctrl) {
-            uint8_t code = ctrlCursorScans[scan - 0x47];
-            return code != 0 ? word(code, 0) : 0;
-        }
-        return word(scan, 0);
-    };
-
-    if (extended) {
-        if (scan == 0x1C) return alt ? 0 : word(0x1C, ctrl ? 10 : 13); // keypad Enter
-        if (scan == 0x35) return alt || ctrl ? 0 : word(0x35, '/');    // keypad '/'
-        if (cursorKey) return cursor();                                // gray cursor block
-        return 0;
-    }
-    if (scan >= 0x3B && scan <= 0x44) { // F1-F10
-        int offset = scan - 0x3B;
-        if (alt) return word(0x68 + offset, 0);
-        if (ctrl) return word(0x5E + offset, 0);
-        if (shift) return word(0x54 + offset, 0);
-        return word(scan, 0);
-    }
-    if (scan >= 0x47 && scan <= 0x53) { // keypad
-        if (alt) return 0;              // Alt with keypad digits composes a character code
-        if (scan == 0x4A || scan == 0x4E) return ctrl ? 0 : word(scan, usKeypadCharacter(scan));
-        bool digits = ((flags & lockNum) != 0) != shift;
-        if (digits && !ctrl) return word(scan, usKeypadCharacter(scan));
-        return scan == 0x4C ? word(scan, 0) : cursor();
-    }
-    if (scan >= 0x3A) return 0; // lock keys, F11, F12 and the rest
-    if (alt) {
-        if (isLetterScan(scan)) return word(scan, 0);
-        if (scan >= 0x02 && scan <= 0x0D) return word(scan + 0x76, 0); // Alt+1..0, -, =: 78h-83h
-        if (scan == 0x39) return word(scan, ' ');
-        return 0;
-    }
-    if (ctrl) {
-        if (isLetterScan(scan)) return word(scan, usLayoutCharacter(scan, false) - 'a' + 1);
-        switch (scan) {
-        case 0x01:
-            return word(scan, 27); // Esc
-        case 0x03:
-            return word(scan, 0); // Ctrl+2: NUL
-        case 0x07:
-            return word(scan, 0x1E); // Ctrl+6
-        case 0x0C:
-            return word(scan, 0x1F); // Ctrl+-
-        case 0x0E:
-            return word(scan, 127); // Backspace
-        case 0x1A:
-            return word(scan, 0x1B); // Ctrl+[
-        case 0x1B:
-            return word(scan, 0x1D); // Ctrl+]
-        case 0x1C:
-            return word(scan, 10); // Enter
-        case 0x2B:
-            return word(scan, 0x1C); // Ctrl+backslash
-        case 0x39:
-            return word(scan, ' ');
-        default:
-            return 0;
-        }
-    }
-    if (scan == 0x0F && shift) return word(scan, 0); // Shift+Tab
-    if (layoutCharacter != 0) return word(scan, layoutCharacter);
-    bool upper = shift;
-    if (isLetterScan(scan) && (flags & lockCaps)) upper = !upper;
-    uint8_t character = usLayoutCharacter(scan, upper);
-    if (character == 0) return 0;
-    return word(scan, character);
-}
 
 } // namespace
 
@@ -192,73 +84,22 @@ void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     if (segment == biosDataSegment && offset < 256) machine.biosData[offset] = value;
 }
 
-void biosKeyboardHandler() {
-    uint8_t byte = inportb(0x60);
-    uint8_t layoutCharacter = machine.port60Character;
-    uint8_t& flags = machine.biosData[bdaShiftFlags];
-    if (machine.biosPauseBytes > 0) { // the rest of the Pause key's E1 sequence
-        --machine.biosPauseBytes;
-        return;
-    }
-    if (byte == 0xE1) {
-        machine.biosPauseBytes = 5;
-        return;
-    }
-    if (byte == 0xE0) {
-        machine.biosExtended = true;
-        return;
-    }
-    bool extended = machine.biosExtended;
-    machine.biosExtended = false;
-    bool release = byte & 0x80;
-    uint8_t scan = byte & 0x7F;
-    if (extended && scan == 0x2A) return; // fake shifts around the gray keys and PrintScreen
-
-    switch (scan) {
-    case 0x2A:
-        flags = release ? flags & ~shiftLeft : flags | shiftLeft;
-        return;
-    case 0x36:
-        if (extended) break;
-        flags = release ? flags & ~shiftRight : flags | shiftRight;
-        return;
-    case 0x1D:
-        flags = release ? flags & ~shiftCtrl : flags | shiftCtrl;
-        return;
-    case 0x38:
-        flags = release ? flags & ~shiftAlt : flags | shiftAlt;
-        return;
-    case 0x3A:
-        if (!release) flags ^= lockCaps;
-        return;
-    case 0x45:
-        if (!release) flags ^= lockNum;
-        return;
-    case 0x46:
-        if (!release) {
-            if (extended || (flags & shiftCtrl))
-                machine.breakPending = true; // Ctrl-Break
-            else
-                flags ^= lockScroll;
-        }
-        return;
-    case 0x52:
-        if (!release && !extended) flags ^= lockInsert;
-        break;
-    default:
-        break;
-    }
-    if (release) return;
-    if (extended && scan == 0x37) return; // PrintScreen
-    uint16_t word = translateMake(scan, extended, layoutCharacter);
-    if (word != 0) biosPutKey(word);
-}
-
 // ---- Keyboard controller and interrupts ---------------------------------------------------------------
 
 void keyboardControllerPush(uint8_t byte, uint8_t character) {
     if (recordHooksOn) recordKeyByte(byte, character);
     machine.keyboardQueue.push_back({byte, character});
+}
+bool pushPcKey(const KeyBytes& bytes, uint8_t character) {
+    for (int i = 0; i < bytes.count; ++i)
+        keyboardControllerPush(bytes.bytes[i], i == bytes.count - 1 ? character : 0);
+    return bytes.count > 0;
+}
+uint8_t keyboardControllerCharacter() {
+    return machine.port60Character;
+}
+void machineRaiseBreak() {
+    machine.breakPending = true;
 }
 int keyboardControllerPending() {
     return static_cast<int>(machine.keyboardQueue.size());

@@ -2,6 +2,7 @@
 // the game port and the clock-driven waits.
 #pragma once
 
+#include "platform/common/pc_keyboard.h"
 #include "platform/machine/backend.h"
 #include "platform/run.h"
 
@@ -12,6 +13,16 @@
 // the BIOS handler then stores it instead of its own US-layout character.
 void keyboardControllerPush(uint8_t byte, uint8_t character = 0);
 int keyboardControllerPending();
+// The layout character that came with the byte port 60h holds while its interrupt is served, else 0.
+uint8_t keyboardControllerCharacter();
+// Ctrl-Break was pressed: the next check for it calls the break handler.
+void machineRaiseBreak();
+// The BIOS keyboard handler forgets a half-received key (an E0 or Pause sequence).
+void biosKeyboardReset();
+
+// Pushes the bytes one key sends, character going with the last of them (the make code, for a press);
+// false when the key sends nothing.
+bool pushPcKey(const KeyBytes& bytes, uint8_t character = 0);
 
 // The game port: axisCounts[i] is how long axis i's one-shot runs, in timer counts (1,193,182 Hz), or 0
 // when the axis is not connected (its bit never changes). present false: the port reads FFh.

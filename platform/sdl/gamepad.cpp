@@ -29,9 +29,7 @@ struct PadState {
 PadState pad;
 
 void push(const KeyBytes& bytes) {
-    for (int i = 0; i < bytes.count; ++i)
-        keyboardControllerPush(bytes.bytes[i]);
-    if (bytes.count > 0) inputDelivered = true;
+    if (pushPcKey(bytes)) inputDelivered = true;
 }
 
 void typeKey(uint8_t make) {

@@ -104,7 +104,6 @@ bool matches(const Shortcut& shortcut, const SDL_KeyboardEvent& key) {
     return held == shortcut.modifiers;
 }
 
-void pushKey(const KeyBytes& keyBytes, uint8_t character);
 void pushScancode(SDL_Scancode scancode, bool pressed, uint8_t character);
 
 // A window shortcut took the key: the program gets the release of the shortcut's modifiers it saw
@@ -138,33 +137,15 @@ bool takeShortcut(const SDL_KeyboardEvent& key) {
     return true;
 }
 
-void pushKey(const KeyBytes& keyBytes, uint8_t character) {
-    for (int i = 0; i < keyBytes.count; ++i)
-        keyboardControllerPush(keyBytes.bytes[i], i == keyBytes.count - 1 ? character : 0);
-    if (keyBytes.count > 0) inputDelivered = true;
-}
-
 void pushScancode(SDL_Scancode scancode, bool pressed, uint8_t character) {
     input.down[scancode] = pressed;
-    pushKey(scancodeKeyBytes(scancode, pressed), character);
+    if (pushPcKey(scancodeKeyBytes(scancode, pressed), character)) inputDelivered = true;
 }
 
 // Keys whose text (if SDL sends any) is not a character for the BIOS: the BIOS table decides.
 bool isControlKey(SDL_Scancode scancode) {
-    switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-    case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_BACKSPACE:
-    case SDL_SCANCODE_TAB:
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_RIGHT:
-        return true;
-    default:
-        return false;
-    }
+    const PcKey* key = scancodePcKey(scancode);
+    return key != nullptr && pcKeyTakesNoText(*key);
 }
 
 void handleWindowEvent(const SDL_WindowEvent& event) {

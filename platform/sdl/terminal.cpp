@@ -51,10 +51,8 @@ void writeOut(const std::string& text) {
 
 void pushTerminalKey(const TerminalKey& key) {
     if (key.scanCode == 0) return; // a character without a key of the PC keyboard
-    if (key.extended) keyboardControllerPush(0xE0);
-    keyboardControllerPush(key.scanCode, key.character);
-    if (key.extended) keyboardControllerPush(0xE0);
-    keyboardControllerPush(static_cast<uint8_t>(key.scanCode | 0x80));
+    pushPcKey(pcKeyBytes(key.scanCode, key.extended, true), key.character);
+    pushPcKey(pcKeyBytes(key.scanCode, key.extended, false));
     inputDelivered = true;
 }
 

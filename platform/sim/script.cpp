@@ -11,147 +11,34 @@
 
 namespace {
 
-struct KeyName {
+// The scripts name a key by its PcKeys name or by one of these other spellings.
+struct KeyAlias {
     const char* name;
-    uint8_t scan;
-    bool extended;
+    const PcKey& key;
 };
 
-// Physical keys by name, with their set-1 make code (and E0 prefix for the gray keys).
-constexpr KeyName KeyNames[] = {
-    {"esc", 0x01, false},
-    {"1", 0x02, false},
-    {"2", 0x03, false},
-    {"3", 0x04, false},
-    {"4", 0x05, false},
-    {"5", 0x06, false},
-    {"6", 0x07, false},
-    {"7", 0x08, false},
-    {"8", 0x09, false},
-    {"9", 0x0A, false},
-    {"0", 0x0B, false},
-    {"minus", 0x0C, false},
-    {"equals", 0x0D, false},
-    {"backspace", 0x0E, false},
-    {"tab", 0x0F, false},
-    {"q", 0x10, false},
-    {"w", 0x11, false},
-    {"e", 0x12, false},
-    {"r", 0x13, false},
-    {"t", 0x14, false},
-    {"y", 0x15, false},
-    {"u", 0x16, false},
-    {"i", 0x17, false},
-    {"o", 0x18, false},
-    {"p", 0x19, false},
-    {"lbracket", 0x1A, false},
-    {"rbracket", 0x1B, false},
-    {"enter", 0x1C, false},
-    {"lctrl", 0x1D, false},
-    {"a", 0x1E, false},
-    {"s", 0x1F, false},
-    {"d", 0x20, false},
-    {"f", 0x21, false},
-    {"g", 0x22, false},
-    {"h", 0x23, false},
-    {"j", 0x24, false},
-    {"k", 0x25, false},
-    {"l", 0x26, false},
-    {"semicolon", 0x27, false},
-    {"quote", 0x28, false},
-    {"backquote", 0x29, false},
-    {"lshift", 0x2A, false},
-    {"backslash", 0x2B, false},
-    {"z", 0x2C, false},
-    {"x", 0x2D, false},
-    {"c", 0x2E, false},
-    {"v", 0x2F, false},
-    {"b", 0x30, false},
-    {"n", 0x31, false},
-    {"m", 0x32, false},
-    {"comma", 0x33, false},
-    {"period", 0x34, false},
-    {"slash", 0x35, false},
-    {"rshift", 0x36, false},
-    {"kpstar", 0x37, false},
-    {"lalt", 0x38, false},
-    {"space", 0x39, false},
-    {"capslock", 0x3A, false},
-    {"f1", 0x3B, false},
-    {"f2", 0x3C, false},
-    {"f3", 0x3D, false},
-    {"f4", 0x3E, false},
-    {"f5", 0x3F, false},
-    {"f6", 0x40, false},
-    {"f7", 0x41, false},
-    {"f8", 0x42, false},
-    {"f9", 0x43, false},
-    {"f10", 0x44, false},
-    {"numlock", 0x45, false},
-    {"scrolllock", 0x46, false},
-    {"kp7", 0x47, false},
-    {"kp8", 0x48, false},
-    {"kp9", 0x49, false},
-    {"kpminus", 0x4A, false},
-    {"kp4", 0x4B, false},
-    {"kp5", 0x4C, false},
-    {"kp6", 0x4D, false},
-    {"kpplus", 0x4E, false},
-    {"kp1", 0x4F, false},
-    {"kp2", 0x50, false},
-    {"kp3", 0x51, false},
-    {"kp0", 0x52, false},
-    {"kpperiod", 0x53, false},
-    {"iso", 0x56, false},
-    {"f11", 0x57, false},
-    {"f12", 0x58, false},
-    {"kpenter", 0x1C, true},
-    {"rctrl", 0x1D, true},
-    {"kpslash", 0x35, true},
-    {"ralt", 0x38, true},
-    {"home", 0x47, true},
-    {"up", 0x48, true},
-    {"pgup", 0x49, true},
-    {"left", 0x4B, true},
-    {"right", 0x4D, true},
-    {"end", 0x4F, true},
-    {"down", 0x50, true},
-    {"pgdn", 0x51, true},
-    {"ins", 0x52, true},
-    {"del", 0x53, true},
-    {"grayhome", 0x47, true},
-    {"grayup", 0x48, true},
-    {"graypgup", 0x49, true},
-    {"grayleft", 0x4B, true},
-    {"grayright", 0x4D, true},
-    {"grayend", 0x4F, true},
-    {"graydown", 0x50, true},
-    {"graypgdn", 0x51, true},
-    {"grayins", 0x52, true},
-    {"graydel", 0x53, true},
-    // Other common spellings.
-    {"escape", 0x01, false},
-    {"return", 0x1C, false},
-    {"shift", 0x2A, false},
-    {"ctrl", 0x1D, false},
-    {"alt", 0x38, false},
-    {"leftshift", 0x2A, false},
-    {"rightshift", 0x36, false},
-    {"leftctrl", 0x1D, false},
-    {"rightctrl", 0x1D, true},
-    {"leftalt", 0x38, false},
-    {"rightalt", 0x38, true},
-    {"pageup", 0x49, true},
-    {"pagedown", 0x51, true},
-    {"insert", 0x52, true},
-    {"delete", 0x53, true},
-    {"uparrow", 0x48, true},
-    {"downarrow", 0x50, true},
-    {"leftarrow", 0x4B, true},
-    {"rightarrow", 0x4D, true},
-    {"dash", 0x0C, false},
-    {"grave", 0x29, false},
+constexpr KeyAlias KeyAliases[] = {
+    {"grayhome", pcKey("home")},    {"grayup", pcKey("up")},         {"graypgup", pcKey("pgup")},
+    {"grayleft", pcKey("left")},    {"grayright", pcKey("right")},   {"grayend", pcKey("end")},
+    {"graydown", pcKey("down")},    {"graypgdn", pcKey("pgdn")},     {"grayins", pcKey("ins")},
+    {"graydel", pcKey("del")},      {"escape", pcKey("esc")},        {"return", pcKey("enter")},
+    {"shift", pcKey("lshift")},     {"ctrl", pcKey("lctrl")},        {"alt", pcKey("lalt")},
+    {"leftshift", pcKey("lshift")}, {"rightshift", pcKey("rshift")}, {"leftctrl", pcKey("lctrl")},
+    {"rightctrl", pcKey("rctrl")},  {"leftalt", pcKey("lalt")},      {"rightalt", pcKey("ralt")},
+    {"pageup", pcKey("pgup")},      {"pagedown", pcKey("pgdn")},     {"insert", pcKey("ins")},
+    {"delete", pcKey("del")},       {"uparrow", pcKey("up")},        {"downarrow", pcKey("down")},
+    {"leftarrow", pcKey("left")},   {"rightarrow", pcKey("right")},  {"dash", pcKey("minus")},
+    {"grave", pcKey("backquote")},
 };
+
+// The key a script names (in lower case), or nullptr.
+const PcKey* scriptKey(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return nullptr; // no name holds a NUL
+    if (const PcKey* key = findPcKey(name.c_str())) return key;
+    for (const KeyAlias& alias : KeyAliases)
+        if (name == alias.name) return &alias.key;
+    return nullptr;
+}
 
 std::string lower(std::string text) {
     for (char& c : text)
@@ -260,12 +147,8 @@ bool simKeyBytes(const std::string& name, std::vector<uint8_t>& make, std::vecto
     };
     if (key == "printscreen") return take(printScreenBytes(true), printScreenBytes(false));
     if (key == "pause") return take(pauseBytes(true), pauseBytes(false));
-    for (const KeyName& entry : KeyNames) {
-        if (key == entry.name)
-            return take(pcKeyBytes(entry.scan, entry.extended, true),
-                        pcKeyBytes(entry.scan, entry.extended, false));
-    }
-    return false;
+    const PcKey* found = scriptKey(key);
+    return found != nullptr && take(pcKeyBytes(*found, true), pcKeyBytes(*found, false));
 }
 
 namespace {

@@ -146,9 +146,7 @@ void takeKeys() {
         bool pressed = kind == 1;
         KeyBytes keyBytes = webKeyBytes(code, pressed);
         uint8_t typed = pressed && !webIsControlKey(code) ? cp437FromUtf8(character) : 0;
-        for (int i = 0; i < keyBytes.count; ++i)
-            keyboardControllerPush(keyBytes.bytes[i], i == keyBytes.count - 1 ? typed : 0);
-        if (keyBytes.count > 0) inputDelivered = true;
+        if (pushPcKey(keyBytes, typed)) inputDelivered = true;
     }
 }
 

@@ -82,6 +82,19 @@ TEST_F(MachineTest, LayoutCharacterReplacesUsCharacterButNotWithCtrl) {
     EXPECT_EQ(biosReadKey(), 0x1011) << "Ctrl keeps the BIOS's control code";
 }
 
+// A whole key pushed at once: the layout's character goes with the make code, after the gray key's E0.
+TEST_F(MachineTest, APushedKeyCarriesTheLayoutCharacterOnItsMakeCode) {
+    EXPECT_TRUE(pushPcKey(pcKeyBytes(pcKey("q"), true), 'a'));
+    EXPECT_TRUE(pushPcKey(pcKeyBytes(pcKey("q"), false)));
+    EXPECT_TRUE(pushPcKey(pcKeyBytes(pcKey("rctrl"), true)));
+    EXPECT_TRUE(pushPcKey(pcKeyBytes(pcKey("q"), true), 'a'));
+    EXPECT_FALSE(pushPcKey(KeyBytes{}, 'z')) << "a key that sends nothing";
+    EXPECT_EQ(keyboardControllerPending(), 5);
+    machineDeliverInterrupts();
+    EXPECT_EQ(biosReadKey(), 0x1061);
+    EXPECT_EQ(biosReadKey(), 0x1011) << "the gray Ctrl holds down Ctrl";
+}
+
 TEST_F(MachineTest, KeyBufferHoldsFifteenKeysAndPeekDoesNotConsume) {
     for (int i = 0; i < 20; ++i)
         push({0x1E, 0x9E});

@@ -84,6 +84,10 @@ TEST_F(SimTest, KeyNamesGiveSetOneBytes) {
         {"KP8", {0x48}, {0xC8}},
         {"RCtrl", {0xE0, 0x1D}, {0xE0, 0x9D}},
         {"PrintScreen", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},
+        // Every key of the PC keyboard has a name, the ones of 104-key keyboards and SysReq too.
+        {"SysReq", {0x54}, {0xD4}},
+        {"LWin", {0xE0, 0x5B}, {0xE0, 0xDB}},
+        {"Menu", {0xE0, 0x5D}, {0xE0, 0xDD}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> make, release;
