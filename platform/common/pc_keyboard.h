@@ -3,10 +3,11 @@
 // the simulator's scripts and the key maps of the backends all take these facts from here.
 #pragma once
 
+#include "platform/hardware.h" // keyBreakBit
+
 #include <cstdint>
 
-// A key's break code is its make code with this bit set; gray keys send extendedPrefix first.
-constexpr uint8_t keyBreakBit = 0x80;
+// Gray keys send extendedPrefix before their make or break code.
 constexpr uint8_t extendedPrefix = 0xE0;
 
 // Make codes of the keys the code names (the letters, digits and punctuation come from the layout below).
