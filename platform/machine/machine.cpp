@@ -11,6 +11,7 @@
 #include "platform/run.h"
 
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <deque>
 
@@ -499,4 +500,20 @@ void machineReset() {
     MachineState fresh;
     machine = fresh;
     initBiosData();
+}
+
+// The orderly end is machine state like a pending Ctrl-Break, but a signal handler may raise it, so it is
+// a flag of its own rather than a field of MachineState.
+namespace {
+volatile std::sig_atomic_t orderlyEnd = 0;
+}
+
+bool orderlyEndRequested() {
+    return orderlyEnd != 0;
+}
+void requestOrderlyEnd() {
+    orderlyEnd = 1;
+}
+void clearOrderlyEnd() {
+    orderlyEnd = 0;
 }

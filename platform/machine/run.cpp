@@ -1,4 +1,4 @@
-// Program entry through the backend, and the orderly end.
+// Program entry through the backend.
 #include "platform/run.h"
 
 #include "platform/dos.h"
@@ -6,22 +6,6 @@
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/record/record.h"
-
-#include <csignal>
-
-namespace {
-volatile std::sig_atomic_t orderlyEnd = 0;
-}
-
-bool orderlyEndRequested() {
-    return orderlyEnd != 0;
-}
-void requestOrderlyEnd() {
-    orderlyEnd = 1;
-}
-void clearOrderlyEnd() {
-    orderlyEnd = 0;
-}
 
 int runProgramBody(int argc, char** argv, ProgramBody body) {
     int status = 0;
