@@ -24,28 +24,33 @@
 
 namespace {
 
-std::vector<std::FILE*> openStreams;
-// While a session is recorded or replayed: the streams opened for writing, with their names.
-std::vector<std::pair<std::FILE*, std::string>> writeStreams;
+// The DOS services' state, in one record so that dosReset puts all of it back at once.
+struct DosState {
+    std::vector<std::FILE*> openStreams;
+    // While a session is recorded or replayed: the streams opened for writing, with their names.
+    std::vector<std::pair<std::FILE*, std::string>> writeStreams;
+    std::map<uint16_t, std::vector<uint8_t>> memoryBlocks;
+    uint16_t nextSegment = 0x1000;
+    uint32_t randomState = 1;
+    DosWorkCounts workCounts{};
+    bool memoryAvailable = true;
+};
+
+DosState dos;
 
 // Closes a stream; one written while a session is recorded or replayed is reported once it is closed.
 void closeStream(std::FILE* stream) {
-    auto it = std::find_if(writeStreams.begin(), writeStreams.end(),
+    auto it = std::find_if(dos.writeStreams.begin(), dos.writeStreams.end(),
                            [&](const auto& entry) { return entry.first == stream; });
-    if (it == writeStreams.end()) {
+    if (it == dos.writeStreams.end()) {
         std::fclose(stream);
         return;
     }
     std::string name = it->second;
-    writeStreams.erase(it);
+    dos.writeStreams.erase(it);
     std::fclose(stream);
     if (recordHooksOn) recordFileWritten(name.c_str());
 }
-std::map<uint16_t, std::vector<uint8_t>> memoryBlocks;
-uint16_t nextSegment = 0x1000;
-uint32_t randomState = 1;
-DosWorkCounts workCounts{};
-
 bool isPlainName(const char* name) {
     if (name == nullptr || name[0] == '\0') return false;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
@@ -73,7 +78,7 @@ struct DirectoryEntry {
 // The regular, non-hidden files of the current directory whose names fit 8.3, in name order.
 std::vector<DirectoryEntry> shortNameFiles() {
     std::vector<DirectoryEntry> entries;
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return entries;
     while (dirent* entry = readdir(directory)) {
@@ -140,7 +145,7 @@ bool dosResolveName(const char* name, char* found, int foundSize) {
         std::snprintf(found, static_cast<size_t>(foundSize), "%s", name);
         return true;
     }
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return false;
     bool ok = false;
@@ -196,7 +201,7 @@ std::FILE* openRegular(const char* hostName, const char* mode, bool create) {
 } // namespace
 
 std::FILE* dosOpen(const char* name, const char* mode) {
-    ++workCounts.opens;
+    ++dos.workCounts.opens;
     if (!isPlainName(name)) {
         errno = ENOENT;
         return nullptr;
@@ -211,9 +216,9 @@ std::FILE* dosOpen(const char* name, const char* mode) {
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
     std::FILE* stream = openRegular(hostName, mode, !exists);
-    if (stream != nullptr) openStreams.push_back(stream);
+    if (stream != nullptr) dos.openStreams.push_back(stream);
     if (stream != nullptr && recordHooksOn && std::strpbrk(mode, "wa+") != nullptr)
-        writeStreams.emplace_back(stream, hostName);
+        dos.writeStreams.emplace_back(stream, hostName);
     return stream;
 }
 
@@ -221,7 +226,7 @@ bool dosExists(const char* name) {
     if (!isPlainName(name)) return false;
     struct stat info;
     if (lstat(name, &info) == 0) return true;
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return false;
     bool found = false;
@@ -314,7 +319,7 @@ long temporaryOwner(const std::string& name, const std::string& hostName) {
 // taken instead) of a process that no longer runs, or of this process's own number, which a process
 // before it had.
 void removeStaleTemporaries(const std::string& hostName) {
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return;
     std::vector<std::string> stale;
@@ -392,9 +397,9 @@ void dosCurrentDirectory(char* path, int pathSize) {
 
 void dosClose(std::FILE* stream) {
     if (stream == nullptr) return;
-    auto it = std::find(openStreams.begin(), openStreams.end(), stream);
-    if (it == openStreams.end()) return;
-    openStreams.erase(it);
+    auto it = std::find(dos.openStreams.begin(), dos.openStreams.end(), stream);
+    if (it == dos.openStreams.end()) return;
+    dos.openStreams.erase(it);
     closeStream(stream);
 }
 
@@ -403,7 +408,7 @@ void dosCloseAll() {
     // (ProgramExit). The list is taken over first, so a later call closes nothing twice, and every stream
     // is closed before that exception goes on.
     std::vector<std::FILE*> streams;
-    streams.swap(openStreams);
+    streams.swap(dos.openStreams);
     std::exception_ptr ended;
     for (std::FILE* stream : streams) {
         try {
@@ -416,12 +421,12 @@ void dosCloseAll() {
 }
 
 int dosOpenCount() {
-    return static_cast<int>(openStreams.size());
+    return static_cast<int>(dos.openStreams.size());
 }
 
 bool dosIsOpen(const std::FILE* stream) {
     return stream != nullptr &&
-           std::find(openStreams.begin(), openStreams.end(), stream) != openStreams.end();
+           std::find(dos.openStreams.begin(), dos.openStreams.end(), stream) != dos.openStreams.end();
 }
 
 uint32_t dosFileLength(std::FILE* stream) {
@@ -453,37 +458,33 @@ std::vector<FindRecord> dosListFiles() {
 }
 
 DosWorkCounts dosWorkCounts() {
-    return workCounts;
+    return dos.workCounts;
 }
 
 // ---- Memory blocks -------------------------------------------------------------------------------------
 
-namespace {
-bool memoryAvailable = true;
-}
-
 void dosSetMemoryAvailable(bool available) {
-    memoryAvailable = available;
+    dos.memoryAvailable = available;
 }
 
 int dosAllocMem(uint32_t paragraphs, uint16_t* segment) {
     constexpr uint32_t largestBlock = 0x9000; // about 576 KB of conventional memory
-    if (!memoryAvailable || paragraphs > largestBlock || paragraphs == 0)
-        return memoryAvailable ? largestBlock : 0;
-    uint16_t chosen = nextSegment;
-    nextSegment = static_cast<uint16_t>(nextSegment + 0x10);
-    memoryBlocks[chosen].assign(static_cast<size_t>(paragraphs) * 16, 0);
+    if (!dos.memoryAvailable || paragraphs > largestBlock || paragraphs == 0)
+        return dos.memoryAvailable ? largestBlock : 0;
+    uint16_t chosen = dos.nextSegment;
+    dos.nextSegment = static_cast<uint16_t>(dos.nextSegment + 0x10);
+    dos.memoryBlocks[chosen].assign(static_cast<size_t>(paragraphs) * 16, 0);
     *segment = chosen;
     return -1;
 }
 
 void dosFreeMem(uint16_t segment) {
-    memoryBlocks.erase(segment);
+    dos.memoryBlocks.erase(segment);
 }
 
 uint8_t* dosMemPointer(uint16_t segment) {
-    auto it = memoryBlocks.find(segment);
-    return it == memoryBlocks.end() ? nullptr : it->second.data();
+    auto it = dos.memoryBlocks.find(segment);
+    return it == dos.memoryBlocks.end() ? nullptr : it->second.data();
 }
 
 // ---- Program execution ---------------------------------------------------------------------------------
@@ -517,11 +518,11 @@ uint32_t dosTime() {
     return recordHooksOn ? recordTime(seconds) : seconds;
 }
 void dosSrand(uint16_t seed) {
-    randomState = seed;
+    dos.randomState = seed;
 }
 int dosRand() {
-    randomState = randomState * 1103515245u + 12345u;
-    return static_cast<int>((randomState >> 16) & 0x7FFF);
+    dos.randomState = dos.randomState * 1103515245u + 12345u;
+    return static_cast<int>((dos.randomState >> 16) & 0x7FFF);
 }
 
 void dosDelay(uint32_t ms) {
@@ -558,9 +559,5 @@ void dosExit(int status) {
 
 void dosReset() {
     dosCloseAll();
-    memoryBlocks.clear();
-    nextSegment = 0x1000;
-    randomState = 1;
-    memoryAvailable = true;
-    workCounts = {};
+    dos = DosState{};
 }
