@@ -1,6 +1,7 @@
 // Session recording and replay: the recorder behind the machine core's hooks and the replay's
 // comparison (the file format itself is in record_format.cpp). See docs/replay.md for the reasoning.
 #include "platform/record/record.h"
+#include "platform/common/host.h"
 
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -219,15 +220,7 @@ void closeSegment() {
 constexpr int keptSessions = 5;
 
 std::string sessionsFolder() {
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        base = state;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.local/state";
-    } else {
-        return "";
-    }
-    std::string folder = base + "/korvanthelm/sessions";
+    std::string folder = hostFolder(HostFolder::state) + "/korvanthelm/sessions";
     for (size_t i = 1; i <= folder.size(); ++i)
         if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0755);
     return folder;
@@ -289,8 +282,6 @@ std::string autoSessionPath() {
                   static_cast<int>(getpid()));
     return folder + name;
 }
-
-constexpr const char* continueVariable = "KOR_RECORD_CONTINUE";
 
 // How the recording file is opened: a new one (replaced when it exists, as KOR_RECORD=FILE asks), a new one
 // that must not exist yet (an automatic session: nothing planted at its name is followed), or the file of
@@ -573,13 +564,13 @@ void recordBegin(int* argc, char*** argv) {
         replay->haveNext = false;
         return;
     }
-    if (const char* continued = std::getenv(continueVariable)) {
+    if (const char* continued = std::getenv(envRecordContinue)) {
         std::string path = continued;
-        unsetenv(continueVariable);
+        unsetenv(envRecordContinue);
         startRecording(path, RecordOpen::append, *argc, *argv);
         return;
     }
-    const char* wanted = std::getenv("KOR_RECORD");
+    const char* wanted = std::getenv(envRecord);
     if (wanted == nullptr || *wanted == '\0') return;
     bool automatic = std::strcmp(wanted, "auto") == 0;
     std::string path = automatic ? autoSessionPath() : wanted;
@@ -894,7 +885,7 @@ void recordExec(const char* const* argv, bool refused) {
         if (recorder.fd >= 0) {
             close(recorder.fd);
             recorder.fd = -1;
-            setenv(continueVariable, recorder.path.c_str(), 1);
+            setenv(envRecordContinue, recorder.path.c_str(), 1);
         }
         return;
     }
@@ -912,7 +903,7 @@ void recordExec(const char* const* argv, bool refused) {
 
 void recordExecFailed() {
     if (!recording) return;
-    unsetenv(continueVariable);
+    unsetenv(envRecordContinue);
     if (!recorder.failed) {
         recorder.fd = open(recorder.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (recorder.fd < 0) stopWriting(std::strerror(errno));
@@ -925,8 +916,6 @@ void recordExecFailed() {
 // ---- Replay --------------------------------------------------------------------------------------------
 
 namespace {
-
-constexpr const char* replayAtVariable = "KORSIM_REPLAY_AT";
 
 // True when the folder holds anything (a file, a link, a folder) whose name is name in some letter case.
 bool folderHolds(const std::string& name) {
@@ -1000,7 +989,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
     replay->path = path;
     replay->snapDir = snapDir;
     replay->snapWriter = snapWriter;
-    if (const char* at = std::getenv(replayAtVariable)) {
+    if (const char* at = std::getenv(envSimReplayAt)) {
         long long segment = 0, frames = 0, uploads = 0, writes = 0;
         if (std::sscanf(at, "%lld %lld %lld %lld", &segment, &frames, &uploads, &writes) == 4 &&
             segment >= 0 && segment < 100000) {
@@ -1009,7 +998,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
             replay->uploads = uploads;
             replay->fileWrites = writes;
         }
-        unsetenv(replayAtVariable);
+        unsetenv(envSimReplayAt);
     }
     // The whole recording is read once before anything of it is used: damage anywhere is reported as
     // such before the run starts or a file is laid down, never as a difference the program made.
@@ -1135,5 +1124,5 @@ void replayBeforeExec() {
     char at[160];
     std::snprintf(at, sizeof at, "%d %lld %lld %lld", replay->reader.segmentsSeen(), replay->frames,
                   replay->uploads, replay->fileWrites);
-    setenv(replayAtVariable, at, 1);
+    setenv(envSimReplayAt, at, 1);
 }

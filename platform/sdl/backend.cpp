@@ -5,6 +5,7 @@
 // SDL_WaitEventTimeout or poll() until input arrives or the next thing is due (a deadline or a frame to
 // show). This file holds the clock, the signals and the wait loop; internal.h lists the other parts.
 #include "platform/machine/backend.h"
+#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
 #include "platform/run.h"
@@ -160,7 +161,7 @@ void backendStart(int, char**) {
     waits.startTime = Clock::now();
     waits.nextFrameCheckUs = 0; // the clock starts again
     waits.windowJustMade = false;
-    waits.traceActivity = std::getenv("KOR_TRACE_ACTIVITY") != nullptr;
+    waits.traceActivity = std::getenv(envTraceActivity) != nullptr;
     signalRaised = 0;
     installSignalHandlers();
     terminalStart();

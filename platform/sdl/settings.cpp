@@ -1,5 +1,6 @@
 // The window settings file: one table of settings, each with its key, how its value is read and written.
 #include "platform/sdl/settings.h"
+#include "platform/common/host.h"
 
 #include <SDL_keyboard.h>
 
@@ -111,13 +112,6 @@ const SettingRow settingRows[] = {
      [](const WindowSettings& s) { return s.record.empty() ? std::string("off") : s.record; }},
 };
 
-std::string environmentFolder(const char* variable, const char* underHome) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/') return value;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/" + underHome;
-}
-
 } // namespace
 
 bool parseShortcut(const std::string& text, Shortcut* shortcut) {
@@ -214,15 +208,15 @@ std::string formatWindowSettings(const WindowSettings& settings) {
 }
 
 std::string windowSettingsPath() {
-    return environmentFolder("XDG_CONFIG_HOME", ".config") + "/korvanthelm/window.conf";
+    return hostFolder(HostFolder::config) + "/korvanthelm/window.conf";
 }
 
 std::string defaultScreenshotFolder() {
-    return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm/screenshots";
+    return hostFolder(HostFolder::data) + "/korvanthelm/screenshots";
 }
 
 std::string composeCacheFolder() {
-    return environmentFolder("XDG_CACHE_HOME", ".cache") + "/korvanthelm/compose";
+    return hostFolder(HostFolder::cache) + "/korvanthelm/compose";
 }
 
 WindowSettings loadWindowSettings() {
