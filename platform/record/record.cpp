@@ -546,6 +546,14 @@ void compareFrame(uint64_t frameNumber) {
 
 // ---- Hooks ---------------------------------------------------------------------------------------------
 
+namespace {
+std::string settingsChoice; // the window settings' "record =", empty for off
+}
+
+void recordSetChoice(const std::string& choice) {
+    settingsChoice = choice;
+}
+
 void recordBegin(int* argc, char*** argv) {
     if (replay != nullptr) {
         replay->inBody = true;
@@ -571,7 +579,8 @@ void recordBegin(int* argc, char*** argv) {
         return;
     }
     const char* wanted = std::getenv(envRecord);
-    if (wanted == nullptr || *wanted == '\0') return;
+    if (wanted == nullptr) wanted = settingsChoice.c_str();
+    if (*wanted == '\0') return;
     bool automatic = std::strcmp(wanted, "auto") == 0;
     std::string path = automatic ? autoSessionPath() : wanted;
     if (path.empty()) return;

@@ -28,7 +28,10 @@ extern bool recordHooksOn;
 // True while recording: the program's clock is the recorder's.
 extern bool recordOwnsClock;
 
-// platformRun: starts recording when KOR_RECORD asks for it (or continues a recording across an exec), or
+// The window settings' recording choice ("auto" or a file; empty for off), handed over by the backend as it
+// starts, before recordBegin. KOR_RECORD, when set, wins.
+void recordSetChoice(const std::string& choice);
+// platformRun: starts recording when KOR_RECORD or the settings' choice asks for it (or continues a recording across an exec), or
 // checks the start of the replayed run and hands the program the recorded arguments.
 void recordBegin(int* argc, char*** argv);
 // Returns the exit status: a replay that differs or met damage ends with its own.

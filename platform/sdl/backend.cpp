@@ -8,6 +8,7 @@
 #include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
+#include "platform/record/record.h"
 #include "platform/run.h"
 #include "platform/sdl/internal.h"
 
@@ -135,11 +136,9 @@ void sdlSleepMs(int ms) {
 
 namespace {
 
-// A recording the settings file asks for: it stands in for KOR_RECORD, which wins when set (the recorder
-// reads the variable once the backend is up).
+// A recording the settings file asks for: the recorder takes it as it starts, with KOR_RECORD winning.
 void applyRecordSetting() {
-    const std::string& record = videoSettings().record;
-    if (!record.empty() && std::getenv("KOR_RECORD") == nullptr) setenv("KOR_RECORD", record.c_str(), 0);
+    recordSetChoice(videoSettings().record);
 }
 
 // The frame during which a window was made ends as soon as the program waits for the next one: the
