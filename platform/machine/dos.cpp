@@ -3,7 +3,7 @@
 
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/record/record.h"
+#include "platform/machine/session.h"
 #include "platform/run.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ void closeStream(std::FILE* stream) {
     std::string name = it->second;
     dos.writeStreams.erase(it);
     std::fclose(stream);
-    if (recordHooksOn) recordFileWritten(name.c_str());
+    if (session) session->fileWritten(name.c_str());
 }
 bool isPlainName(const char* name) {
     if (name == nullptr || name[0] == '\0') return false;
@@ -217,7 +217,7 @@ std::FILE* dosOpen(const char* name, const char* mode) {
     }
     std::FILE* stream = openRegular(hostName, mode, !exists);
     if (stream != nullptr) dos.openStreams.push_back(stream);
-    if (stream != nullptr && recordHooksOn && std::strpbrk(mode, "wa+") != nullptr)
+    if (stream != nullptr && session && std::strpbrk(mode, "wa+") != nullptr)
         dos.writeStreams.emplace_back(stream, hostName);
     return stream;
 }
@@ -439,12 +439,12 @@ int dosFindFirst(const char* pattern, uint8_t /*attribute*/, FindRecord* record)
     std::memset(record, 0, sizeof *record);
     std::snprintf(record->pattern, sizeof record->pattern, "%s", pattern);
     int result = findFrom(record, 0);
-    return recordHooksOn ? recordFind(result, record) : result;
+    return session ? session->find(result, record) : result;
 }
 
 int dosFindNext(FindRecord* record) {
     int result = findFrom(record, record->position);
-    return recordHooksOn ? recordFind(result, record) : result;
+    return session ? session->find(result, record) : result;
 }
 
 std::vector<FindRecord> dosListFiles() {
@@ -501,13 +501,13 @@ int dosExec(const char* program, const char* const* args) {
     }
     argv.push_back(nullptr);
     bool refused = !startable || tail > 126;
-    if (recordHooksOn) recordExec(argv.data(), refused);
+    if (session) session->exec(argv.data(), refused);
     if (refused) {
         backendExecRefused(argv.data());
         return -1;
     }
     int result = backendExec(path.c_str(), argv.data());
-    if (recordHooksOn) recordExecFailed();
+    if (session) session->execFailed();
     return result;
 }
 
@@ -515,7 +515,7 @@ int dosExec(const char* program, const char* const* args) {
 
 uint32_t dosTime() {
     uint32_t seconds = backendTime();
-    return recordHooksOn ? recordTime(seconds) : seconds;
+    return session ? session->time(seconds) : seconds;
 }
 void dosSrand(uint16_t seed) {
     dos.randomState = seed;
@@ -540,7 +540,7 @@ void printOut(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    if (recordHooksOn) recordOutput(text);
+    if (session) session->output(text);
     backendStdout(text);
 }
 

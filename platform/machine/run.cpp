@@ -5,7 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/record/record.h"
+#include "platform/machine/session.h"
 
 int runProgramBody(int argc, char** argv, ProgramBody body) {
     int status = 0;
@@ -25,14 +25,14 @@ int platformRun(int argc, char** argv, ProgramBody body) {
     int status = 0;
     try {
         backendStart(argc, argv);
-        recordBegin(&argc, &argv);
+        if (sessionControl != nullptr) sessionControl->begin(&argc, &argv);
         status = runProgramBody(argc, argv, body);
     } catch (const ProgramExit& exit) {
         // A backend that refuses to start (the simulator given a script that does not parse) ends the
         // run here, still through backendStop, so its end is recorded like any other.
         status = exit.status;
     }
-    status = recordEnd(status);
+    if (sessionControl != nullptr) status = sessionControl->end(status);
     backendStop(status);
     return status;
 }

@@ -21,10 +21,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
-bool recordHooksOn = false;
-bool recordOwnsClock = false;
-
 namespace {
+
+// What the machine core reports while recording and while replaying (defined at the end).
+extern const SessionHooks recordingHooks;
+extern const SessionHooks replayHooks;
 
 // A wait that overshot its deadline by more than this counts as ended at the real time: the program fell
 // behind (a slow machine, a stalled window) and must see the time that really passed.
@@ -310,7 +311,8 @@ bool startRecording(const std::string& path, RecordOpen how, int argc, char** ar
         writeOut(header, sizeof header);
     }
     recorder.clockUs = backendNowUs();
-    recording = recordHooksOn = recordOwnsClock = true;
+    recording = true;
+    session = &recordingHooks;
     if (recorder.clockUs > recordClockLimitUs) stopWriting("the clock has run past what a recording holds");
     openSegment(false, argc, argv);
     return true;
@@ -320,7 +322,8 @@ void stopRecording() {
     closeSegment();
     if (recorder.fd >= 0) close(recorder.fd);
     recorder.fd = -1;
-    recording = recordHooksOn = recordOwnsClock = false;
+    recording = false;
+    session = nullptr;
 }
 
 // ---- Replay state ----------------------------------------------------------------------------------------
@@ -402,7 +405,7 @@ void writeReport(const std::string& text) {
 void differ(const std::string& what, bool snaps) {
     if (replay->differs) return;
     replay->differs = true;
-    recordHooksOn = false;
+    session = nullptr;
     std::string text = "replay: differs at " + where() + ": " + what;
     if (snaps && replay->snapWriter != nullptr) {
         std::string recorded = snapPath("replay-recorded.png");
@@ -418,7 +421,7 @@ void differ(const std::string& what, bool snaps) {
 void damaged() {
     if (replay->differs) return;
     replay->differs = replay->damaged = true;
-    recordHooksOn = false;
+    session = nullptr;
     writeReport("replay: " + replay->path + ": " + replay->reader.error());
     if (replay->inBody) throw ProgramExit{replayDamagedStatus};
 }
@@ -428,7 +431,7 @@ void damaged() {
 void cutShortHere(const std::string& replayDoes) {
     if (replay->differs) return;
     replay->differs = replay->cut = true;
-    recordHooksOn = false;
+    session = nullptr;
     char counts[120];
     std::snprintf(counts, sizeof counts, " (%lld frames, %lld uploads)", replay->frames, replay->uploads);
     writeReport("replay: identical up to " + where() + counts +
@@ -628,7 +631,7 @@ int64_t recordNowUs() {
 }
 
 void recordIoAccess() {
-    if (recordOwnsClock) recorder.clockUs += 1;
+    recorder.clockUs += 1;
 }
 
 void recordWaitBegin() {
@@ -1038,7 +1041,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
     replay->haveNext = true; // the segment header, taken by recordBegin
     *startClockUs = replay->next.n[0];
     checkFolder(replay->next.files);
-    recordHooksOn = true;
+    session = &replayHooks;
     return true;
 }
 
@@ -1135,3 +1138,30 @@ void replayBeforeExec() {
                   replay->uploads, replay->fileWrites);
     setenv(envSimReplayAt, at, 1);
 }
+
+namespace {
+
+void replayIgnoresIoAccess() {}
+
+const SessionHooks recordingHooks{
+    recordNowUs,     recordIoAccess,     recordWaitBegin, recordWaitEnd,     recordKeyByte, recordGamePort,
+    recordQuitCheck, recordQuitSeen,     recordTime,      recordFind,        recordDisplay, recordDac,
+    recordConsole,   recordConsoleClear, recordOutput,    recordFileWritten, recordExec,    recordExecFailed,
+};
+
+// A replay keeps the simulator's clock, which the recording moves at each wait.
+const SessionHooks replayHooks{
+    backendNowUs,    replayIgnoresIoAccess,
+    recordWaitBegin, recordWaitEnd,
+    recordKeyByte,   recordGamePort,
+    recordQuitCheck, recordQuitSeen,
+    recordTime,      recordFind,
+    recordDisplay,   recordDac,
+    recordConsole,   recordConsoleClear,
+    recordOutput,    recordFileWritten,
+    recordExec,      recordExecFailed,
+};
+
+} // namespace
+
+const SessionControl recorderControl{recordBegin, recordEnd};

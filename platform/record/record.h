@@ -7,13 +7,14 @@
 // (every DAC upload, every changed frame at a wait, the console, standard output, files written, exec
 // requests, the exit status), so that a replay can say where it first differs.
 //
-// The machine core calls the hooks below; each does nothing unless a recording or a replay is on, so a
-// program run without either behaves exactly as before. While recording, the time the program observes
+// The machine core reports to the hooks below through its session (platform/machine/session.h), which is
+// null unless a recording or a replay is on, so a program run without either behaves exactly as before. While recording, the time the program observes
 // is the recorder's clock: it moves at waits and by a microsecond per I/O port access, as on the
 // simulator, so that the replay sees the same readings at the same points.
 #pragma once
 
 #include "platform/machine/backend.h"
+#include "platform/machine/session.h"
 #include "platform/record/format.h"
 
 #include <cstdint>
@@ -23,10 +24,10 @@
 
 // ---- Hooks of the machine core ------------------------------------------------------------------------
 
-// True while recording or replaying: the hooks below are all cheap no-ops otherwise.
-extern bool recordHooksOn;
-// True while recording: the program's clock is the recorder's.
-extern bool recordOwnsClock;
+// The recorder's start and end of a session (recordBegin, recordEnd), for a backend to set as the
+// machine's sessionControl. While a recording or a replay runs, the machine's session points at the hooks
+// below.
+extern const SessionControl recorderControl;
 
 // The window settings' recording choice ("auto" or a file; empty for off), handed over by the backend as it
 // starts, before recordBegin. KOR_RECORD, when set, wins.

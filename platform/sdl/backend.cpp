@@ -157,6 +157,7 @@ void endFrameOfNewWindow(int64_t deadlineUs) {
 } // namespace
 
 void backendStart(int, char**) {
+    sessionControl = &recorderControl; // the window's sessions may be recorded
     waits.startTime = Clock::now();
     waits.nextFrameCheckUs = 0; // the clock starts again
     waits.windowJustMade = false;

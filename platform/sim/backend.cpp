@@ -205,6 +205,7 @@ std::string readWholeFile(const char* path) {
 // ---- Backend -------------------------------------------------------------------------------------------
 
 void backendStart(int /*argc*/, char** /*argv*/) {
+    sessionControl = &recorderControl; // a sim program may record or replay
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     installEndSignalHandlers();
