@@ -330,9 +330,9 @@ int64_t machineNowUs() {
 
 void machineWait(int64_t deadlineUs, WaitKind kind) {
     checkBreakAndQuit();
-    if (session) session->waitBegin();
+    if (session) session->waitBegin(displayIsOpen() ? machine.video.data() : nullptr, displayFrameNumber());
     backendWait(deadlineUs, kind);
-    if (session) session->waitEnd(kind, deadlineUs);
+    if (session) session->waitEnd(kind, deadlineUs, backendNowUs());
     machineDeliverInterrupts();
     checkBreakAndQuit();
 }

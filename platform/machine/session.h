@@ -17,9 +17,10 @@ struct SessionHooks {
     int64_t (*nowUs)();
     // An I/O port was read or written.
     void (*ioAccess)();
-    // A wait begins / ends (kind and deadline as the backend got them).
-    void (*waitBegin)();
-    void (*waitEnd)(WaitKind kind, int64_t deadlineUs);
+    // A wait begins: the frame buffer while a display is open (else null) and the display's frame number.
+    void (*waitBegin)(const uint8_t* frame, uint64_t frameNumber);
+    // A wait ends (kind and deadline as the backend got them), at the backend's real clock.
+    void (*waitEnd)(WaitKind kind, int64_t deadlineUs, int64_t realNowUs);
     // A byte reached the keyboard controller.
     void (*keyByte)(uint8_t byte, uint8_t character);
     // The game port was read.

@@ -513,8 +513,7 @@ std::string hexBytes(const uint8_t* data, int count) {
     return text;
 }
 
-void compareFrame(uint64_t frameNumber) {
-    const uint8_t* video = machineFrame();
+void compareFrame(const uint8_t* video, uint64_t frameNumber) {
     RecordTag recorded;
     // Where the recording ends (cut short, damaged, or a program that goes on) the wait that follows
     // says so: there is no recorded frame to hold this one against.
@@ -634,13 +633,11 @@ void recordIoAccess() {
     recorder.clockUs += 1;
 }
 
-void recordWaitBegin() {
-    if (!displayIsOpen()) return;
-    uint64_t frameNumber = displayFrameNumber();
+void recordWaitBegin(const uint8_t* video, uint64_t frameNumber) {
+    if (video == nullptr) return; // no display open
     if (recording) {
         if (frameNumber == recorder.lastCheckedFrame) return;
         recorder.lastCheckedFrame = frameNumber;
-        const uint8_t* video = machineFrame();
         if (std::memcmp(video, recorder.frame.data(), screenBytes) == 0) return;
         begin(RecordTag::frame);
         putSigned(static_cast<int64_t>(frameNumber));
@@ -655,12 +652,11 @@ void recordWaitBegin() {
     if (replay == nullptr || replay->differs) return;
     if (frameNumber == replay->lastCheckedFrame) return;
     replay->lastCheckedFrame = frameNumber;
-    compareFrame(frameNumber);
+    compareFrame(video, frameNumber);
 }
 
-void recordWaitEnd(WaitKind kind, int64_t deadlineUs) {
+void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t real) {
     if (!recording) return;
-    int64_t real = backendNowUs();
     int64_t due = std::max(recorder.clockUs, deadlineUs);
     bool atDeadline = deadlineUs != waitForever && real >= deadlineUs && real - due <= resyncUs;
     int64_t now = atDeadline ? due : std::max(recorder.clockUs, real);

@@ -40,8 +40,8 @@ int recordEnd(int status);
 
 int64_t recordNowUs();
 void recordIoAccess();
-void recordWaitBegin();
-void recordWaitEnd(WaitKind kind, int64_t deadlineUs);
+void recordWaitBegin(const uint8_t* frame, uint64_t frameNumber);
+void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t realNowUs);
 void recordKeyByte(uint8_t byte, uint8_t character);
 void recordGamePort(bool present, const uint32_t axisCounts[4], uint8_t buttons);
 // Called where the program looks for the orderly end, before it looks.
