@@ -5,7 +5,6 @@
 #include "input/keyboard.h"
 #include "options/options.h"
 #include "platform/bios.h"
-#include "platform/common/pc_keyboard.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/hardware.h"

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 uint8_t inportb(uint16_t port);
+// A byte read from port 60h with this bit set is a key's break code (its make code plus this bit).
+constexpr uint8_t keyBreakBit = 0x80;
 void outportb(uint16_t port, uint8_t value);
 
 void disableInterrupts();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keeps the layers of the program honest: a source file includes headers of its own folder, of the folders
-# of lower levels and of platform/, never of a folder at its own level or above. Prints each include that
-# breaks the rule and fails; run by ctest (the test `layers`). Usage: check_layers.sh [SOURCE-FOLDER]
+# of lower levels and of platform/'s door (the service headers at its root), never of a folder at its own
+# level or above, and never anything below the door (platform/machine/, common/, record/, the backends).
+# Prints each include that breaks the rule and fails; run by ctest (the test `layers`). Usage: check_layers.sh [SOURCE-FOLDER]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -29,5 +30,15 @@ for folder in "${!level[@]}"; do
       status=1
     fi
   done < <(grep -rHn --include='*.h' --include='*.cpp' '^#include "[a-z_]*/' "$folder" || true)
+done
+
+# The front-end sees the platform only through the door.
+for folder in "${!level[@]}"; do
+  [ "$folder" = platform ] && continue
+  [ -d "$folder" ] || continue
+  while IFS= read -r hit; do
+    echo "$hit: includes below platform/'s door"
+    status=1
+  done < <(grep -rHn --include='*.h' --include='*.cpp' '^#include "platform/[a-z_]*/' "$folder" || true)
 done
 exit "$status"

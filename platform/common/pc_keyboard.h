@@ -3,10 +3,11 @@
 // the simulator's scripts and the key maps of the backends all take these facts from here.
 #pragma once
 
+#include "platform/hardware.h" // keyBreakBit
+
 #include <cstdint>
 
-// A key's break code is its make code with this bit set; gray keys send extendedPrefix first.
-constexpr uint8_t keyBreakBit = 0x80;
+// Gray keys send extendedPrefix before their make or break code.
 constexpr uint8_t extendedPrefix = 0xE0;
 // Pause sends its sequence behind this prefix.
 constexpr uint8_t pausePrefix = 0xE1;

@@ -3,21 +3,21 @@
 
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/record/record.h"
+#include "platform/machine/session.h"
 
 namespace {
 int textColour = colourLightGrey;
 }
 
 void consoleClear() {
-    if (recordHooksOn) recordConsoleClear();
+    if (session) session->consoleClear();
     backendConsoleClear();
 }
 void consoleTextColour(int colour) {
     textColour = colour & 0x0F;
 }
 void consolePrint(const char* text) {
-    if (recordHooksOn) recordConsole(textColour, text);
+    if (session) session->console(textColour, text);
     backendConsoleWrite(textColour, text);
 }
 void consoleReset() {

@@ -3,7 +3,7 @@
 
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/record/record.h"
+#include "platform/machine/session.h"
 #include "platform/run.h"
 
 #include <algorithm>
@@ -24,27 +24,33 @@
 
 namespace {
 
-std::vector<std::FILE*> openStreams;
-// While a session is recorded or replayed: the streams opened for writing, with their names.
-std::vector<std::pair<std::FILE*, std::string>> writeStreams;
+// The DOS services' state, in one record so that dosReset puts all of it back at once.
+struct DosState {
+    std::vector<std::FILE*> openStreams;
+    // While a session is recorded or replayed: the streams opened for writing, with their names.
+    std::vector<std::pair<std::FILE*, std::string>> writeStreams;
+    std::map<uint16_t, std::vector<uint8_t>> memoryBlocks;
+    uint16_t nextSegment = 0x1000;
+    uint32_t randomState = 1;
+    DosWorkCounts workCounts{};
+    bool memoryAvailable = true;
+};
+
+DosState dos;
 
 // Closes a stream; one written while a session is recorded or replayed is reported once it is closed.
 void closeStream(std::FILE* stream) {
-    auto it = std::find_if(writeStreams.begin(), writeStreams.end(),
+    auto it = std::find_if(dos.writeStreams.begin(), dos.writeStreams.end(),
                            [&](const auto& entry) { return entry.first == stream; });
-    if (it == writeStreams.end()) {
+    if (it == dos.writeStreams.end()) {
         std::fclose(stream);
         return;
     }
     std::string name = it->second;
-    writeStreams.erase(it);
+    dos.writeStreams.erase(it);
     std::fclose(stream);
-    if (recordHooksOn) recordFileWritten(name.c_str());
+    if (session) session->fileWritten(name.c_str());
 }
-std::map<uint16_t, std::vector<uint8_t>> memoryBlocks;
-uint16_t nextSegment = 0x1000;
-uint32_t randomState = 1;
-DosWorkCounts workCounts{};
 
 bool equalsIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -65,7 +71,7 @@ struct DirectoryEntry {
 // The regular, non-hidden files of the current directory whose names fit 8.3, in name order.
 std::vector<DirectoryEntry> shortNameFiles() {
     std::vector<DirectoryEntry> entries;
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return entries;
     while (dirent* entry = readdir(directory)) {
@@ -132,7 +138,7 @@ bool dosResolveName(const char* name, char* found, int foundSize) {
         std::snprintf(found, static_cast<size_t>(foundSize), "%s", name);
         return true;
     }
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return false;
     bool ok = false;
@@ -188,7 +194,7 @@ std::FILE* openRegular(const char* hostName, const char* mode, bool create) {
 } // namespace
 
 std::FILE* dosOpen(const char* name, const char* mode) {
-    ++workCounts.opens;
+    ++dos.workCounts.opens;
     if (!dosIsPlainName(name)) {
         errno = ENOENT;
         return nullptr;
@@ -203,9 +209,9 @@ std::FILE* dosOpen(const char* name, const char* mode) {
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
     std::FILE* stream = openRegular(hostName, mode, !exists);
-    if (stream != nullptr) openStreams.push_back(stream);
-    if (stream != nullptr && recordHooksOn && std::strpbrk(mode, "wa+") != nullptr)
-        writeStreams.emplace_back(stream, hostName);
+    if (stream != nullptr) dos.openStreams.push_back(stream);
+    if (stream != nullptr && session && std::strpbrk(mode, "wa+") != nullptr)
+        dos.writeStreams.emplace_back(stream, hostName);
     return stream;
 }
 
@@ -213,7 +219,7 @@ bool dosExists(const char* name) {
     if (!dosIsPlainName(name)) return false;
     struct stat info;
     if (lstat(name, &info) == 0) return true;
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return false;
     bool found = false;
@@ -306,7 +312,7 @@ long temporaryOwner(const std::string& name, const std::string& hostName) {
 // taken instead) of a process that no longer runs, or of this process's own number, which a process
 // before it had.
 void removeStaleTemporaries(const std::string& hostName) {
-    ++workCounts.directoryPasses;
+    ++dos.workCounts.directoryPasses;
     DIR* directory = opendir(".");
     if (directory == nullptr) return;
     std::vector<std::string> stale;
@@ -384,9 +390,9 @@ void dosCurrentDirectory(char* path, int pathSize) {
 
 void dosClose(std::FILE* stream) {
     if (stream == nullptr) return;
-    auto it = std::find(openStreams.begin(), openStreams.end(), stream);
-    if (it == openStreams.end()) return;
-    openStreams.erase(it);
+    auto it = std::find(dos.openStreams.begin(), dos.openStreams.end(), stream);
+    if (it == dos.openStreams.end()) return;
+    dos.openStreams.erase(it);
     closeStream(stream);
 }
 
@@ -395,7 +401,7 @@ void dosCloseAll() {
     // (ProgramExit). The list is taken over first, so a later call closes nothing twice, and every stream
     // is closed before that exception goes on.
     std::vector<std::FILE*> streams;
-    streams.swap(openStreams);
+    streams.swap(dos.openStreams);
     std::exception_ptr ended;
     for (std::FILE* stream : streams) {
         try {
@@ -408,12 +414,12 @@ void dosCloseAll() {
 }
 
 int dosOpenCount() {
-    return static_cast<int>(openStreams.size());
+    return static_cast<int>(dos.openStreams.size());
 }
 
 bool dosIsOpen(const std::FILE* stream) {
     return stream != nullptr &&
-           std::find(openStreams.begin(), openStreams.end(), stream) != openStreams.end();
+           std::find(dos.openStreams.begin(), dos.openStreams.end(), stream) != dos.openStreams.end();
 }
 
 uint32_t dosFileLength(std::FILE* stream) {
@@ -426,12 +432,12 @@ int dosFindFirst(const char* pattern, uint8_t /*attribute*/, FindRecord* record)
     std::memset(record, 0, sizeof *record);
     std::snprintf(record->pattern, sizeof record->pattern, "%s", pattern);
     int result = findFrom(record, 0);
-    return recordHooksOn ? recordFind(result, record) : result;
+    return session ? session->find(result, record) : result;
 }
 
 int dosFindNext(FindRecord* record) {
     int result = findFrom(record, record->position);
-    return recordHooksOn ? recordFind(result, record) : result;
+    return session ? session->find(result, record) : result;
 }
 
 std::vector<FindRecord> dosListFiles() {
@@ -445,37 +451,33 @@ std::vector<FindRecord> dosListFiles() {
 }
 
 DosWorkCounts dosWorkCounts() {
-    return workCounts;
+    return dos.workCounts;
 }
 
 // ---- Memory blocks -------------------------------------------------------------------------------------
 
-namespace {
-bool memoryAvailable = true;
-}
-
 void dosSetMemoryAvailable(bool available) {
-    memoryAvailable = available;
+    dos.memoryAvailable = available;
 }
 
 int dosAllocMem(uint32_t paragraphs, uint16_t* segment) {
     constexpr uint32_t largestBlock = 0x9000; // about 576 KB of conventional memory
-    if (!memoryAvailable || paragraphs > largestBlock || paragraphs == 0)
-        return memoryAvailable ? largestBlock : 0;
-    uint16_t chosen = nextSegment;
-    nextSegment = static_cast<uint16_t>(nextSegment + 0x10);
-    memoryBlocks[chosen].assign(static_cast<size_t>(paragraphs) * 16, 0);
+    if (!dos.memoryAvailable || paragraphs > largestBlock || paragraphs == 0)
+        return dos.memoryAvailable ? largestBlock : 0;
+    uint16_t chosen = dos.nextSegment;
+    dos.nextSegment = static_cast<uint16_t>(dos.nextSegment + 0x10);
+    dos.memoryBlocks[chosen].assign(static_cast<size_t>(paragraphs) * 16, 0);
     *segment = chosen;
     return -1;
 }
 
 void dosFreeMem(uint16_t segment) {
-    memoryBlocks.erase(segment);
+    dos.memoryBlocks.erase(segment);
 }
 
 uint8_t* dosMemPointer(uint16_t segment) {
-    auto it = memoryBlocks.find(segment);
-    return it == memoryBlocks.end() ? nullptr : it->second.data();
+    auto it = dos.memoryBlocks.find(segment);
+    return it == dos.memoryBlocks.end() ? nullptr : it->second.data();
 }
 
 // ---- Program execution ---------------------------------------------------------------------------------
@@ -492,13 +494,13 @@ int dosExec(const char* program, const char* const* args) {
     }
     argv.push_back(nullptr);
     bool refused = !startable || tail > 126;
-    if (recordHooksOn) recordExec(argv.data(), refused);
+    if (session) session->exec(argv.data(), refused);
     if (refused) {
         backendExecRefused(argv.data());
         return -1;
     }
     int result = backendExec(path.c_str(), argv.data());
-    if (recordHooksOn) recordExecFailed();
+    if (session) session->execFailed();
     return result;
 }
 
@@ -506,14 +508,14 @@ int dosExec(const char* program, const char* const* args) {
 
 uint32_t dosTime() {
     uint32_t seconds = backendTime();
-    return recordHooksOn ? recordTime(seconds) : seconds;
+    return session ? session->time(seconds) : seconds;
 }
 void dosSrand(uint16_t seed) {
-    randomState = seed;
+    dos.randomState = seed;
 }
 int dosRand() {
-    randomState = randomState * 1103515245u + 12345u;
-    return static_cast<int>((randomState >> 16) & 0x7FFF);
+    dos.randomState = dos.randomState * 1103515245u + 12345u;
+    return static_cast<int>((dos.randomState >> 16) & 0x7FFF);
 }
 
 void dosDelay(uint32_t ms) {
@@ -531,7 +533,7 @@ void printOut(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    if (recordHooksOn) recordOutput(text);
+    if (session) session->output(text);
     backendStdout(text);
 }
 
@@ -550,9 +552,5 @@ void dosExit(int status) {
 
 void dosReset() {
     dosCloseAll();
-    memoryBlocks.clear();
-    nextSegment = 0x1000;
-    randomState = 1;
-    memoryAvailable = true;
-    workCounts = {};
+    dos = DosState{};
 }

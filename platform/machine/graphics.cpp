@@ -5,7 +5,7 @@
 #include "platform/display.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/record/record.h"
+#include "platform/machine/session.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +35,7 @@ void plot(int x, int y, int colour) {
 
 void openDisplay(int* driver, int* mode) {
     bool opened = backendDisplayAvailable() && backendOpenDisplay();
-    if (recordHooksOn) opened = recordDisplay(opened);
+    if (session) opened = session->display(opened);
     if (!opened) {
         graphics.result = grNotDetected;
         *driver = grNotDetected;
@@ -118,7 +118,7 @@ const char* grapherrormsg(int code) {
 
 void detectgraph(int* driver, int* mode) {
     bool available = backendDisplayAvailable();
-    if (recordHooksOn) available = recordDisplay(available);
+    if (session) available = session->display(available);
     if (available) {
         *driver = vgaDriver;
         *mode = 2;

@@ -7,10 +7,11 @@
 #include "platform/common/pc_keyboard.h"
 #include "platform/display.h"
 #include "platform/hardware.h"
-#include "platform/record/record.h"
+#include "platform/machine/session.h"
 #include "platform/run.h"
 
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <deque>
 
@@ -87,7 +88,7 @@ void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
 // ---- Keyboard controller and interrupts ---------------------------------------------------------------
 
 void keyboardControllerPush(uint8_t byte, uint8_t character) {
-    if (recordHooksOn) recordKeyByte(byte, character);
+    if (session) session->keyByte(byte, character);
     machine.keyboardQueue.push_back({byte, character});
 }
 bool pushPcKey(const KeyBytes& bytes, uint8_t character) {
@@ -156,23 +157,23 @@ void checkBreakAndQuit() {
         // program ends through the orderly end, so nothing unsaved is lost.
         if (machine.breakHandler == nullptr || machine.breakHandler() == 0) requestOrderlyEnd();
     }
-    if (recordHooksOn) recordQuitCheck();
+    if (session) session->quitCheck();
     if (orderlyEndRequested()) {
-        if (recordHooksOn) recordQuitSeen();
+        if (session) session->quitSeen();
         throw OrderlyEnd{};
     }
 }
 } // namespace
 
 int64_t machineNowUs() {
-    return recordOwnsClock ? recordNowUs() : backendNowUs();
+    return session != nullptr ? session->nowUs() : backendNowUs();
 }
 
 void machineWait(int64_t deadlineUs, WaitKind kind) {
     checkBreakAndQuit();
-    if (recordHooksOn) recordWaitBegin();
+    if (session) session->waitBegin(displayIsOpen() ? machine.video.data() : nullptr, displayFrameNumber());
     backendWait(deadlineUs, kind);
-    if (recordHooksOn) recordWaitEnd(kind, deadlineUs);
+    if (session) session->waitEnd(kind, deadlineUs, backendNowUs());
     machineDeliverInterrupts();
     checkBreakAndQuit();
 }
@@ -187,7 +188,7 @@ void hardwarePoll() {
 
 uint8_t inportb(uint16_t port) {
     backendIoAccess();
-    if (recordHooksOn) recordIoAccess();
+    if (session) session->ioAccess();
     switch (port) {
     case 0x60:
         return machine.port60;
@@ -227,7 +228,7 @@ uint8_t inportb(uint16_t port) {
 
 void outportb(uint16_t port, uint8_t value) {
     backendIoAccess();
-    if (recordHooksOn) recordIoAccess();
+    if (session) session->ioAccess();
     switch (port) {
     case 0x43:
         if ((value & 0xF0) == 0x00) { // counter latch command for channel 0
@@ -249,7 +250,7 @@ void gamePortSet(bool present, const uint32_t axisCounts[4], uint8_t buttonsPres
     for (size_t axis = 0; axis < 4; ++axis)
         machine.axisCounts[axis] = axisCounts ? axisCounts[axis] : 0;
     machine.buttonsPressed = buttonsPressed;
-    if (recordHooksOn) recordGamePort(present, axisCounts, buttonsPressed);
+    if (session) session->gamePort(present, axisCounts, buttonsPressed);
 }
 
 // ---- BIOS keyboard and video services -----------------------------------------------------------------
@@ -328,7 +329,7 @@ void displayWriteDac(int first, const uint8_t* rgb, int count) {
     if (first < 0 || count <= 0 || first + count > 256) return;
     for (int i = 0; i < count * 3; ++i)
         machine.dac[static_cast<size_t>(first * 3 + i)] = rgb[i] & 0x3F;
-    if (recordHooksOn) recordDac(first, count, machine.dac.data());
+    if (session) session->dac(first, count, machine.dac.data());
     backendDacWritten(first, count);
 }
 
@@ -340,4 +341,32 @@ void machineReset() {
     MachineState fresh;
     machine = fresh;
     initBiosData();
+}
+
+const SessionHooks* session = nullptr;
+const SessionControl* sessionControl = nullptr;
+
+// The orderly end is machine state like a pending Ctrl-Break, but a signal handler may raise it, so it is
+// a flag of its own rather than a field of MachineState.
+namespace {
+volatile std::sig_atomic_t orderlyEnd = 0;
+bool forLostDisplay = false;
+} // namespace
+
+bool orderlyEndRequested() {
+    return orderlyEnd != 0;
+}
+void requestOrderlyEnd() {
+    orderlyEnd = 1;
+}
+void requestOrderlyEndForLostDisplay() {
+    if (orderlyEnd == 0) forLostDisplay = true;
+    orderlyEnd = 1;
+}
+bool orderlyEndForLostDisplay() {
+    return orderlyEnd != 0 && forLostDisplay;
+}
+void clearOrderlyEnd() {
+    orderlyEnd = 0;
+    forLostDisplay = false;
 }

@@ -1,36 +1,11 @@
-// Program entry through the backend, and the orderly end.
+// Program entry through the backend.
 #include "platform/run.h"
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/record/record.h"
-
-#include <csignal>
-
-namespace {
-volatile std::sig_atomic_t orderlyEnd = 0;
-bool forLostDisplay = false;
-} // namespace
-
-bool orderlyEndRequested() {
-    return orderlyEnd != 0;
-}
-void requestOrderlyEnd() {
-    orderlyEnd = 1;
-}
-void requestOrderlyEndForLostDisplay() {
-    if (orderlyEnd == 0) forLostDisplay = true;
-    orderlyEnd = 1;
-}
-bool orderlyEndForLostDisplay() {
-    return orderlyEnd != 0 && forLostDisplay;
-}
-void clearOrderlyEnd() {
-    orderlyEnd = 0;
-    forLostDisplay = false;
-}
+#include "platform/machine/session.h"
 
 int runProgramBody(int argc, char** argv, ProgramBody body) {
     int status = 0;
@@ -50,14 +25,14 @@ int platformRun(int argc, char** argv, ProgramBody body) {
     int status = 0;
     try {
         backendStart(argc, argv);
-        recordBegin(&argc, &argv);
+        if (sessionControl != nullptr) sessionControl->begin(&argc, &argv);
         status = runProgramBody(argc, argv, body);
     } catch (const ProgramExit& exit) {
         // A backend that refuses to start (the simulator given a script that does not parse) ends the
         // run here, still through backendStop, so its end is recorded like any other.
         status = exit.status;
     }
-    status = recordEnd(status);
+    if (sessionControl != nullptr) status = sessionControl->end(status);
     backendStop(status);
     return status;
 }

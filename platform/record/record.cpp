@@ -1,6 +1,7 @@
 // Session recording and replay: the recorder behind the machine core's hooks and the replay's
 // comparison (the file format itself is in record_format.cpp). See docs/replay.md for the reasoning.
 #include "platform/record/record.h"
+#include "platform/common/host.h"
 
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -20,10 +21,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
-bool recordHooksOn = false;
-bool recordOwnsClock = false;
-
 namespace {
+
+// What the machine core reports while recording and while replaying (defined at the end).
+extern const SessionHooks recordingHooks;
+extern const SessionHooks replayHooks;
 
 // A wait that overshot its deadline by more than this counts as ended at the real time: the program fell
 // behind (a slow machine, a stalled window) and must see the time that really passed.
@@ -219,15 +221,7 @@ void closeSegment() {
 constexpr int keptSessions = 5;
 
 std::string sessionsFolder() {
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        base = state;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.local/state";
-    } else {
-        return "";
-    }
-    std::string folder = base + "/korvanthelm/sessions";
+    std::string folder = hostFolder(HostFolder::state) + "/korvanthelm/sessions";
     for (size_t i = 1; i <= folder.size(); ++i)
         if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0755);
     return folder;
@@ -290,8 +284,6 @@ std::string autoSessionPath() {
     return folder + name;
 }
 
-constexpr const char* continueVariable = "KOR_RECORD_CONTINUE";
-
 // How the recording file is opened: a new one (replaced when it exists, as KOR_RECORD=FILE asks), a new one
 // that must not exist yet (an automatic session: nothing planted at its name is followed), or the file of
 // the program before an exec, appended to.
@@ -319,7 +311,8 @@ bool startRecording(const std::string& path, RecordOpen how, int argc, char** ar
         writeOut(header, sizeof header);
     }
     recorder.clockUs = backendNowUs();
-    recording = recordHooksOn = recordOwnsClock = true;
+    recording = true;
+    session = &recordingHooks;
     if (recorder.clockUs > recordClockLimitUs) stopWriting("the clock has run past what a recording holds");
     openSegment(false, argc, argv);
     return true;
@@ -329,7 +322,8 @@ void stopRecording() {
     closeSegment();
     if (recorder.fd >= 0) close(recorder.fd);
     recorder.fd = -1;
-    recording = recordHooksOn = recordOwnsClock = false;
+    recording = false;
+    session = nullptr;
 }
 
 // ---- Replay state ----------------------------------------------------------------------------------------
@@ -411,7 +405,7 @@ void writeReport(const std::string& text) {
 void differ(const std::string& what, bool snaps) {
     if (replay->differs) return;
     replay->differs = true;
-    recordHooksOn = false;
+    session = nullptr;
     std::string text = "replay: differs at " + where() + ": " + what;
     if (snaps && replay->snapWriter != nullptr) {
         std::string recorded = snapPath("replay-recorded.png");
@@ -427,7 +421,7 @@ void differ(const std::string& what, bool snaps) {
 void damaged() {
     if (replay->differs) return;
     replay->differs = replay->damaged = true;
-    recordHooksOn = false;
+    session = nullptr;
     writeReport("replay: " + replay->path + ": " + replay->reader.error());
     if (replay->inBody) throw ProgramExit{replayDamagedStatus};
 }
@@ -437,7 +431,7 @@ void damaged() {
 void cutShortHere(const std::string& replayDoes) {
     if (replay->differs) return;
     replay->differs = replay->cut = true;
-    recordHooksOn = false;
+    session = nullptr;
     char counts[120];
     std::snprintf(counts, sizeof counts, " (%lld frames, %lld uploads)", replay->frames, replay->uploads);
     writeReport("replay: identical up to " + where() + counts +
@@ -519,8 +513,7 @@ std::string hexBytes(const uint8_t* data, int count) {
     return text;
 }
 
-void compareFrame(uint64_t frameNumber) {
-    const uint8_t* video = machineFrame();
+void compareFrame(const uint8_t* video, uint64_t frameNumber) {
     RecordTag recorded;
     // Where the recording ends (cut short, damaged, or a program that goes on) the wait that follows
     // says so: there is no recorded frame to hold this one against.
@@ -555,6 +548,14 @@ void compareFrame(uint64_t frameNumber) {
 
 // ---- Hooks ---------------------------------------------------------------------------------------------
 
+namespace {
+std::string settingsChoice; // the window settings' "record =", empty for off
+}
+
+void recordSetChoice(const std::string& choice) {
+    settingsChoice = choice;
+}
+
 void recordBegin(int* argc, char*** argv) {
     if (replay != nullptr) {
         replay->inBody = true;
@@ -573,14 +574,15 @@ void recordBegin(int* argc, char*** argv) {
         replay->haveNext = false;
         return;
     }
-    if (const char* continued = std::getenv(continueVariable)) {
+    if (const char* continued = std::getenv(envRecordContinue)) {
         std::string path = continued;
-        unsetenv(continueVariable);
+        unsetenv(envRecordContinue);
         startRecording(path, RecordOpen::append, *argc, *argv);
         return;
     }
-    const char* wanted = std::getenv("KOR_RECORD");
-    if (wanted == nullptr || *wanted == '\0') return;
+    const char* wanted = std::getenv(envRecord);
+    if (wanted == nullptr) wanted = settingsChoice.c_str();
+    if (*wanted == '\0') return;
     bool automatic = std::strcmp(wanted, "auto") == 0;
     std::string path = automatic ? autoSessionPath() : wanted;
     if (path.empty()) return;
@@ -628,16 +630,14 @@ int64_t recordNowUs() {
 }
 
 void recordIoAccess() {
-    if (recordOwnsClock) recorder.clockUs += 1;
+    recorder.clockUs += 1;
 }
 
-void recordWaitBegin() {
-    if (!displayIsOpen()) return;
-    uint64_t frameNumber = displayFrameNumber();
+void recordWaitBegin(const uint8_t* video, uint64_t frameNumber) {
+    if (video == nullptr) return; // no display open
     if (recording) {
         if (frameNumber == recorder.lastCheckedFrame) return;
         recorder.lastCheckedFrame = frameNumber;
-        const uint8_t* video = machineFrame();
         if (std::memcmp(video, recorder.frame.data(), screenBytes) == 0) return;
         begin(RecordTag::frame);
         putSigned(static_cast<int64_t>(frameNumber));
@@ -652,12 +652,11 @@ void recordWaitBegin() {
     if (replay == nullptr || replay->differs) return;
     if (frameNumber == replay->lastCheckedFrame) return;
     replay->lastCheckedFrame = frameNumber;
-    compareFrame(frameNumber);
+    compareFrame(video, frameNumber);
 }
 
-void recordWaitEnd(WaitKind kind, int64_t deadlineUs) {
+void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t real) {
     if (!recording) return;
-    int64_t real = backendNowUs();
     int64_t due = std::max(recorder.clockUs, deadlineUs);
     bool atDeadline = deadlineUs != waitForever && real >= deadlineUs && real - due <= resyncUs;
     int64_t now = atDeadline ? due : std::max(recorder.clockUs, real);
@@ -894,7 +893,7 @@ void recordExec(const char* const* argv, bool refused) {
         if (recorder.fd >= 0) {
             close(recorder.fd);
             recorder.fd = -1;
-            setenv(continueVariable, recorder.path.c_str(), 1);
+            setenv(envRecordContinue, recorder.path.c_str(), 1);
         }
         return;
     }
@@ -912,7 +911,7 @@ void recordExec(const char* const* argv, bool refused) {
 
 void recordExecFailed() {
     if (!recording) return;
-    unsetenv(continueVariable);
+    unsetenv(envRecordContinue);
     if (!recorder.failed) {
         recorder.fd = open(recorder.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (recorder.fd < 0) stopWriting(std::strerror(errno));
@@ -925,8 +924,6 @@ void recordExecFailed() {
 // ---- Replay --------------------------------------------------------------------------------------------
 
 namespace {
-
-constexpr const char* replayAtVariable = "KORSIM_REPLAY_AT";
 
 // True when the folder holds anything (a file, a link, a folder) whose name is name in some letter case.
 bool folderHolds(const std::string& name) {
@@ -1000,7 +997,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
     replay->path = path;
     replay->snapDir = snapDir;
     replay->snapWriter = snapWriter;
-    if (const char* at = std::getenv(replayAtVariable)) {
+    if (const char* at = std::getenv(envSimReplayAt)) {
         long long segment = 0, frames = 0, uploads = 0, writes = 0;
         if (std::sscanf(at, "%lld %lld %lld %lld", &segment, &frames, &uploads, &writes) == 4 &&
             segment >= 0 && segment < 100000) {
@@ -1009,7 +1006,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
             replay->uploads = uploads;
             replay->fileWrites = writes;
         }
-        unsetenv(replayAtVariable);
+        unsetenv(envSimReplayAt);
     }
     // The whole recording is read once before anything of it is used: damage anywhere is reported as
     // such before the run starts or a file is laid down, never as a difference the program made.
@@ -1040,7 +1037,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
     replay->haveNext = true; // the segment header, taken by recordBegin
     *startClockUs = replay->next.n[0];
     checkFolder(replay->next.files);
-    recordHooksOn = true;
+    session = &replayHooks;
     return true;
 }
 
@@ -1135,5 +1132,32 @@ void replayBeforeExec() {
     char at[160];
     std::snprintf(at, sizeof at, "%d %lld %lld %lld", replay->reader.segmentsSeen(), replay->frames,
                   replay->uploads, replay->fileWrites);
-    setenv(replayAtVariable, at, 1);
+    setenv(envSimReplayAt, at, 1);
 }
+
+namespace {
+
+void replayIgnoresIoAccess() {}
+
+const SessionHooks recordingHooks{
+    recordNowUs,     recordIoAccess,     recordWaitBegin, recordWaitEnd,     recordKeyByte, recordGamePort,
+    recordQuitCheck, recordQuitSeen,     recordTime,      recordFind,        recordDisplay, recordDac,
+    recordConsole,   recordConsoleClear, recordOutput,    recordFileWritten, recordExec,    recordExecFailed,
+};
+
+// A replay keeps the simulator's clock, which the recording moves at each wait.
+const SessionHooks replayHooks{
+    backendNowUs,    replayIgnoresIoAccess,
+    recordWaitBegin, recordWaitEnd,
+    recordKeyByte,   recordGamePort,
+    recordQuitCheck, recordQuitSeen,
+    recordTime,      recordFind,
+    recordDisplay,   recordDac,
+    recordConsole,   recordConsoleClear,
+    recordOutput,    recordFileWritten,
+    recordExec,      recordExecFailed,
+};
+
+} // namespace
+
+const SessionControl recorderControl{recordBegin, recordEnd};

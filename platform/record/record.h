@@ -7,13 +7,14 @@
 // (every DAC upload, every changed frame at a wait, the console, standard output, files written, exec
 // requests, the exit status), so that a replay can say where it first differs.
 //
-// The machine core calls the hooks below; each does nothing unless a recording or a replay is on, so a
-// program run without either behaves exactly as before. While recording, the time the program observes
+// The machine core reports to the hooks below through its session (platform/machine/session.h), which is
+// null unless a recording or a replay is on, so a program run without either behaves exactly as before. While recording, the time the program observes
 // is the recorder's clock: it moves at waits and by a microsecond per I/O port access, as on the
 // simulator, so that the replay sees the same readings at the same points.
 #pragma once
 
 #include "platform/machine/backend.h"
+#include "platform/machine/session.h"
 #include "platform/record/format.h"
 
 #include <cstdint>
@@ -23,12 +24,15 @@
 
 // ---- Hooks of the machine core ------------------------------------------------------------------------
 
-// True while recording or replaying: the hooks below are all cheap no-ops otherwise.
-extern bool recordHooksOn;
-// True while recording: the program's clock is the recorder's.
-extern bool recordOwnsClock;
+// The recorder's start and end of a session (recordBegin, recordEnd), for a backend to set as the
+// machine's sessionControl. While a recording or a replay runs, the machine's session points at the hooks
+// below.
+extern const SessionControl recorderControl;
 
-// platformRun: starts recording when KOR_RECORD asks for it (or continues a recording across an exec), or
+// The window settings' recording choice ("auto" or a file; empty for off), handed over by the backend as it
+// starts, before recordBegin. KOR_RECORD, when set, wins.
+void recordSetChoice(const std::string& choice);
+// platformRun: starts recording when KOR_RECORD or the settings' choice asks for it (or continues a recording across an exec), or
 // checks the start of the replayed run and hands the program the recorded arguments.
 void recordBegin(int* argc, char*** argv);
 // Returns the exit status: a replay that differs or met damage ends with its own.
@@ -36,8 +40,8 @@ int recordEnd(int status);
 
 int64_t recordNowUs();
 void recordIoAccess();
-void recordWaitBegin();
-void recordWaitEnd(WaitKind kind, int64_t deadlineUs);
+void recordWaitBegin(const uint8_t* frame, uint64_t frameNumber);
+void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t realNowUs);
 void recordKeyByte(uint8_t byte, uint8_t character);
 void recordGamePort(bool present, const uint32_t axisCounts[4], uint8_t buttons);
 // Called where the program looks for the orderly end, before it looks.

@@ -5,8 +5,10 @@
 // SDL_WaitEventTimeout or poll() until input arrives or the next thing is due (a deadline or a frame to
 // show). This file holds the clock, the signals and the wait loop; internal.h lists the other parts.
 #include "platform/machine/backend.h"
+#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
+#include "platform/record/record.h"
 #include "platform/run.h"
 #include "platform/sdl/internal.h"
 
@@ -156,11 +158,9 @@ void sdlSleepMs(int ms) {
 
 namespace {
 
-// A recording the settings file asks for: it stands in for KOR_RECORD, which wins when set (the recorder
-// reads the variable once the backend is up).
+// A recording the settings file asks for: the recorder takes it as it starts, with KOR_RECORD winning.
 void applyRecordSetting() {
-    const std::string& record = videoSettings().record;
-    if (!record.empty() && std::getenv("KOR_RECORD") == nullptr) setenv("KOR_RECORD", record.c_str(), 0);
+    recordSetChoice(videoSettings().record);
 }
 
 // The frame during which a window was made ends as soon as the program waits for the next one: the
@@ -179,10 +179,11 @@ void endFrameOfNewWindow(int64_t deadlineUs) {
 } // namespace
 
 void backendStart(int, char**) {
+    sessionControl = &recorderControl; // the window's sessions may be recorded
     waits.startTime = Clock::now();
     waits.nextFrameCheckUs = 0; // the clock starts again
     waits.windowJustMade = false;
-    waits.traceActivity = std::getenv("KOR_TRACE_ACTIVITY") != nullptr;
+    waits.traceActivity = std::getenv(envTraceActivity) != nullptr;
     signalRaised = 0;
     installSignalHandlers();
     terminalStart();

@@ -1,5 +1,6 @@
 // The window settings file: one table of settings, each with its key, how its value is read and written.
 #include "platform/sdl/settings.h"
+#include "platform/common/host.h"
 
 #include <SDL_keyboard.h>
 
@@ -138,13 +139,6 @@ const SettingRow settingRows[] = {
      [](const WindowSettings& s) { return s.record.empty() ? std::string("off") : s.record; }},
 };
 
-std::string environmentFolder(const char* variable, const char* underHome) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/') return value;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/" + underHome;
-}
-
 } // namespace
 
 bool parseShortcut(const std::string& text, Shortcut* shortcut) {
@@ -241,7 +235,7 @@ std::string formatWindowSettings(const WindowSettings& settings) {
 }
 
 std::string windowSettingsPath() {
-    return environmentFolder("XDG_CONFIG_HOME", ".config") + "/korvanthelm/window.conf";
+    return hostFolder(HostFolder::config) + "/korvanthelm/window.conf";
 }
 
 std::string picturesFolderFromUserDirs(const std::string& text, const std::string& home) {
@@ -278,7 +272,7 @@ std::string defaultScreenshotFolder() {
     if (const char* variable = std::getenv("XDG_PICTURES_DIR"); variable != nullptr && variable[0] == '/') {
         pictures = picturesFolderFromUserDirs("XDG_PICTURES_DIR=\"" + std::string(variable) + "\"", home);
     } else if (!home.empty()) {
-        std::ifstream file(environmentFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+        std::ifstream file(hostFolder(HostFolder::config) + "/user-dirs.dirs");
         std::ostringstream text;
         text << file.rdbuf();
         pictures = picturesFolderFromUserDirs(text.str(), home);
@@ -286,11 +280,11 @@ std::string defaultScreenshotFolder() {
     if (!pictures.empty()) return pictures + "/korvanthelm";
     // Without one, a data folder of the program's own: never inside the per-user game folder
     // ($XDG_DATA_HOME/korvanthelm), which holds only what the launcher lays out.
-    return environmentFolder("XDG_DATA_HOME", ".local/share") + "/korvanthelm-screenshots";
+    return hostFolder(HostFolder::data) + "/korvanthelm-screenshots";
 }
 
 std::string composeCacheFolder() {
-    return environmentFolder("XDG_CACHE_HOME", ".cache") + "/korvanthelm/compose";
+    return hostFolder(HostFolder::cache) + "/korvanthelm/compose";
 }
 
 WindowSettings loadWindowSettings() {

@@ -3,6 +3,7 @@
 // DAC differs from what was shown last; the DAC is applied at presentation, as the VGA applies it while
 // it scans the picture out, so a DAC write recolours what is on show.
 #include "platform/common/framepng.h"
+#include "platform/common/host.h"
 #include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -432,8 +433,8 @@ void textChanged() {
 } // namespace
 
 void videoStart() {
-    video.traceFirstFrame = std::getenv("KOR_TRACE_FIRST_FRAME") != nullptr;
-    video.tracePresents = std::getenv("KOR_TRACE_PRESENTS") != nullptr;
+    video.traceFirstFrame = std::getenv(envTraceFirstFrame) != nullptr;
+    video.tracePresents = std::getenv(envTracePresents) != nullptr;
     textScreenClear(&video.textScreen);
 }
 

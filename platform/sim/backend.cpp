@@ -4,6 +4,7 @@
 // describes. The recordings are kept in memory for in-process tests and, when KORSIM_OUT names a
 // directory, appended to files there, so that a run that goes through an exec (START -> KOR.EXE -> START)
 // leaves one continuous record.
+#include "platform/common/host.h"
 #include "platform/sim/sim.h"
 
 #include "platform/common/framepng.h"
@@ -204,16 +205,17 @@ std::string readWholeFile(const char* path) {
 // ---- Backend -------------------------------------------------------------------------------------------
 
 void backendStart(int /*argc*/, char** /*argv*/) {
+    sessionControl = &recorderControl; // a sim program may record or replay
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     installEndSignalHandlers();
     sim.followExec = true;
-    if (const char* out = std::getenv("KORSIM_OUT")) {
+    if (const char* out = std::getenv(envSimOut)) {
         sim.outDir = out;
         std::error_code ignored;
         std::filesystem::create_directories(sim.outDir, ignored);
     }
-    if (const char* script = std::getenv("KORSIM_SCRIPT")) {
+    if (const char* script = std::getenv(envSimScript)) {
         std::string error;
         if (!std::ifstream(script, std::ios::binary))
             error = std::string("cannot read the script ") + script;
@@ -224,7 +226,7 @@ void backendStart(int /*argc*/, char** /*argv*/) {
             throw ProgramExit{2}; // the program never starts; the run ends with status 2 and its record
         }
     }
-    if (const char* resume = std::getenv("KORSIM_RESUME")) {
+    if (const char* resume = std::getenv(envSimResume)) {
         long long now = 0, last = 0;
         size_t position = 0;
         if (std::sscanf(resume, "%lld %lld %zu", &now, &last, &position) == 3) {
@@ -232,9 +234,9 @@ void backendStart(int /*argc*/, char** /*argv*/) {
             sim.lastDeliveryUs = last;
             sim.position = std::min(position, sim.items.size());
         }
-        unsetenv("KORSIM_RESUME");
+        unsetenv(envSimResume);
     }
-    if (const char* recording = std::getenv("KORSIM_REPLAY")) {
+    if (const char* recording = std::getenv(envSimReplay)) {
         std::string error;
         int64_t startUs = 0;
         if (!replayOpen(recording, sim.outDir, saveFramePng, &startUs, &error)) {
@@ -397,12 +399,12 @@ int backendExec(const char* path, const char* const* argv) {
     char resume[128];
     std::snprintf(resume, sizeof resume, "%lld %lld %zu", static_cast<long long>(sim.nowUs),
                   static_cast<long long>(sim.lastDeliveryUs), sim.position);
-    setenv("KORSIM_RESUME", resume, 1);
+    setenv(envSimResume, resume, 1);
     std::string program = replayActive() ? simBuildOf(path) : path;
     replayBeforeExec();
     std::fflush(stdout);
     execv(program.c_str(), const_cast<char* const*>(argv));
-    unsetenv("KORSIM_RESUME");
+    unsetenv(envSimResume);
     backendExecRefused(argv);
     return -1;
 }

@@ -3,7 +3,7 @@
 // before each input as fuzz_datafile does. The programs in the folder are plain files, so an exec the
 // replayed program asks for is refused and the run goes on in this process. Inputs the reader refuses
 // are left to fuzz_recording: START-sim ends at once on them (status 2) before the program runs.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/run.h"
 #include "recording_input.h"
 #include "tools/kortool/kortool.h"

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -616,6 +617,15 @@ TEST_F(KortoolCommandLine, WrongAndDamagedFilesAreRefusedBeforeAnythingIsShown) 
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.file("out"))) << "nothing unpacked from a damaged file";
+}
+
+// A failed write of an earlier run in the same process (here: a read from the write-only stream) leaves
+// stdout's error indicator set; the next run reports only its own writes.
+TEST_F(KortoolCommandLine, AnEarlierFailureOnStandardOutputIsNotThisRunsFailure) {
+    EXPECT_EQ(std::fgetc(stdout), EOF);
+    ASSERT_TRUE(std::ferror(stdout));
+    EXPECT_EQ(run({"pics", "list", pics}), 0) << err;
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(KortoolCommandLine, RightFilesAreShownAndUsageErrorsEndWithTwo) {

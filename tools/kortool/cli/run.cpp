@@ -5,6 +5,7 @@
 #include "tools/kortool/kortool.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -12,6 +13,9 @@
 namespace kortool {
 
 int runKortool(int argc, char** argv) {
+    // The run reports a failed write to standard output; an earlier failure in the same process (a test
+    // binary runs many) is not this run's.
+    std::clearerr(stdout);
     CLI::App app{"kortool: writes and reads the data files of the KORVANTHELM front-end\n"
                  "(PALETTE.VGA, PICS.DAT, MISC.DAT, HELP.DAT, level files, CONFIG.DAT, CHECK.DAT)",
                  "kortool"};

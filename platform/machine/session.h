@@ -1,0 +1,57 @@
+// What the machine core reports to a session that watches the program: a recorder writing it, or a replay
+// substituting its input and comparing its output. One record of function pointers, one per event, named
+// for the event; `session` is null while neither runs, so each report costs the machine one null check.
+//
+// The machine calls the event where it happens and uses what an event returns: the clock, the PC time, a
+// directory search's answer and whether a display opens may be the recorded ones during a replay.
+#pragma once
+
+#include "platform/machine/backend.h"
+
+#include <cstdint>
+
+struct FindRecord;
+
+struct SessionHooks {
+    // The clock the program observes (the recorder's while recording, the backend's while replaying).
+    int64_t (*nowUs)();
+    // An I/O port was read or written.
+    void (*ioAccess)();
+    // A wait begins: the frame buffer while a display is open (else null) and the display's frame number.
+    void (*waitBegin)(const uint8_t* frame, uint64_t frameNumber);
+    // A wait ends (kind and deadline as the backend got them), at the backend's real clock.
+    void (*waitEnd)(WaitKind kind, int64_t deadlineUs, int64_t realNowUs);
+    // A byte reached the keyboard controller.
+    void (*keyByte)(uint8_t byte, uint8_t character);
+    // The game port was read.
+    void (*gamePort)(bool present, const uint32_t axisCounts[4], uint8_t buttons);
+    // The program is about to look for the orderly end / it found one.
+    void (*quitCheck)();
+    void (*quitSeen)();
+    // The PC time, a directory search's result and whether a display is available: returns the answer
+    // the program gets.
+    uint32_t (*time)(uint32_t seconds);
+    int (*find)(int result, FindRecord* record);
+    bool (*display)(bool available);
+    // What the program shows and writes.
+    void (*dac)(int first, int count, const uint8_t* dac);
+    void (*console)(int colour, const char* text);
+    void (*consoleClear)();
+    void (*output)(const char* text);
+    void (*fileWritten)(const char* hostName);
+    // An exec request (refused or about to replace the process) / the exec did not happen after all.
+    void (*exec)(const char* const* argv, bool refused);
+    void (*execFailed)();
+};
+
+// The session now watching the program, or null.
+extern const SessionHooks* session;
+
+// The start and the end of a session around the program's body, which platformRun calls: begin may start
+// a recording or a replay (and hand the program the recorded arguments), end returns the exit status. Set
+// by a backend that can record or replay as it starts; null in a build without either (the web page).
+struct SessionControl {
+    void (*begin)(int* argc, char*** argv);
+    int (*end)(int status);
+};
+extern const SessionControl* sessionControl;

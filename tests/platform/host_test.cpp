@@ -1,0 +1,58 @@
+#include "platform/common/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Sets or removes an environment variable for the life of the object, then puts the old value back.
+struct ScopedVariable {
+    ScopedVariable(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) saved = old, hadValue = true;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (hadValue)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    std::string saved;
+    bool hadValue = false;
+};
+
+TEST(HostFolder, XdgVariableWhenAbsoluteElseUnderHomeElseUnderTheCurrentFolder) {
+    struct Case {
+        HostFolder kind;
+        const char* variable;
+        const char* value;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {HostFolder::config, "XDG_CONFIG_HOME", "/x/config", "/home/p", "/x/config"},
+        {HostFolder::data, "XDG_DATA_HOME", "/x/data", "/home/p", "/x/data"},
+        {HostFolder::cache, "XDG_CACHE_HOME", "/x/cache", "/home/p", "/x/cache"},
+        {HostFolder::state, "XDG_STATE_HOME", "/x/state", "/home/p", "/x/state"},
+        {HostFolder::config, "XDG_CONFIG_HOME", nullptr, "/home/p", "/home/p/.config"},
+        {HostFolder::data, "XDG_DATA_HOME", "relative/data", "/home/p", "/home/p/.local/share"},
+        {HostFolder::cache, "XDG_CACHE_HOME", "", "/home/p", "/home/p/.cache"},
+        {HostFolder::state, "XDG_STATE_HOME", nullptr, "/home/p", "/home/p/.local/state"},
+        // No home: the place is taken under the current folder, never at the root.
+        {HostFolder::state, "XDG_STATE_HOME", nullptr, nullptr, "./.local/state"},
+        {HostFolder::config, "XDG_CONFIG_HOME", nullptr, "", "./.config"},
+    };
+    for (const Case& c : cases) {
+        ScopedVariable variable(c.variable, c.value);
+        ScopedVariable home("HOME", c.home);
+        EXPECT_EQ(hostFolder(c.kind), c.expected) << c.variable << "=" << (c.value ? c.value : "(unset)")
+                                                  << " HOME=" << (c.home ? c.home : "(unset)");
+    }
+}
+
+} // namespace
