@@ -3,7 +3,9 @@
 //
 // Everything runs on the program's own thread: input is only taken in backendWait, which sleeps in
 // SDL_WaitEventTimeout or poll() until input arrives or the next thing is due (a deadline or a frame to
-// show). This file holds the clock, the signals and the wait loop; internal.h lists the other parts.
+// show). This file holds the clock, the signals and backendWait, which hands the SDL backend's primitives to
+// the presentation policy it shares with the web backend (platform/machine/present.h); internal.h lists the
+// other parts.
 #include "platform/machine/backend.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
