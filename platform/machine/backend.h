@@ -16,6 +16,11 @@ enum class WaitKind {
     poll,    // the program polls state changed by interrupts (hardwarePoll)
 };
 
+// The waits that input ends early: a key read, a key peek and a poll.
+constexpr bool waitTakesInput(WaitKind kind) {
+    return kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
+}
+
 // Brought up by platformRun before the program body, taken down after it.
 void backendStart(int argc, char** argv);
 void backendStop(int status);

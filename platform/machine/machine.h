@@ -6,6 +6,7 @@
 #include "platform/machine/backend.h"
 #include "platform/run.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // Puts scan-code bytes into the keyboard controller; each byte raises interrupt 9 once interrupts are
@@ -27,6 +28,14 @@ bool pushPcKey(const KeyBytes& bytes, uint8_t character = 0);
 // The game port: axisCounts[i] is how long axis i's one-shot runs, in timer counts (1,193,182 Hz), or 0
 // when the axis is not connected (its bit never changes). present false: the port reads FFh.
 void gamePortSet(bool present, const uint32_t axisCounts[4], uint8_t buttonsPressed);
+// An axis's one-shot time for a stick's position, travel 0 (full left or up) to 1 (full right or down):
+// the full travel spans 300 to 7800 timer counts, so that a centred stick reads about 250 of the reader's
+// 0-511.
+constexpr uint32_t gamePortAxisCount(double travel) {
+    constexpr double lowest = 300;
+    constexpr double span = 7500;
+    return static_cast<uint32_t>(lowest + std::clamp(travel, 0.0, 1.0) * span);
+}
 
 // The time the program observes: the backend's clock, or the recorder's while a session is recorded.
 int64_t machineNowUs();

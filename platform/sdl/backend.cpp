@@ -3,11 +3,14 @@
 //
 // Everything runs on the program's own thread: input is only taken in backendWait, which sleeps in
 // SDL_WaitEventTimeout or poll() until input arrives or the next thing is due (a deadline or a frame to
-// show). This file holds the clock, the signals and the wait loop; internal.h lists the other parts.
+// show). This file holds the clock, the signals and backendWait, which hands the SDL backend's primitives to
+// the presentation policy it shares with the web backend (platform/machine/present.h); internal.h lists the
+// other parts.
 #include "platform/machine/backend.h"
 #include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/present.h"
 #include "platform/record/record.h"
 #include "platform/run.h"
 #include "platform/sdl/internal.h"
@@ -229,9 +232,66 @@ int64_t backendNowUs() {
     return sdlNowUs();
 }
 
+namespace {
+
+// The primitives of the one presentation policy (presentingWait).
+
+bool showsGraphics() {
+    return windowShows() == Shows::graphics;
+}
+
+void presentFrameAndStartSticks() {
+    videoPresentFrame();
+    // The sticks come up once the first frame is on show.
+    gamePortStart();
+}
+
+void presentTextAndNotice(int64_t nowUs) {
+    videoPresentTextIfChanged();
+    videoEndNoticeIfDue(nowUs);
+}
+
+bool noKeyCanCome(WaitKind kind) {
+    if (kind != WaitKind::keyRead || windowOpen() || stdinIsInput()) return false;
+    // Nothing can ever deliver a key: no window and standard input is at its end.
+    orderlyEnd();
+    return true;
+}
+
+int64_t wakeByUs(int64_t nowUs) {
+    int64_t until = nowUs + longestSleepUs;
+    if (windowShows() == Shows::text) until = std::min(until, videoNextTextChangeUs(nowUs));
+    if (videoNoticeEndUs() >= 0) until = std::min(until, videoNoticeEndUs());
+    return until;
+}
+
+void sleepUntil(int64_t nowUs, int64_t untilUs) {
+    waitForInput(untilUs - nowUs);
+}
+
+void lookOnce() {
+    waitForInput(0);
+    takeSignals();
+}
+
+const WaitHost sdlWaitHost = {
+    .nowUs = sdlNowUs,
+    .takeArrived = takeSignals,
+    .showsGraphics = showsGraphics,
+    .framePending = videoFramePending,
+    .presentFrame = presentFrameAndStartSticks,
+    .presentText = presentTextAndNotice,
+    .inputImpossible = noKeyCanCome,
+    .wakeByUs = wakeByUs,
+    .sleep = sleepUntil,
+    .look = lookOnce,
+    .inputDelivered = &inputDelivered,
+    .nextFrameLookUs = &waits.nextFrameCheckUs,
+};
+
+} // namespace
+
 void backendWait(int64_t deadlineUs, WaitKind kind) {
-    inputDelivered = false;
-    bool takesInput = kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
     if (kind == WaitKind::keyRead || kind == WaitKind::peek) videoShowTextForKeyWait();
     if (kind == WaitKind::keyRead && stdinIsTerminal() && !windowOpen() && !waits.terminalNoteShown &&
         (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
@@ -241,54 +301,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     }
     if (kind == WaitKind::frame && waits.windowJustMade) endFrameOfNewWindow(deadlineUs);
     if (kind == WaitKind::keyRead || kind == WaitKind::time) waits.windowJustMade = false;
-    const int64_t entryUs = sdlNowUs();
-    if (kind == WaitKind::poll) deadlineUs = std::min(deadlineUs, entryUs + 1000);
-    // The program does not run while it waits, so one look at the frame buffer per wait is enough: at the
-    // first frame start within the wait, and only if something is there to show. A wait for the retrace
-    // that has reached it returns without looking: what the program draws or uploads now, in the retrace,
-    // is what the VGA scans out in the frame that follows, and the program's next wait shows it.
-    bool frameLooked = false;
-    bool inputLooked = false;
-    bool framePending = videoFramePending();
-    for (;;) {
-        takeSignals();
-        int64_t now = sdlNowUs();
-        bool graphics = windowShows() == Shows::graphics;
-        bool retraceReached = kind == WaitKind::frame && now >= deadlineUs;
-        if (graphics && !frameLooked && !retraceReached && now >= waits.nextFrameCheckUs) {
-            if (framePending) {
-                videoPresentFrame();
-                gamePortStart();
-            }
-            waits.nextFrameCheckUs = displayNextFrameStartUs(now);
-            frameLooked = true;
-            // A present takes time (the first one, with the sticks' start, several milliseconds): the sleep
-            // below is measured from now, not from before it.
-            now = sdlNowUs();
-        }
-        videoPresentTextIfChanged();
-        videoEndNoticeIfDue(now);
-        if (orderlyEndRequested()) return;
-        if (takesInput && inputDelivered) return;
-        if (kind == WaitKind::peek || (now >= deadlineUs && takesInput && !inputLooked)) {
-            // A peek only looks (its deadline is now), and so does an input wait whose time is up.
-            waitForInput(0);
-            takeSignals();
-            return;
-        }
-        if (now >= deadlineUs) return;
-        if (kind == WaitKind::keyRead && !windowOpen() && !stdinIsInput()) {
-            // Nothing can ever deliver a key: no window and standard input is at its end.
-            orderlyEnd();
-            return;
-        }
-        int64_t until = std::min(deadlineUs, now + longestSleepUs);
-        if (graphics && !frameLooked && framePending) until = std::min(until, waits.nextFrameCheckUs);
-        if (windowShows() == Shows::text) until = std::min(until, videoNextTextChangeUs(now));
-        if (videoNoticeEndUs() >= 0) until = std::min(until, videoNoticeEndUs());
-        waitForInput(until - now);
-        inputLooked = true;
-    }
+    presentingWait(sdlWaitHost, deadlineUs, kind);
 }
 
 bool backendDisplayAvailable() {

@@ -25,12 +25,9 @@ struct GamePortState {
 
 GamePortState port;
 
-// One-shot time of an axis: the full travel of the stick spans 300 to 7800 timer counts, so that a
-// centred stick reads about 250 of the reader's 0-511.
+// An SDL axis position (-32768 to 32767) as the game port's one-shot time.
 uint32_t axisCount(int16_t position) {
-    constexpr int32_t lowest = 300;
-    constexpr int32_t span = 7500;
-    return static_cast<uint32_t>(lowest + (static_cast<int32_t>(position) + 32768) * span / 65535);
+    return gamePortAxisCount((static_cast<int32_t>(position) + 32768) / 65535.0);
 }
 
 void closeStick(GamePortStick* stick) {

@@ -1,5 +1,5 @@
 // What the parts of the SDL backend share. Each part keeps its own state in one record in its own file:
-//   backend.cpp   the clock, signals and the wait loop (backendWait), console and exec entry points
+//   backend.cpp   the clock, signals, backendWait's primitives for presentingWait, console and exec entry points
 //   video.cpp     SDL video, the window, presentation of the frame and of the text screen
 //   input.cpp     window events: keys, the window's close and exposure, stick events
 //   gameport.cpp  joysticks and game controllers as the PC game port

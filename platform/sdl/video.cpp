@@ -7,6 +7,7 @@
 #include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/machine/present.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
@@ -50,9 +51,7 @@ struct VideoState {
     Uint32 textureFormat = SDL_PIXELFORMAT_ARGB8888;
     Shows shows = Shows::nothing;
     // What the window shows of the frame: the frame buffer and DAC it was made from.
-    uint8_t shownFrame[screenBytes] = {};
-    uint8_t shownDac[768] = {};
-    bool presentForced = false; // show the frame at the next frame start even if unchanged
+    ShownFrame shown;
     TextScreen textScreen{};
     bool textDirty = false;
     int64_t lastTextPresentUs = -1'000'000;
@@ -76,9 +75,6 @@ constexpr int64_t noticeShownUs = 2'000'000;
 // The notice's margin around its text, and its distance from the picture's edges, in the picture's pixels.
 constexpr int noticePadding = 3;
 constexpr int noticeInset = 4;
-
-// Text written within this long of the last text shown waits for the next wait to be shown.
-constexpr int64_t textPresentSpacingUs = 14'000;
 
 // The text cursor blinks as the VGA's did: 8 frames on, 8 frames off.
 constexpr uint64_t cursorBlinkFrames = 8;
@@ -514,7 +510,7 @@ Shows windowShows() {
 bool videoOpenGraphics() {
     if (!ensureWindow()) return false;
     video.shows = Shows::graphics;
-    video.presentForced = true;
+    video.shown.forced = true;
     SDL_RaiseWindow(video.window);
     return true;
 }
@@ -548,30 +544,21 @@ void videoRedraw() {
 }
 
 bool videoFramePending() {
-    return video.shows == Shows::graphics &&
-           (video.presentForced || std::memcmp(videoMemory(), video.shownFrame, screenBytes) != 0 ||
-            std::memcmp(displayDac(), video.shownDac, sizeof video.shownDac) != 0);
+    return video.shows == Shows::graphics && shownFrameStale(video.shown);
 }
 
 // Turns the palette indices into colours through the DAC, as the VGA does while it scans the picture out.
 void videoPresentFrame() {
     if (displayGone()) return;
-    std::memcpy(video.shownFrame, videoMemory(), screenBytes);
-    std::memcpy(video.shownDac, displayDac(), sizeof video.shownDac);
-    video.presentForced = false;
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t* entry = video.shownDac + 3 * i;
-        colours[i] = 0xFF000000u | static_cast<uint32_t>(dacTo8Bit(entry[0])) << 16 |
-                     static_cast<uint32_t>(dacTo8Bit(entry[1])) << 8 | dacTo8Bit(entry[2]);
-    }
+    shownFrameTake(&video.shown, colours);
     void* pixels = nullptr;
     int pitch = 0;
     bool visible = false;
     if (SDL_LockTexture(video.frameTexture, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < screenHeight; ++y) {
             auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            const uint8_t* in = video.shownFrame + y * screenWidth;
+            const uint8_t* in = video.shown.frame + y * screenWidth;
             uint32_t any = 0;
             for (int x = 0; x < screenWidth; ++x)
                 any |= out[x] = colours[in[x]];
@@ -684,7 +671,7 @@ void videoScreenshot() {
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     SavedScreenshot saved =
-        saveScreenshot(folder, stamp, video.shownFrame, video.shownDac, video.settings.screenshotUpscaled);
+        saveScreenshot(folder, stamp, video.shown.frame, video.shown.dac, video.settings.screenshotUpscaled);
     if (!saved.path.empty()) std::fprintf(stderr, "kor: screenshot saved to %s\n", saved.path.c_str());
     if (!saved.largePath.empty())
         std::fprintf(stderr, "kor: screenshot saved to %s\n", saved.largePath.c_str());

@@ -133,10 +133,6 @@ void deliver(const SimItem& item) {
     }
 }
 
-bool isInputWait(WaitKind kind) {
-    return kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
-}
-
 // Items the program took; the release of a key whose press it took counts as taken, since nothing can
 // depend on a release the program never waited for again.
 size_t consumedItems() {
@@ -266,7 +262,7 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
         if (kind == WaitKind::frame) sim.frameWaits.push_back(displayFrameNumber());
         return;
     }
-    bool inputWait = isInputWait(kind);
+    bool inputWait = waitTakesInput(kind);
     if (kind == WaitKind::poll) deadlineUs = std::max(deadlineUs, sim.nowUs + 1000);
     if (sim.position < sim.items.size()) {
         const SimItem& next = sim.items[sim.position];

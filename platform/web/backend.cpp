@@ -11,6 +11,7 @@
 #include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/present.h"
 #include "platform/run.h"
 #include "platform/web/keymap.h"
 
@@ -73,9 +74,7 @@ int64_t nowUs() {
 enum class Shows { text, graphics };
 
 Shows shows = Shows::text;
-uint8_t shownFrame[screenBytes];
-uint8_t shownDac[768];
-bool presentForced = false;   // show the frame at the next frame start even if unchanged
+ShownFrame shown;
 int64_t nextFrameCheckUs = 0; // start of the frame after the last look at the frame buffer
 TextScreen textScreen;
 bool textDirty = false;
@@ -84,28 +83,27 @@ int64_t lastTextPresentUs = -1'000'000;
 std::vector<uint8_t>
     canvasPixels(static_cast<size_t>(std::max(textPixelWidth* textPixelHeight, screenBytes)) * 4);
 
-bool frameChanged() {
-    return std::memcmp(videoMemory(), shownFrame, screenBytes) != 0 ||
-           std::memcmp(displayDac(), shownDac, sizeof shownDac) != 0;
+// A 0xAARRGGBB word as the canvas's R, G, B, A bytes.
+void putCanvasPixel(uint8_t* out, uint32_t word) {
+    out[0] = static_cast<uint8_t>(word >> 16);
+    out[1] = static_cast<uint8_t>(word >> 8);
+    out[2] = static_cast<uint8_t>(word);
+    out[3] = 0xFF;
 }
 
-// Turns the palette indices into colours through the DAC, as the VGA does while it scans the picture out.
+bool framePending() {
+    return shows == Shows::graphics && shownFrameStale(shown);
+}
+
 void presentFrame() {
-    std::memcpy(shownFrame, videoMemory(), screenBytes);
-    std::memcpy(shownDac, displayDac(), sizeof shownDac);
-    presentForced = false;
-    uint8_t colours[256][4];
-    for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c)
-            colours[i][c] = dacTo8Bit(shownDac[3 * i + c]);
-        colours[i][3] = 0xFF;
-    }
+    uint32_t colours[256];
+    shownFrameTake(&shown, colours);
     bool lit = false;
     uint8_t* out = canvasPixels.data();
     for (int i = 0; i < screenBytes; ++i, out += 4) {
-        const uint8_t* colour = colours[shownFrame[i]];
-        std::memcpy(out, colour, 4);
-        lit = lit || (colour[0] | colour[1] | colour[2]) != 0;
+        uint32_t colour = colours[shown.frame[i]];
+        putCanvasPixel(out, colour);
+        lit = lit || (colour & 0xFFFFFF) != 0;
     }
     webShow(canvasPixels.data(), screenWidth, screenHeight, lit ? 1 : 0);
 }
@@ -113,15 +111,9 @@ void presentFrame() {
 void presentText() {
     auto* pixels = reinterpret_cast<uint32_t*>(canvasPixels.data());
     textScreenRender(textScreen, pixels, textPixelWidth, true);
-    // 0xAARRGGBB words to the canvas's R, G, B, A bytes.
     uint8_t* out = canvasPixels.data();
-    for (int i = 0; i < textPixelWidth * textPixelHeight; ++i, out += 4) {
-        uint32_t word = pixels[i];
-        out[0] = static_cast<uint8_t>(word >> 16);
-        out[1] = static_cast<uint8_t>(word >> 8);
-        out[2] = static_cast<uint8_t>(word);
-        out[3] = 0xFF;
-    }
+    for (int i = 0; i < textPixelWidth * textPixelHeight; ++i, out += 4)
+        putCanvasPixel(out, pixels[i]);
     webShow(canvasPixels.data(), textPixelWidth, textPixelHeight, 0);
     textDirty = false;
     lastTextPresentUs = nowUs();
@@ -130,7 +122,7 @@ void presentText() {
 // Text appears at once unless text came within the last frame; the next wait shows the rest.
 void textChanged() {
     textDirty = true;
-    if (shows == Shows::text && nowUs() - lastTextPresentUs >= 14'000) presentText();
+    if (shows == Shows::text && nowUs() - lastTextPresentUs >= textPresentSpacingUs) presentText();
 }
 
 // ---- Input ------------------------------------------------------------------------------------------------
@@ -159,12 +151,9 @@ int gamepadsShown = -1; // pads connected at the last look, -1 before the first
 uint32_t portShownCounts[4] = {};
 uint8_t portShownButtons = 0;
 
-// One-shot time of an axis: the full travel of the stick spans 300 to 7800 timer counts, so that a
-// centred stick reads about 250 of the reader's 0-511 (as with the real window's joysticks).
+// A Gamepad API axis position (-1 to 1) as the game port's one-shot time.
 uint32_t axisCount(double position) {
-    constexpr double lowest = 300;
-    constexpr double span = 7500;
-    return static_cast<uint32_t>(lowest + (std::clamp(position, -1.0, 1.0) + 1.0) / 2.0 * span);
+    return gamePortAxisCount((position + 1.0) / 2.0);
 }
 
 // Puts the pads' state on the game port when it changed; true when it did.
@@ -205,50 +194,60 @@ int64_t backendNowUs() {
     return nowUs();
 }
 
-void backendWait(int64_t deadlineUs, WaitKind kind) {
-    inputDelivered = false;
-    bool takesInput = kind == WaitKind::keyRead || kind == WaitKind::peek || kind == WaitKind::poll;
-    const int64_t entryUs = nowUs();
-    if (kind == WaitKind::poll) deadlineUs = std::min(deadlineUs, entryUs + 1000);
-    // The program does not run while it waits, so one look at the frame buffer per wait is enough: at the
-    // first frame start within the wait, and only if something is there to show. A wait for the retrace
-    // that has reached it returns without looking: what the program draws or uploads now, in the retrace,
-    // is what the VGA scans out in the frame that follows, and the program's next wait shows it.
-    bool frameLooked = false;
-    bool inputLooked = false;
-    bool framePending = shows == Shows::graphics && (presentForced || frameChanged());
-    for (;;) {
-        takeKeys();
-        if (updateGamePort()) inputDelivered = true;
-        int64_t now = nowUs();
-        bool retraceReached = kind == WaitKind::frame && now >= deadlineUs;
-        if (shows == Shows::graphics && !frameLooked && !retraceReached && now >= nextFrameCheckUs) {
-            if (framePending) presentFrame();
-            nextFrameCheckUs = displayNextFrameStartUs(now);
-            frameLooked = true;
-        }
-        if (shows == Shows::text && textDirty) presentText();
-        if (orderlyEndRequested()) return;
-        if (takesInput && inputDelivered) return;
-        if (kind == WaitKind::peek || (now >= deadlineUs && takesInput && !inputLooked)) {
-            // A peek only looks (its deadline is now), and so does an input wait whose time is up: the
-            // page gets one turn to hand over keys that came meanwhile.
-            webSleep(0);
-            takeKeys();
-            return;
-        }
-        if (now >= deadlineUs) return;
-        int64_t until = deadlineUs;
-        if (shows == Shows::graphics && !frameLooked && framePending)
-            until = std::min(until, nextFrameCheckUs);
-        if (gamepadsShown > 0) until = std::min(until, now + gamepadPollStepUs);
-        if (until == waitForever) {
-            webSleep(-1);
-        } else {
-            webSleep(static_cast<double>(until - now) / 1000.0);
-        }
-        inputLooked = true;
+namespace {
+
+// The primitives of the one presentation policy (presentingWait).
+
+void takeArrived() {
+    takeKeys();
+    if (updateGamePort()) inputDelivered = true;
+}
+
+bool showsGraphics() {
+    return shows == Shows::graphics;
+}
+
+void presentTextIfChanged(int64_t) {
+    if (shows == Shows::text && textDirty) presentText();
+}
+
+// The Gamepad API has no event for a moved stick: while a pad is connected the sleep ends in steps.
+int64_t wakeByUs(int64_t now) {
+    return gamepadsShown > 0 ? now + gamepadPollStepUs : waitForever;
+}
+
+void sleepUntil(int64_t now, int64_t untilUs) {
+    if (untilUs == waitForever) {
+        webSleep(-1);
+    } else {
+        webSleep(static_cast<double>(untilUs - now) / 1000.0);
     }
+}
+
+// The page gets one turn to hand over keys that came meanwhile.
+void lookOnce() {
+    webSleep(0);
+    takeKeys();
+}
+
+const WaitHost webWaitHost = {
+    .nowUs = nowUs,
+    .takeArrived = takeArrived,
+    .showsGraphics = showsGraphics,
+    .framePending = framePending,
+    .presentFrame = presentFrame,
+    .presentText = presentTextIfChanged,
+    .wakeByUs = wakeByUs,
+    .sleep = sleepUntil,
+    .look = lookOnce,
+    .inputDelivered = &inputDelivered,
+    .nextFrameLookUs = &nextFrameCheckUs,
+};
+
+} // namespace
+
+void backendWait(int64_t deadlineUs, WaitKind kind) {
+    presentingWait(webWaitHost, deadlineUs, kind);
 }
 
 bool backendDisplayAvailable() {
@@ -257,7 +256,7 @@ bool backendDisplayAvailable() {
 
 bool backendOpenDisplay() {
     shows = Shows::graphics;
-    presentForced = true;
+    shown.forced = true;
     return true;
 }
 
