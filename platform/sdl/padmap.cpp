@@ -6,13 +6,13 @@
 
 const char PadLetterRing[28] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ ";
 
-namespace {
-
-std::string lower(std::string text) {
+std::string settingsWord(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
+
+namespace {
 
 constexpr PadBinding key(SDL_Scancode scancode) {
     return {PadAction::key, scancode};
@@ -56,7 +56,7 @@ std::string formatBinding(const PadBinding& binding) {
 }
 
 bool parseBinding(const std::string& value, PadBinding* binding) {
-    std::string text = lower(value);
+    std::string text = settingsWord(value);
     for (const ActionName& entry : ActionNames)
         if (text == entry.name) {
             *binding = {entry.action, SDL_SCANCODE_UNKNOWN};

@@ -16,12 +16,6 @@
 
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string trim(const std::string& text) {
     size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return "";
@@ -30,7 +24,7 @@ std::string trim(const std::string& text) {
 }
 
 bool parseOnOff(const std::string& value, bool* out) {
-    std::string v = lower(value);
+    std::string v = settingsWord(value);
     if (v == "on" || v == "yes" || v == "true" || v == "1") {
         *out = true;
         return true;
@@ -44,7 +38,7 @@ bool parseOnOff(const std::string& value, bool* out) {
 
 template <typename Enum, size_t N>
 bool parseName(const std::string& value, const char* const (&names)[N], Enum* out) {
-    std::string v = lower(value);
+    std::string v = settingsWord(value);
     for (size_t i = 0; i < N; ++i)
         if (v == names[i]) {
             *out = static_cast<Enum>(i);
@@ -72,7 +66,7 @@ bool parseSize(const std::string& value, int* width, int* height) {
 
 // "centred", or the window's top left as "X,Y" (negative on a screen left of or above the first).
 bool parsePosition(const std::string& value, WindowSettings* settings) {
-    std::string v = lower(value);
+    std::string v = settingsWord(value);
     if (v == "centred" || v == "centered") {
         settings->windowPlaced = false;
         return true;
@@ -133,7 +127,7 @@ const SettingRow settingRows[] = {
      [](const WindowSettings& s) { return std::string(s.screenshotUpscaled ? "on" : "off"); }},
     {"record", "off, auto (keep the last sessions) or a file to record every session into (docs/replay.md)",
      [](const std::string& v, WindowSettings* s) {
-         s->record = lower(v) == "off" ? "" : v;
+         s->record = settingsWord(v) == "off" ? "" : v;
          return true;
      },
      [](const WindowSettings& s) { return s.record.empty() ? std::string("off") : s.record; }},
@@ -147,7 +141,7 @@ bool parseShortcut(const std::string& text, Shortcut* shortcut) {
     for (;;) {
         size_t plus = rest.find('+', 1); // a lone "+" is the key itself
         if (plus == std::string::npos) break;
-        std::string modifier = lower(trim(rest.substr(0, plus)));
+        std::string modifier = settingsWord(trim(rest.substr(0, plus)));
         if (modifier == "ctrl" || modifier == "control") {
             parsed.modifiers |= shortcutCtrl;
         } else if (modifier == "alt") {
@@ -178,11 +172,11 @@ std::string formatShortcut(const Shortcut& shortcut) {
 
 SDL_Scancode parseKeyName(const std::string& text) {
     // SDL names the key "Return"; on the keyboard it says Enter.
-    return lower(text) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(text.c_str());
+    return settingsWord(text) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(text.c_str());
 }
 
 std::string formatKeyName(SDL_Scancode key) {
-    return key == SDL_SCANCODE_RETURN ? "enter" : lower(SDL_GetScancodeName(key));
+    return key == SDL_SCANCODE_RETURN ? "enter" : settingsWord(SDL_GetScancodeName(key));
 }
 
 WindowSettings parseWindowSettings(const std::string& text, std::vector<std::string>* warnings) {
@@ -198,7 +192,7 @@ WindowSettings parseWindowSettings(const std::string& text, std::vector<std::str
             warnings->push_back(where + "not \"key = value\": \"" + content + "\"");
             continue;
         }
-        std::string key = lower(trim(content.substr(0, equals)));
+        std::string key = settingsWord(trim(content.substr(0, equals)));
         std::string value = trim(content.substr(equals + 1));
         std::string padDefault;
         PadLine pad = parsePadLine(key, value, &settings.pad, &padDefault);

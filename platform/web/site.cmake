@@ -15,8 +15,6 @@ endif()
 
 set(site "${CMAKE_BINARY_DIR}/site")
 set(web_dir "${CMAKE_SOURCE_DIR}/platform/web")
-# The same fixed time as the native demo folder (KOR_DEMO_TIME), read as UTC as every DOS time.
-set(KOR_WEB_DEMO_TIME "1994-06-01 12:00")
 
 # What every program of the page links with: blocking waits through ASYNCIFY, the IndexedDB file system,
 # the page side of the backend.
@@ -55,7 +53,7 @@ list(SORT data_names)
 
 # demo/files.json: each file of the folder and where the page fetches it; the programs are the .wasm
 # files the page loads anyway, so the browser's cache serves them.
-string(REGEX MATCHALL "[0-9]+" time_parts "${KOR_WEB_DEMO_TIME}")
+string(REGEX MATCHALL "[0-9]+" time_parts "${KOR_DEMO_TIME}")
 list(TRANSFORM time_parts REPLACE "^0+([0-9])" "\\1") # JSON numbers have no leading zeros
 list(JOIN time_parts ", " time_json)
 set(entries "[\"START\", \"START.wasm\"]" "[\"KOR.EXE\", \"KOR.wasm\"]" "[\"CHECK.DAT\", \"demo/CHECK.DAT\"]")
@@ -82,7 +80,7 @@ add_custom_target(web_demo ALL
   ${demo_copies}
   COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE_DIR:start_web>/START.wasm" "${check_dir}/START"
   COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE_DIR:kor_standin_web>/KOR.wasm" "${check_dir}/KOR.EXE"
-  COMMAND "${native_kortool}" check make --time "${KOR_WEB_DEMO_TIME}" -o CHECK.DAT START KOR.EXE ${data_names}
+  COMMAND "${native_kortool}" check make --time "${KOR_DEMO_TIME}" -o CHECK.DAT START KOR.EXE ${data_names}
   COMMAND ${CMAKE_COMMAND} -E copy "${check_dir}/CHECK.DAT" "${site}/demo/CHECK.DAT"
   COMMAND ${CMAKE_COMMAND} -E copy "${web_dir}/page/index.html" "${web_dir}/page/page.js" "${site}/"
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DWORKER=${web_dir}/page/sw.js -P "${web_dir}/worker.cmake"
