@@ -73,9 +73,13 @@ void testKeys(const uint8_t* newCodes) {
 // The keys still held when the key test ends, by their scan code. Once the module is gone their
 // typematic repeats reach the BIOS buffer, and the Esc that ended the test (or a key still held to try it)
 // would answer the question by itself and throw the new keys away. A watch chained in front of the BIOS
-// handler notes each key's release; until then the key words of that key are passed over.
+// handler notes each key's release, and counts the make codes that arrive while their key is still held:
+// those are repeats, and the key words the BIOS makes of them are passed over. The count is taken as the
+// byte arrives, not when its key word is read: a repeat and the release can arrive together, before the
+// question reads the repeat's word.
 struct HeldKeys {
     volatile bool held[0x80];
+    volatile uint8_t repeats[0x80]; // key words of repeats still in the BIOS buffer
     InterruptHandler chained;
 };
 
@@ -83,6 +87,9 @@ HeldKeys heldKeys;
 
 void watchReleases() {
     uint8_t b = inportb(0x60);
+    bool repeat = (b & keyBreakBit) == 0 && heldKeys.held[b];
+    if (repeat && heldKeys.repeats[b] < 0xFF)
+        heldKeys.repeats[b] = static_cast<uint8_t>(heldKeys.repeats[b] + 1);
     heldKeys.chained();
     if (b & keyBreakBit) heldKeys.held[b & 0x7F] = false;
 }
@@ -92,6 +99,8 @@ void watchReleases() {
 void noteHeldKeys() {
     for (volatile bool& held : heldKeys.held)
         held = false;
+    for (volatile uint8_t& repeats : heldKeys.repeats)
+        repeats = 0;
     for (int code = 1; code < 0x100; ++code) {
         bool pseudoKey = code >= keyEitherShift && code <= keyEitherCtrl;
         if (!pseudoKey && (KeyStateTable[code] & 1)) heldKeys.held[code & 0x7F] = true;
@@ -110,11 +119,16 @@ struct ReleaseWatch {
     ReleaseWatch& operator=(const ReleaseWatch&) = delete;
 };
 
-// The character of the first key read through the BIOS that is not a repeat of a key still held.
+// The character of the first key read through the BIOS that is not a repeat of a key held when the key
+// test ended.
 int readAnswer() {
     for (;;) {
         uint16_t word = biosReadKey();
         uint8_t scan = static_cast<uint8_t>(word >> 8);
+        if (scan < 0x80 && heldKeys.repeats[scan] > 0) {
+            heldKeys.repeats[scan] = static_cast<uint8_t>(heldKeys.repeats[scan] - 1);
+            continue;
+        }
         if (scan >= 0x80 || !heldKeys.held[scan]) return word & 0xFF;
     }
 }

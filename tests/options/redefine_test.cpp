@@ -154,6 +154,8 @@ TEST_F(RedefineTest, KeysStillHeldWhenTheTestEndsDoNotAnswerTheQuestion) {
     } cases[] = {
         {"hold Esc 800\nkey a\n", true},
         {"hold Esc 800 660 40\nkey a\n", true}, // the desktop's typematic
+        // The last repeat and the release arrive together, before the question reads the repeat.
+        {"press Esc\nwait 800\nbytes 01 81\nkey a\n", true},
         {"press k\nwait 100\npress Esc\nwait 800\nrepeat k 3\nwait 50\nrelease Esc\nwait 50\n"
          "release k\nkey a\n",
          true},
