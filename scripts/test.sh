@@ -13,12 +13,7 @@ for preset in default asan release clang; do
   echo "== $preset build =="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  if ! ctest --preset "$preset" -j "$jobs"; then
-    # A test that failed runs once more, alone: the real-window tests depend on the timing of their X
-    # server and the machine's load. The first failure stays in the log; a second one fails the run.
-    echo "== $preset: the failed tests once more =="
-    ctest --preset "$preset" --rerun-failed --output-on-failure
-  fi
+  ctest --preset "$preset" -j "$jobs" --output-on-failure
 done
 echo "== deb package =="
 scripts/deb.sh --check
