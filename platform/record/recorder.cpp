@@ -1,13 +1,14 @@
-// Session recording and replay: the recorder behind the machine core's hooks and the replay's
-// comparison (the file format itself is in record_format.cpp). See docs/replay.md for the reasoning.
-#include "platform/record/record.h"
-#include "platform/common/host.h"
+// The session recorder: it writes what the machine core reports through its session hooks into a
+// recording (docs/replay.md) and only observes: the one thing the program gets from it is the clock,
+// which while recording is the recorder's own (it moves at waits and by a microsecond per I/O port
+// access, as on the simulator, so that a replay sees the same readings at the same points).
+#include "platform/record/recorder.h"
 
+#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/dos.h"
-#include "platform/dos_rules.h"
-#include "platform/machine/machine.h"
-#include "platform/run.h"
+#include "platform/record/capture.h"
+#include "platform/record/format.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,53 +24,9 @@
 
 namespace {
 
-// What the machine core reports while recording and while replaying (defined at the end).
-extern const SessionHooks recordingHooks;
-extern const SessionHooks replayHooks;
-
 // A wait that overshot its deadline by more than this counts as ended at the real time: the program fell
 // behind (a slow machine, a stalled window) and must see the time that really passed.
 constexpr int64_t resyncUs = 4000;
-
-// The game folder as the program sees it: regular files with 8.3 names, programs left out (executables
-// and the names DOS runs: the real and the simulator builds of the programs differ and nothing reads them).
-std::vector<RecordFileEntry> snapshotFolder() {
-    std::vector<RecordFileEntry> files;
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return files;
-    while (dirent* entry = readdir(directory)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' || !dosIsShortName(name) || dosIsProgramName(name) ||
-            files.size() == recordMostItems)
-            continue;
-        struct stat info;
-        if (stat(name, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) != 0) continue;
-        RecordFileEntry file;
-        file.name = name;
-        file.size = static_cast<uint32_t>(info.st_size);
-        file.modified = static_cast<int64_t>(info.st_mtime);
-        std::vector<uint8_t> content;
-        if (recordReadFile(name, content, SIZE_MAX)) {
-            file.hash = recordHash(content.data(), content.size());
-            file.size = static_cast<uint32_t>(content.size()); // what was read, should the file change now
-        }
-        if (content.size() <= recordContentLimit) {
-            file.hasContent = true;
-            file.content = std::move(content);
-        }
-        files.push_back(std::move(file));
-    }
-    closedir(directory);
-    std::sort(files.begin(), files.end(),
-              [](const RecordFileEntry& a, const RecordFileEntry& b) { return a.name < b.name; });
-    return files;
-}
-
-} // namespace
-
-// ---- Recorder ------------------------------------------------------------------------------------------
-
-namespace {
 
 struct Recorder {
     int fd = -1;         // written straight, without a buffer: what a kill leaves is what was compressed
@@ -196,7 +153,7 @@ void openSegment(bool continued, int argc, char** argv) {
         putString(argv[i]);
     putSigned(recorder.clockUs);
     putSigned(continued ? 1 : 0);
-    std::vector<RecordFileEntry> files = snapshotFolder();
+    std::vector<RecordFileEntry> files = recordSnapshotFolder();
     putVarint(files.size());
     for (const RecordFileEntry& f : files) {
         putString(f.name);
@@ -289,7 +246,7 @@ std::string autoSessionPath() {
 // the program before an exec, appended to.
 enum class RecordOpen { replace, createNew, append };
 
-bool startRecording(const std::string& path, RecordOpen how, int argc, char** argv) {
+bool startRecording(const std::string& path, RecordOpen how, int argc, char** argv, int64_t nowUs) {
     recorder = Recorder{};
     recorder.path = path;
     int flags = O_WRONLY | O_CLOEXEC;
@@ -310,9 +267,8 @@ bool startRecording(const std::string& path, RecordOpen how, int argc, char** ar
         header[7] = static_cast<uint8_t>(recordFormatVersion >> 8);
         writeOut(header, sizeof header);
     }
-    recorder.clockUs = backendNowUs();
+    recorder.clockUs = nowUs;
     recording = true;
-    session = &recordingHooks;
     if (recorder.clockUs > recordClockLimitUs) stopWriting("the clock has run past what a recording holds");
     openSegment(false, argc, argv);
     return true;
@@ -323,307 +279,11 @@ void stopRecording() {
     if (recorder.fd >= 0) close(recorder.fd);
     recorder.fd = -1;
     recording = false;
-    session = nullptr;
 }
 
-// ---- Replay state ----------------------------------------------------------------------------------------
+// ---- What the machine core reports while recording -----------------------------------------------------
 
-struct Replay {
-    RecordReader reader;
-    RecordEvent next;
-    bool haveNext = false;
-    int64_t runLeft = 0; // waits left of a run
-    int64_t runCount = 0;
-    int64_t runKind = 0;
-    int64_t runDeltaUs = 0; // how far the clock moves over the whole run
-    int64_t runMovedUs = 0; // how far the replay's waits of the run moved it so far
-    std::string path;
-    std::string snapDir;
-    RecordSnapWriter snapWriter = nullptr;
-    int segment = 0;
-    long long frames = 0;
-    long long uploads = 0;
-    long long fileWrites = 0;
-    long long waits = 0;
-    uint64_t lastCheckedFrame = UINT64_MAX;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(screenBytes, 0);
-    uint8_t dac[768] = {};
-    bool inBody = false;
-    bool differs = false;
-    bool damaged = false;
-    bool cut = false; // the recording was cut short where the replay had got to
-    std::string report;
-};
-
-Replay* replay = nullptr;
-
-bool peekEvent() {
-    if (replay->haveNext) return true;
-    if (replay->runLeft > 0) return true;
-    replay->haveNext = replay->reader.next(replay->next);
-    if (replay->haveNext && replay->next.tag == RecordTag::waitRun) {
-        replay->runKind = replay->next.n[0];
-        replay->runLeft = replay->runCount = replay->next.n[1];
-        replay->runDeltaUs = replay->next.n[2];
-        replay->runMovedUs = 0;
-        replay->haveNext = false;
-        return true;
-    }
-    if (!replay->haveNext && !replay->reader.error().empty()) replay->damaged = true;
-    return replay->haveNext;
-}
-
-// The tag of the next recorded event; a run of waits counts as waits.
-bool nextTag(RecordTag* tag) {
-    if (!peekEvent()) return false;
-    *tag = replay->runLeft > 0 ? RecordTag::wait : replay->next.tag;
-    return true;
-}
-
-std::string snapPath(const char* name) {
-    return (replay->snapDir.empty() ? std::string(".") : replay->snapDir) + "/" + name;
-}
-
-std::string where() {
-    char text[160];
-    std::snprintf(text, sizeof text, "frame %llu, wait %lld, %.3f s",
-                  static_cast<unsigned long long>(displayFrameNumber()), replay->waits,
-                  static_cast<double>(backendNowUs()) / 1e6);
-    return text;
-}
-
-void writeReport(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::string path = snapPath("replay.txt");
-    if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
-        std::fprintf(file, "%s\n", text.c_str());
-        std::fclose(file);
-    }
-}
-
-// The first difference ends the comparison: the report is written and the run stops at once.
-void differ(const std::string& what, bool snaps) {
-    if (replay->differs) return;
-    replay->differs = true;
-    session = nullptr;
-    std::string text = "replay: differs at " + where() + ": " + what;
-    if (snaps && replay->snapWriter != nullptr) {
-        std::string recorded = snapPath("replay-recorded.png");
-        std::string replayed = snapPath("replay-replayed.png");
-        replay->snapWriter(recorded.c_str(), replay->frame.data(), replay->dac);
-        replay->snapWriter(replayed.c_str(), machineFrame(), displayDac());
-        text += "\n  snaps: " + recorded + " (recorded), " + replayed + " (replayed)";
-    }
-    writeReport(text);
-    if (replay->inBody) throw ProgramExit{replayDiffersStatus};
-}
-
-void damaged() {
-    if (replay->differs) return;
-    replay->differs = replay->damaged = true;
-    session = nullptr;
-    writeReport("replay: " + replay->path + ": " + replay->reader.error());
-    if (replay->inBody) throw ProgramExit{replayDamagedStatus};
-}
-
-// A killed session's recording ends where it was cut: the replay matched up to there and can say no more
-// about the program, so it ends as for a recording that cannot be replayed, not as a difference.
-void cutShortHere(const std::string& replayDoes) {
-    if (replay->differs) return;
-    replay->differs = replay->cut = true;
-    session = nullptr;
-    char counts[120];
-    std::snprintf(counts, sizeof counts, " (%lld frames, %lld uploads)", replay->frames, replay->uploads);
-    writeReport("replay: identical up to " + where() + counts +
-                ", where the recording was cut short (the session did not end in order); the replay would go "
-                "on with " +
-                replayDoes);
-    if (replay->inBody) throw ProgramExit{replayDamagedStatus};
-}
-
-std::string tagName(RecordTag tag) {
-    switch (tag) {
-    case RecordTag::segment:
-        return "the start of a program run";
-    case RecordTag::wait:
-    case RecordTag::waitRun:
-        return "a wait";
-    case RecordTag::key:
-        return "a key byte";
-    case RecordTag::gamePort:
-        return "a game-port change";
-    case RecordTag::quit:
-        return "the orderly end";
-    case RecordTag::time:
-        return "a PC time reading";
-    case RecordTag::find:
-        return "a directory search";
-    case RecordTag::display:
-        return "opening the display";
-    case RecordTag::dac:
-        return "a DAC upload";
-    case RecordTag::frame:
-        return "a changed frame";
-    case RecordTag::console:
-    case RecordTag::consoleClear:
-        return "console output";
-    case RecordTag::output:
-        return "standard output";
-    case RecordTag::fileWrite:
-        return "a file write";
-    case RecordTag::exec:
-        return "an exec";
-    case RecordTag::exit:
-        return "the end of the program";
-    }
-    return "?";
-}
-
-// Takes the next recorded event, which must be of tag; otherwise the replay differs.
-bool expect(RecordTag tag, const std::string& replayDoes) {
-    RecordTag recorded;
-    if (!nextTag(&recorded)) {
-        if (replay->damaged) {
-            damaged();
-        } else if (replay->reader.cutShort()) {
-            cutShortHere(replayDoes);
-        } else {
-            differ("the recording ends here, but the replay goes on with " + replayDoes, true);
-        }
-        return false;
-    }
-    if (recorded != tag) {
-        differ("the recording has " + tagName(recorded) +
-                   (replay->runLeft == 0 ? " (" + recordEventText(replay->next) + ")" : std::string()) +
-                   ", the replay " + replayDoes,
-               recorded == RecordTag::frame || tag == RecordTag::frame);
-        return false;
-    }
-    if (tag != RecordTag::wait || replay->runLeft == 0) replay->haveNext = false;
-    return true;
-}
-
-std::string hexBytes(const uint8_t* data, int count) {
-    std::string text;
-    char hex[4];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, "%s%02x", i ? " " : "", data[i]);
-        text += hex;
-    }
-    return text;
-}
-
-void compareFrame(const uint8_t* video, uint64_t frameNumber) {
-    RecordTag recorded;
-    // Where the recording ends (cut short, damaged, or a program that goes on) the wait that follows
-    // says so: there is no recorded frame to hold this one against.
-    if (!nextTag(&recorded)) return;
-    bool recordedChange = recorded == RecordTag::frame;
-    if (recordedChange) {
-        replay->haveNext = false;
-        for (int i = 0; i < screenBytes; ++i)
-            replay->frame[static_cast<size_t>(i)] ^= replay->next.data[static_cast<size_t>(i)];
-    }
-    int differing = 0;
-    int first = -1;
-    for (int i = 0; i < screenBytes; ++i)
-        if (video[i] != replay->frame[static_cast<size_t>(i)]) {
-            if (first < 0) first = i;
-            ++differing;
-        }
-    if (differing > 0) {
-        char text[200];
-        std::snprintf(
-            text, sizeof text,
-            "frame %llu shows %d pixels otherwise, the first at (%d, %d): colour %d recorded, %d replayed",
-            static_cast<unsigned long long>(frameNumber), differing, first % screenWidth, first / screenWidth,
-            replay->frame[static_cast<size_t>(first)], video[first]);
-        differ(text, true);
-        return;
-    }
-    if (recordedChange) ++replay->frames;
-}
-
-} // namespace
-
-// ---- Hooks ---------------------------------------------------------------------------------------------
-
-namespace {
 std::string settingsChoice; // the window settings' "record =", empty for off
-}
-
-void recordSetChoice(const std::string& choice) {
-    settingsChoice = choice;
-}
-
-void recordBegin(int* argc, char*** argv) {
-    if (replay != nullptr) {
-        replay->inBody = true;
-        // The replayed program gets the arguments of the recorded run.
-        static std::vector<std::string> storage;
-        static std::vector<char*> pointers;
-        storage.assign(1, *argc > 0 ? (*argv)[0] : "START");
-        for (const std::string& arg : replay->next.args)
-            storage.push_back(arg);
-        pointers.clear();
-        for (std::string& arg : storage)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-        *argc = static_cast<int>(storage.size());
-        *argv = pointers.data();
-        replay->haveNext = false;
-        return;
-    }
-    if (const char* continued = std::getenv(envRecordContinue)) {
-        std::string path = continued;
-        unsetenv(envRecordContinue);
-        startRecording(path, RecordOpen::append, *argc, *argv);
-        return;
-    }
-    const char* wanted = std::getenv(envRecord);
-    if (wanted == nullptr) wanted = settingsChoice.c_str();
-    if (*wanted == '\0') return;
-    bool automatic = std::strcmp(wanted, "auto") == 0;
-    std::string path = automatic ? autoSessionPath() : wanted;
-    if (path.empty()) return;
-    if (startRecording(path, automatic ? RecordOpen::createNew : RecordOpen::replace, *argc, *argv) &&
-        automatic) {
-        size_t slash = path.rfind('/');
-        pruneSessions(path.substr(0, slash), path.substr(slash + 1));
-    }
-}
-
-int recordEnd(int status) {
-    if (recording) {
-        begin(RecordTag::exit);
-        putSigned(status);
-        stopRecording();
-        return status;
-    }
-    if (replay == nullptr) return status;
-    replay->inBody = false;
-    if (!replay->differs && expect(RecordTag::exit, "ends")) {
-        if (replay->next.n[0] != status)
-            differ("the program ended with status " + std::to_string(replay->next.n[0]) + " recorded, " +
-                       std::to_string(status) + " replayed",
-                   false);
-    }
-    if (!replay->differs) {
-        RecordTag tag;
-        if (nextTag(&tag)) {
-            differ("the replay ended, but the recording goes on with " + tagName(tag), false);
-        } else if (replay->damaged) {
-            damaged();
-        } else {
-            char text[160];
-            std::snprintf(text, sizeof text, "replay: identical (%lld frames, %lld uploads)", replay->frames,
-                          replay->uploads);
-            writeReport(text);
-        }
-    }
-    if (replay->damaged || replay->cut) return replayDamagedStatus;
-    return replay->differs ? replayDiffersStatus : status;
-}
 
 int64_t recordNowUs() {
     return recorder.clockUs;
@@ -635,28 +295,20 @@ void recordIoAccess() {
 
 void recordWaitBegin(const uint8_t* video, uint64_t frameNumber) {
     if (video == nullptr) return; // no display open
-    if (recording) {
-        if (frameNumber == recorder.lastCheckedFrame) return;
-        recorder.lastCheckedFrame = frameNumber;
-        if (std::memcmp(video, recorder.frame.data(), screenBytes) == 0) return;
-        begin(RecordTag::frame);
-        putSigned(static_cast<int64_t>(frameNumber));
-        size_t at = recorder.pending.size();
-        recorder.pending.resize(at + screenBytes);
-        for (int i = 0; i < screenBytes; ++i)
-            recorder.pending[at + static_cast<size_t>(i)] = video[i] ^ recorder.frame[static_cast<size_t>(i)];
-        std::memcpy(recorder.frame.data(), video, screenBytes);
-        compress(Z_NO_FLUSH);
-        return;
-    }
-    if (replay == nullptr || replay->differs) return;
-    if (frameNumber == replay->lastCheckedFrame) return;
-    replay->lastCheckedFrame = frameNumber;
-    compareFrame(video, frameNumber);
+    if (frameNumber == recorder.lastCheckedFrame) return;
+    recorder.lastCheckedFrame = frameNumber;
+    if (std::memcmp(video, recorder.frame.data(), screenBytes) == 0) return;
+    begin(RecordTag::frame);
+    putSigned(static_cast<int64_t>(frameNumber));
+    size_t at = recorder.pending.size();
+    recorder.pending.resize(at + screenBytes);
+    for (int i = 0; i < screenBytes; ++i)
+        recorder.pending[at + static_cast<size_t>(i)] = video[i] ^ recorder.frame[static_cast<size_t>(i)];
+    std::memcpy(recorder.frame.data(), video, screenBytes);
+    compress(Z_NO_FLUSH);
 }
 
 void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t real) {
-    if (!recording) return;
     int64_t due = std::max(recorder.clockUs, deadlineUs);
     bool atDeadline = deadlineUs != waitForever && real >= deadlineUs && real - due <= resyncUs;
     int64_t now = atDeadline ? due : std::max(recorder.clockUs, real);
@@ -684,14 +336,14 @@ void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t real) {
 }
 
 void recordKeyByte(uint8_t byte, uint8_t character) {
-    if (!recording || !recorder.streamOpen) return;
+    if (!recorder.streamOpen) return;
     begin(RecordTag::key);
     putSigned(byte);
     putSigned(character);
 }
 
 void recordGamePort(bool present, const uint32_t axisCounts[4], uint8_t buttons) {
-    if (!recording || !recorder.streamOpen) return;
+    if (!recorder.streamOpen) return;
     begin(RecordTag::gamePort);
     putSigned(present);
     for (int i = 0; i < 4; ++i)
@@ -699,218 +351,96 @@ void recordGamePort(bool present, const uint32_t axisCounts[4], uint8_t buttons)
     putSigned(buttons);
 }
 
-void recordQuitCheck() {
-    if (replay == nullptr || replay->differs) return;
-    RecordTag tag;
-    if (nextTag(&tag) && tag == RecordTag::quit) requestOrderlyEnd();
-}
+// The orderly end is recorded where the program saw it, not where it looked for it.
+void recordQuitCheck() {}
 
 void recordQuitSeen() {
-    if (recording) {
-        begin(RecordTag::quit);
-        return;
-    }
-    if (replay != nullptr && !replay->differs) expect(RecordTag::quit, "sees the orderly end");
+    begin(RecordTag::quit);
 }
 
 uint32_t recordTime(uint32_t seconds) {
-    if (recording) {
-        begin(RecordTag::time);
-        putSigned(seconds);
-        return seconds;
-    }
-    if (replay != nullptr && !replay->differs && expect(RecordTag::time, "reads the PC time"))
-        return static_cast<uint32_t>(replay->next.n[0]);
+    begin(RecordTag::time);
+    putSigned(seconds);
     return seconds;
 }
 
 int recordFind(int result, FindRecord* record) {
-    if (recording) {
-        begin(RecordTag::find);
-        putSigned(result);
-        putSigned(record->dosTime);
-        putSigned(record->dosDate);
-        putSigned(record->size);
-        putSigned(record->position);
-        putString(result == 0 ? record->name : "");
-        return result;
-    }
-    if (replay != nullptr && !replay->differs && expect(RecordTag::find, "searches the directory")) {
-        const RecordEvent& e = replay->next;
-        std::snprintf(record->name, sizeof record->name, "%s", e.text.c_str());
-        record->dosTime = static_cast<uint16_t>(e.n[1]);
-        record->dosDate = static_cast<uint16_t>(e.n[2]);
-        record->size = static_cast<uint32_t>(e.n[3]);
-        record->position = static_cast<int32_t>(e.n[4]);
-        return static_cast<int>(e.n[0]);
-    }
+    begin(RecordTag::find);
+    putSigned(result);
+    putSigned(record->dosTime);
+    putSigned(record->dosDate);
+    putSigned(record->size);
+    putSigned(record->position);
+    putString(result == 0 ? record->name : "");
     return result;
 }
 
 bool recordDisplay(bool available) {
-    if (recording) {
-        begin(RecordTag::display);
-        putSigned(available);
-        return available;
-    }
-    if (replay != nullptr && !replay->differs && expect(RecordTag::display, "opens the display"))
-        return replay->next.n[0] != 0;
+    begin(RecordTag::display);
+    putSigned(available);
     return available;
 }
 
 void recordDac(int first, int count, const uint8_t* dac) {
-    if (recording) {
-        begin(RecordTag::dac);
-        putSigned(first);
-        putSigned(count);
-        for (int i = first * 3; i < (first + count) * 3; ++i) {
-            put(dac[i] ^ recorder.dac[i]);
-            recorder.dac[i] = dac[i];
-        }
-        endEvent();
-        return;
+    begin(RecordTag::dac);
+    putSigned(first);
+    putSigned(count);
+    for (int i = first * 3; i < (first + count) * 3; ++i) {
+        put(dac[i] ^ recorder.dac[i]);
+        recorder.dac[i] = dac[i];
     }
-    if (replay == nullptr || replay->differs) return;
-    if (!expect(RecordTag::dac, "uploads the DAC")) return;
-    const RecordEvent& e = replay->next;
-    bool sameRange = e.n[0] == first && e.n[1] == count;
-    for (int i = static_cast<int>(e.n[0] * 3), j = 0; i < (e.n[0] + e.n[1]) * 3; ++i, ++j)
-        replay->dac[i] ^= e.data[static_cast<size_t>(j)];
-    ++replay->uploads;
-    char text[300];
-    if (!sameRange) {
-        std::snprintf(text, sizeof text, "DAC upload %lld: entries %lld-%lld recorded, %d-%d replayed",
-                      replay->uploads, static_cast<long long>(e.n[0]),
-                      static_cast<long long>(e.n[0] + e.n[1] - 1), first, first + count - 1);
-        differ(text, true);
-        return;
-    }
-    for (int entry = first; entry < first + count; ++entry) {
-        if (std::memcmp(replay->dac + entry * 3, dac + entry * 3, 3) == 0) continue;
-        std::snprintf(text, sizeof text,
-                      "DAC upload %lld (entries %d-%d): entry %d is %s recorded, %s replayed",
-                      replay->uploads, first, first + count - 1, entry,
-                      hexBytes(replay->dac + entry * 3, 3).c_str(), hexBytes(dac + entry * 3, 3).c_str());
-        differ(text, true);
-        return;
-    }
+    endEvent();
 }
 
 void recordConsole(int colour, const char* text) {
-    if (recording) {
-        begin(RecordTag::console);
-        putSigned(colour);
-        putString(text);
-        endEvent();
-        return;
-    }
-    if (replay == nullptr || replay->differs) return;
-    if (expect(RecordTag::console, "writes to the console " + recordQuoted(text)) &&
-        (replay->next.n[0] != colour || replay->next.text != text))
-        differ("console text " + recordQuoted(replay->next.text) + " recorded, " + recordQuoted(text) +
-                   " replayed",
-               false);
+    begin(RecordTag::console);
+    putSigned(colour);
+    putString(text);
+    endEvent();
 }
 
 void recordConsoleClear() {
-    if (recording) {
-        begin(RecordTag::consoleClear);
-        return;
-    }
-    if (replay != nullptr && !replay->differs) expect(RecordTag::consoleClear, "clears the console");
+    begin(RecordTag::consoleClear);
 }
 
 void recordOutput(const char* text) {
-    if (recording) {
-        begin(RecordTag::output);
-        putString(text);
-        endEvent();
-        return;
-    }
-    if (replay == nullptr || replay->differs) return;
-    if (expect(RecordTag::output, "prints " + recordQuoted(text)) && replay->next.text != text)
-        differ("standard output " + recordQuoted(replay->next.text) + " recorded, " + recordQuoted(text) +
-                   " replayed",
-               false);
+    begin(RecordTag::output);
+    putString(text);
+    endEvent();
 }
 
 void recordFileWritten(const char* hostName) {
-    if (!recording && (replay == nullptr || replay->differs)) return;
-    std::vector<uint8_t> content;
-    recordReadFile(hostName, content, SIZE_MAX);
-    uint32_t hash = recordHash(content.data(), content.size());
-    std::string name = hostName;
-    for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (recording) {
-        begin(RecordTag::fileWrite);
-        putString(name);
-        putSigned(static_cast<int64_t>(content.size()));
-        putSigned(hash);
-        size_t kept = std::min<size_t>(content.size(), recordFileWriteLimit);
-        putSigned(static_cast<int64_t>(kept));
-        putBytes(content.data(), kept);
-        endEvent();
-        return;
-    }
-    if (!expect(RecordTag::fileWrite, "writes " + name)) return;
-    ++replay->fileWrites;
-    const RecordEvent& e = replay->next;
-    if (e.text == name && e.n[0] == static_cast<int64_t>(content.size()) &&
-        static_cast<uint32_t>(e.n[1]) == hash)
-        return;
-    std::string text = "file write " + std::to_string(replay->fileWrites) + ": " + e.text + " (" +
-                       std::to_string(e.n[0]) + " bytes) recorded, " + name + " (" +
-                       std::to_string(content.size()) + " bytes) replayed";
-    for (size_t i = 0; i < e.data.size() && i < content.size(); ++i) {
-        if (e.data[i] == content[i]) continue;
-        char at[120];
-        std::snprintf(at, sizeof at, "; the first differing byte is at %zu: %02x recorded, %02x replayed", i,
-                      e.data[i], content[i]);
-        text += at;
-        break;
-    }
-    differ(text, false);
+    RecordWrittenFile written = recordWrittenFile(hostName);
+    begin(RecordTag::fileWrite);
+    putString(written.name);
+    putSigned(static_cast<int64_t>(written.content.size()));
+    putSigned(written.hash);
+    size_t kept = std::min<size_t>(written.content.size(), recordFileWriteLimit);
+    putSigned(static_cast<int64_t>(kept));
+    putBytes(written.content.data(), kept);
+    endEvent();
 }
 
+// An exec request; when it is not refused the segment is closed, as the process is about to be replaced.
 void recordExec(const char* const* argv, bool refused) {
-    std::vector<std::string> args;
-    for (int i = 0; argv[i] != nullptr && args.size() < recordMostItems; ++i)
-        args.emplace_back(argv[i]);
-    if (!args.empty()) { // the program's own path differs between builds and folders: its name counts
-        size_t slash = args[0].rfind('/');
-        if (slash != std::string::npos) args[0] = args[0].substr(slash + 1);
-    }
-    if (recording) {
-        begin(RecordTag::exec);
-        putSigned(refused);
-        putVarint(args.size());
-        for (const std::string& arg : args)
-            putString(arg);
-        if (refused) return;
-        closeSegment();
-        // The next program appends its run, unless this recording could not be written.
-        if (recorder.fd >= 0) {
-            close(recorder.fd);
-            recorder.fd = -1;
-            setenv(envRecordContinue, recorder.path.c_str(), 1);
-        }
-        return;
-    }
-    if (replay == nullptr || replay->differs) return;
-    std::string replayed;
+    std::vector<std::string> args = recordExecArgs(argv);
+    begin(RecordTag::exec);
+    putSigned(refused);
+    putVarint(args.size());
     for (const std::string& arg : args)
-        replayed += " " + recordQuoted(arg);
-    if (!expect(RecordTag::exec, std::string(refused ? "has an exec refused:" : "execs") + replayed)) return;
-    std::string recordedArgs;
-    for (const std::string& arg : replay->next.args)
-        recordedArgs += " " + recordQuoted(arg);
-    if (replay->next.args != args || (replay->next.n[0] != 0) != refused)
-        differ("exec" + recordedArgs + " recorded," + replayed + " replayed", false);
+        putString(arg);
+    if (refused) return;
+    closeSegment();
+    // The next program appends its run, unless this recording could not be written.
+    if (recorder.fd >= 0) {
+        close(recorder.fd);
+        recorder.fd = -1;
+        setenv(envRecordContinue, recorder.path.c_str(), 1);
+    }
 }
 
+// The exec did not happen after all: the recording goes on in a new segment.
 void recordExecFailed() {
-    if (!recording) return;
     unsetenv(envRecordContinue);
     if (!recorder.failed) {
         recorder.fd = open(recorder.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -921,243 +451,45 @@ void recordExecFailed() {
     openSegment(true, 1, argv);
 }
 
-// ---- Replay --------------------------------------------------------------------------------------------
-
-namespace {
-
-// True when the folder holds anything (a file, a link, a folder) whose name is name in some letter case.
-bool folderHolds(const std::string& name) {
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return true;
-    bool found = false;
-    while (dirent* entry = readdir(directory))
-        found = found || strcasecmp(entry->d_name, name.c_str()) == 0;
-    closedir(directory);
-    return found;
-}
-
-// Lays down a data file the recording kept and the folder lacks. The recording is another's file, so the
-// name is one the reader accepted for a snapshot (an 8.3 name of a data file: no path, never a program),
-// nothing of that name may be there in any letter case, and the file is created new (O_EXCL: no link is
-// followed, nothing is overwritten), without execute permission. Returns what the report says of it.
-std::string layDown(const RecordFileEntry& file) {
-    if (!file.hasContent) return " is missing";
-    if (folderHolds(file.name)) return " is missing (something else of that name is here: left alone)";
-    int fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return std::string(" is missing (cannot write it: ") + std::strerror(errno) + ")";
-    const uint8_t* data = file.content.data();
-    size_t left = file.content.size();
-    int error = 0;
-    while (left > 0 && error == 0) {
-        ssize_t done = write(fd, data, left);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            error = done < 0 ? errno : ENOSPC;
-            break;
-        }
-        data += done;
-        left -= static_cast<size_t>(done);
-    }
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0) return " was missing: written from the recording";
-    unlink(file.name.c_str());
-    return std::string(" is missing (cannot write it: ") + std::strerror(error) + ")";
-}
-
-// Lays down files the recording kept that the replay's folder lacks, and names the ones that differ.
-void checkFolder(const std::vector<RecordFileEntry>& recorded) {
-    std::vector<RecordFileEntry> here = snapshotFolder();
-    std::string notes;
-    for (const RecordFileEntry& file : recorded) {
-        auto found = std::find_if(here.begin(), here.end(), [&](const RecordFileEntry& h) {
-            return strcasecmp(h.name.c_str(), file.name.c_str()) == 0;
-        });
-        if (found == here.end()) {
-            notes += "\n  " + file.name + layDown(file);
-        } else if (found->size != file.size || found->hash != file.hash) {
-            notes += "\n  " + file.name + " differs (" + std::to_string(file.size) + " bytes recorded, " +
-                     std::to_string(found->size) + " here)";
-        }
-    }
-    for (const RecordFileEntry& file : here) {
-        bool known = std::any_of(recorded.begin(), recorded.end(), [&](const RecordFileEntry& r) {
-            return strcasecmp(r.name.c_str(), file.name.c_str()) == 0;
-        });
-        if (!known) notes += "\n  " + file.name + " was not in the recorded folder";
-    }
-    if (!notes.empty()) writeReport("replay: the game folder differs from the recorded one:" + notes);
-}
-
-} // namespace
-
-bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapWriter snapWriter,
-                int64_t* startClockUs, std::string* error) {
-    delete replay;
-    replay = new Replay{};
-    replay->path = path;
-    replay->snapDir = snapDir;
-    replay->snapWriter = snapWriter;
-    if (const char* at = std::getenv(envSimReplayAt)) {
-        long long segment = 0, frames = 0, uploads = 0, writes = 0;
-        if (std::sscanf(at, "%lld %lld %lld %lld", &segment, &frames, &uploads, &writes) == 4 &&
-            segment >= 0 && segment < 100000) {
-            replay->segment = static_cast<int>(segment);
-            replay->frames = frames;
-            replay->uploads = uploads;
-            replay->fileWrites = writes;
-        }
-        unsetenv(envSimReplayAt);
-    }
-    // The whole recording is read once before anything of it is used: damage anywhere is reported as
-    // such before the run starts or a file is laid down, never as a difference the program made.
-    {
-        RecordReader whole;
-        RecordEvent event;
-        if (whole.open(path))
-            while (whole.next(event)) {
-            }
-        if (!whole.error().empty()) {
-            *error =
-                whole.error().find(path) == std::string::npos ? path + ": " + whole.error() : whole.error();
-            delete replay;
-            replay = nullptr;
-            return false;
-        }
-    }
-    bool ok = replay->reader.open(path) && replay->reader.seekSegment(replay->segment, replay->next);
-    if (!ok) {
-        *error = !replay->reader.error().empty() ? replay->reader.error()
-                 : replay->reader.cutShort()
-                     ? path + " was cut short before program run " + std::to_string(replay->segment + 1)
-                     : path + " holds no program run " + std::to_string(replay->segment + 1);
-        delete replay;
-        replay = nullptr;
-        return false;
-    }
-    replay->haveNext = true; // the segment header, taken by recordBegin
-    *startClockUs = replay->next.n[0];
-    checkFolder(replay->next.files);
-    session = &replayHooks;
-    return true;
-}
-
-bool replayActive() {
-    return replay != nullptr && !replay->differs;
-}
-
-void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
-    ++replay->waits;
-    for (;;) {
-        RecordTag tag;
-        if (!nextTag(&tag)) {
-            expect(RecordTag::wait,
-                   std::string("waits (") + recordWaitKindName(static_cast<int>(kind)) + ")");
-            return;
-        }
-        if (tag == RecordTag::key) {
-            keyboardControllerPush(static_cast<uint8_t>(replay->next.n[0]),
-                                   static_cast<uint8_t>(replay->next.n[1]));
-            replay->haveNext = false;
-            continue;
-        }
-        if (tag == RecordTag::gamePort) {
-            const RecordEvent& e = replay->next;
-            uint32_t counts[4];
-            for (int i = 0; i < 4; ++i)
-                counts[i] = static_cast<uint32_t>(e.n[i + 1]);
-            gamePortSet(e.n[0] != 0, counts, static_cast<uint8_t>(e.n[5]));
-            replay->haveNext = false;
-            continue;
-        }
-        if (tag != RecordTag::wait) {
-            expect(RecordTag::wait,
-                   std::string("waits (") + recordWaitKindName(static_cast<int>(kind)) + ")");
-            return;
-        }
-        bool inRun = replay->runLeft > 0;
-        int64_t recordedKind = inRun ? replay->runKind : replay->next.n[0];
-        bool atDeadline = inRun || replay->next.n[1] != 0;
-        if (atDeadline && deadlineUs == waitForever) {
-            differ(std::string("the recorded wait (") + recordWaitKindName(recordedKind) +
-                       ") ran to its deadline, the replayed one has none",
-                   true);
-            return;
-        }
-        int64_t before = *nowUs;
-        if (inRun)
-            --replay->runLeft;
-        else
-            replay->haveNext = false;
-        if (recordedKind != static_cast<int>(kind)) {
-            differ(std::string("the recording has a wait (") + recordWaitKindName(recordedKind) +
-                       "), the replay waits (" + recordWaitKindName(static_cast<int>(kind)) + ")",
-                   true);
-            return;
-        }
-        int64_t delta = inRun ? 0 : replay->next.n[2];
-        *nowUs = atDeadline ? std::max(*nowUs, deadlineUs) : *nowUs + delta;
-        // A wait that ran to its deadline moves the clock by what the replay itself asked for; the
-        // recording says how far that was, so a replay gone astray shows here at once.
-        int64_t moved = *nowUs - before;
-        if (inRun) moved = replay->runMovedUs += moved;
-        int64_t recordedMove = inRun ? replay->runDeltaUs : replay->next.n[2];
-        // Within a run: the replay is astray as soon as it has moved the clock further than the whole run
-        // did, or further than the recorder lets a run go before its last wait.
-        if (inRun && replay->runLeft > 0 && (moved > recordedMove || moved > recordFlushIntervalUs)) {
-            char text[240];
-            std::snprintf(
-                text, sizeof text,
-                "the recorded run of %lld waits (%s) moved the clock by %lld us, the replayed one by "
-                "%lld us after %lld of them",
-                static_cast<long long>(replay->runCount), recordWaitKindName(recordedKind),
-                static_cast<long long>(recordedMove), static_cast<long long>(moved),
-                static_cast<long long>(replay->runCount - replay->runLeft));
-            differ(text, true);
-            return;
-        }
-        if ((!inRun || replay->runLeft == 0) && moved != recordedMove) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "the recorded wait (%s) moved the clock by %lld us, the replayed one by %lld us",
-                          recordWaitKindName(recordedKind), static_cast<long long>(recordedMove),
-                          static_cast<long long>(moved));
-            differ(text, true);
-        }
-        return;
-    }
-}
-
-void replayBeforeExec() {
-    if (replay == nullptr || replay->differs) return;
-    char at[160];
-    std::snprintf(at, sizeof at, "%d %lld %lld %lld", replay->reader.segmentsSeen(), replay->frames,
-                  replay->uploads, replay->fileWrites);
-    setenv(envSimReplayAt, at, 1);
-}
-
-namespace {
-
-void replayIgnoresIoAccess() {}
-
 const SessionHooks recordingHooks{
     recordNowUs,     recordIoAccess,     recordWaitBegin, recordWaitEnd,     recordKeyByte, recordGamePort,
     recordQuitCheck, recordQuitSeen,     recordTime,      recordFind,        recordDisplay, recordDac,
     recordConsole,   recordConsoleClear, recordOutput,    recordFileWritten, recordExec,    recordExecFailed,
 };
 
-// A replay keeps the simulator's clock, which the recording moves at each wait.
-const SessionHooks replayHooks{
-    backendNowUs,    replayIgnoresIoAccess,
-    recordWaitBegin, recordWaitEnd,
-    recordKeyByte,   recordGamePort,
-    recordQuitCheck, recordQuitSeen,
-    recordTime,      recordFind,
-    recordDisplay,   recordDac,
-    recordConsole,   recordConsoleClear,
-    recordOutput,    recordFileWritten,
-    recordExec,      recordExecFailed,
-};
-
 } // namespace
+
+void recordSetChoice(const std::string& choice) {
+    settingsChoice = choice;
+}
+
+const SessionHooks* recordBegin(int* argc, char*** argv, int64_t nowUs) {
+    if (const char* continued = std::getenv(envRecordContinue)) {
+        std::string path = continued;
+        unsetenv(envRecordContinue);
+        return startRecording(path, RecordOpen::append, *argc, *argv, nowUs) ? &recordingHooks : nullptr;
+    }
+    const char* wanted = std::getenv(envRecord);
+    if (wanted == nullptr) wanted = settingsChoice.c_str();
+    if (*wanted == '\0') return nullptr;
+    bool automatic = std::strcmp(wanted, "auto") == 0;
+    std::string path = automatic ? autoSessionPath() : wanted;
+    if (path.empty()) return nullptr;
+    if (!startRecording(path, automatic ? RecordOpen::createNew : RecordOpen::replace, *argc, *argv, nowUs))
+        return nullptr;
+    if (automatic) {
+        size_t slash = path.rfind('/');
+        pruneSessions(path.substr(0, slash), path.substr(slash + 1));
+    }
+    return &recordingHooks;
+}
+
+int recordEnd(int status) {
+    if (!recording) return status;
+    begin(RecordTag::exit);
+    putSigned(status);
+    stopRecording();
+    return status;
+}
 
 const SessionControl recorderControl{recordBegin, recordEnd};
