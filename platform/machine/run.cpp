@@ -25,7 +25,7 @@ int platformRun(int argc, char** argv, ProgramBody body) {
     int status = 0;
     try {
         backendStart(argc, argv);
-        if (sessionControl != nullptr) sessionControl->begin(&argc, &argv);
+        if (sessionControl != nullptr) session = sessionControl->begin(&argc, &argv, backendNowUs());
         status = runProgramBody(argc, argv, body);
     } catch (const ProgramExit& exit) {
         // A backend that refuses to start (the simulator given a script that does not parse) ends the
@@ -33,6 +33,7 @@ int platformRun(int argc, char** argv, ProgramBody body) {
         status = exit.status;
     }
     if (sessionControl != nullptr) status = sessionControl->end(status);
+    session = nullptr;
     backendStop(status);
     return status;
 }

@@ -48,10 +48,12 @@ struct SessionHooks {
 extern const SessionHooks* session;
 
 // The start and the end of a session around the program's body, which platformRun calls: begin may start
-// a recording or a replay (and hand the program the recorded arguments), end returns the exit status. Set
-// by a backend that can record or replay as it starts; null in a build without either (the web page).
+// a recording or a replay (and hand the program the recorded arguments), with the backend's clock as the
+// body starts (nowUs), and returns the hooks to report to (null when neither runs), which platformRun
+// installs as the session; end returns the exit status, after which the session is null again. Set by a
+// backend that can record or replay as it starts; null in a build without either (the web page).
 struct SessionControl {
-    void (*begin)(int* argc, char*** argv);
+    const SessionHooks* (*begin)(int* argc, char*** argv, int64_t nowUs);
     int (*end)(int status);
 };
 extern const SessionControl* sessionControl;

@@ -1,5 +1,6 @@
 // The file format of session recordings (docs/replay.md): constants, the events and a reader that reports
-// damage instead of crashing. Shared by the recorder and replay (record.cpp) and by kortool.
+// damage instead of crashing. Shared by the recorder (recorder.cpp), the simulator's replay
+// (platform/sim/replay.cpp) and kortool.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "platform/display.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
-#include "platform/record/record.h"
+#include "platform/record/recorder.h"
 #include "platform/run.h"
 #include "platform/sdl/internal.h"
 

@@ -15,7 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/record/record.h"
+#include "platform/sim/replay.h"
 #include "platform/sim/script.h"
 
 #include <algorithm>
@@ -201,7 +201,7 @@ std::string readWholeFile(const char* path) {
 // ---- Backend -------------------------------------------------------------------------------------------
 
 void backendStart(int /*argc*/, char** /*argv*/) {
-    sessionControl = &recorderControl; // a sim program may record or replay
+    sessionControl = &replayControl; // a sim program may record or replay
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     installEndSignalHandlers();

@@ -1,5 +1,5 @@
 // The recorder started with the window settings' choice.
-#include "platform/record/record.h"
+#include "platform/record/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(RecordChoice, TheSettingsChoiceRecordsAndKorRecordWins) {
         char* args[] = {name, nullptr};
         int argc = 1;
         char** argv = args;
-        recordBegin(&argc, &argv);
+        recordBegin(&argc, &argv, 0);
         recordEnd(0);
     };
     unsetenv("KOR_RECORD");

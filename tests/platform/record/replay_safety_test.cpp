@@ -3,7 +3,8 @@
 // folder and no program, a recording that cannot be written is said at once, and the automatic sessions
 // folder removes only the recorder's own older sessions. The crafted files are in recordings/, each made
 // from a real session with one event changed.
-#include "platform/record/record.h"
+#include "platform/record/format.h"
+#include "platform/sim/replay.h"
 #include "support/test_support.h"
 
 #include <algorithm>

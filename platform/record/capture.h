@@ -1,0 +1,27 @@
+// What the recorder and the replay both take from the world outside the program: the game folder as the
+// program sees it, a file the program wrote, the arguments of an exec. Written once so that what the one
+// records is what the other compares.
+#pragma once
+
+#include "platform/record/format.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The current folder's regular data files with 8.3 names, sorted by name: programs are left out (the
+// executables and the names DOS runs: the real and the simulator builds of the programs differ and
+// nothing reads them), as is anything past recordMostItems. Contents are kept up to recordContentLimit.
+std::vector<RecordFileEntry> recordSnapshotFolder();
+
+// A file the program wrote and closed, as read back now: its name in upper case, its contents and hash.
+struct RecordWrittenFile {
+    std::string name;
+    std::vector<uint8_t> content;
+    uint32_t hash = 0;
+};
+RecordWrittenFile recordWrittenFile(const char* hostName);
+
+// The arguments of an exec request (null-terminated argv), at most recordMostItems of them; the program's
+// own path differs between builds and folders, so only its file name is kept.
+std::vector<std::string> recordExecArgs(const char* const* argv);
