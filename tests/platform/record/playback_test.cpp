@@ -134,7 +134,8 @@ TEST_F(PlaybackTest, ThePicturesAreTheSimulatorsScreensThroughTheLaunchAndBack) 
     EXPECT_NE(std::memcmp(fading->dac, before->dac, sizeof fading->dac), 0);
     EXPECT_EQ(fading->frameNumber, before->frameNumber + 1);
 
-    // Times grow, and each picture starts at the start of its display frame.
+    // Times grow through the runs in order.
+    EXPECT_EQ(played.pictures.front()->segment, 0);
     for (size_t i = 1; i < played.pictures.size(); ++i) {
         ASSERT_GT(played.pictures[i]->startUs, played.pictures[i - 1]->startUs) << i;
         EXPECT_GE(played.pictures[i]->segment, played.pictures[i - 1]->segment) << i;
