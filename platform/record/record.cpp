@@ -866,12 +866,16 @@ void recordExec(const char* const* argv, bool refused) {
     }
     if (replay == nullptr || replay->differs) return;
     std::string replayed;
-    for (const std::string& arg : args)
-        replayed += " " + recordQuoted(arg);
+    for (const std::string& arg : args) {
+        replayed += ' ';
+        replayed += recordQuoted(arg);
+    }
     if (!expect(RecordTag::exec, std::string(refused ? "has an exec refused:" : "execs") + replayed)) return;
     std::string recordedArgs;
-    for (const std::string& arg : replay->next.args)
-        recordedArgs += " " + recordQuoted(arg);
+    for (const std::string& arg : replay->next.args) {
+        recordedArgs += ' ';
+        recordedArgs += recordQuoted(arg);
+    }
     if (replay->next.args != args || (replay->next.n[0] != 0) != refused)
         differ("exec" + recordedArgs + " recorded," + replayed + " replayed", false);
 }
