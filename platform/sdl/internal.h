@@ -5,6 +5,7 @@
 //   gameport.cpp  joysticks and game controllers as the PC game port
 //   gamepad.cpp   game controllers' buttons as keys (their map in padmap.cpp)
 //   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
+//   watch.cpp     the watch mode: a session recording played in the window (START --watch)
 #pragma once
 
 #include "platform/common/textscreen.h"
