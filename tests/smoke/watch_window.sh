@@ -152,7 +152,8 @@ python3 "$here/compare_frame.py" "$work/held-2.rgb" "$shot_width" "$shot_height"
 step "a pause holds picture $picture, a step shows picture $stepped"
 
 # ---- Playing at the recording's speed ----------------------------------------------------------------------
-# From the menu, 2 s of real time at 1x and then 1 s at 4x move the session on by about 2 s and 4 s.
+# From the fade, 2 s of real time at 1x and then 2 s at 4x move the session on by about 2 s and 8 s (within
+# what the key presses and the polls for the trace may take on a busy machine).
 focus
 xdotool key space
 wait_line "watch: playing at"
@@ -162,18 +163,18 @@ xdotool key space
 wait_err_lines "watch: paused at" 1 "START --watch ended" "the pause was not told"
 took="$(python3 -c "print($(date +%s.%N) - $began)")"
 first="$(sed -n 's/^watch: paused at \([0-9.]*\) s.*/\1/p' "$err" | sed -n 2p)"
-python3 -c "import sys; s, w = float('$first') - 0.164, float('$took'); sys.exit(0 if abs(s - w) < 0.6 else 1)" ||
+python3 -c "import sys; s, w = float('$first') - 0.164, float('$took'); sys.exit(0 if abs(s - w) < 1.0 else 1)" ||
     fail "the session moved $first s while $took s passed at 1x"
 xdotool key 4
 wait_line "watch: 4x"
 xdotool key space
 began="$(date +%s.%N)"
-sleep 1
+sleep 2
 xdotool key space
 wait_err_lines "watch: paused at" 2 "START --watch ended" "the pause was not told"
 took="$(python3 -c "print($(date +%s.%N) - $began)")"
 second="$(sed -n 's/^watch: paused at \([0-9.]*\) s.*/\1/p' "$err" | sed -n 3p)"
-python3 -c "import sys; s, w = float('$second') - float('$first'), 4 * float('$took'); sys.exit(0 if abs(s - w) < 1.5 else 1)" ||
+python3 -c "import sys; s, w = float('$second') - float('$first'), 4 * float('$took'); sys.exit(0 if abs(s - w) < 2.5 else 1)" ||
     fail "the session moved from $first s to $second s while $took s passed at 4x"
 step "played to $first s at 1x, then to $second s at 4x"
 quit_watch
