@@ -300,21 +300,6 @@ const uint8_t* machineFrame() {
     return machine.video.data();
 }
 
-uint64_t displayFrameAt(int64_t timeUs) {
-    return static_cast<uint64_t>(static_cast<double>(timeUs) * frameRateHz / 1e6);
-}
-
-int64_t displayFrameStartUs(uint64_t frame) {
-    return static_cast<int64_t>(static_cast<double>(frame) * 1e6 / frameRateHz + 0.999999);
-}
-
-int64_t displayNextFrameStartUs(int64_t timeUs) {
-    uint64_t k = displayFrameAt(timeUs) + 1;
-    while (displayFrameStartUs(k) <= timeUs)
-        ++k;
-    return displayFrameStartUs(k);
-}
-
 uint64_t displayFrameNumber() {
     return displayFrameAt(machineNowUs());
 }

@@ -13,11 +13,8 @@ void shownFrameTake(ShownFrame* shown, uint32_t colours[256]) {
     std::memcpy(shown->frame, videoMemory(), screenBytes);
     std::memcpy(shown->dac, displayDac(), sizeof shown->dac);
     shown->forced = false;
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t* entry = shown->dac + 3 * i;
-        colours[i] = 0xFF000000u | static_cast<uint32_t>(dacTo8Bit(entry[0])) << 16 |
-                     static_cast<uint32_t>(dacTo8Bit(entry[1])) << 8 | dacTo8Bit(entry[2]);
-    }
+    for (int i = 0; i < 256; ++i)
+        colours[i] = dacColour(shown->dac + 3 * i);
 }
 
 void presentingWait(const WaitHost& host, int64_t deadlineUs, WaitKind kind) {

@@ -9,10 +9,17 @@
 #include <string>
 #include <vector>
 
-// The current folder's regular data files with 8.3 names, sorted by name: programs are left out (the
+// The regular data files of folder with 8.3 names, sorted by name: programs are left out (the
 // executables and the names DOS runs: the real and the simulator builds of the programs differ and
 // nothing reads them), as is anything past recordMostItems. Contents are kept up to recordContentLimit.
-std::vector<RecordFileEntry> recordSnapshotFolder();
+std::vector<RecordFileEntry> recordSnapshotFolder(const std::string& folder = ".");
+
+// One line per difference between the recorded folder and the one here, each starting "\n  ": a file that
+// differs, one that is not here (with what missing(file) says of it, e.g. " is missing"), one here that was
+// not recorded. Empty when they agree. Names are compared in any letter case.
+std::string recordFolderDifferences(const std::vector<RecordFileEntry>& recorded,
+                                    const std::vector<RecordFileEntry>& here,
+                                    std::string (*missing)(const RecordFileEntry& file));
 
 // A file the program wrote and closed, as read back now: its name in upper case, its contents and hash.
 struct RecordWrittenFile {

@@ -285,25 +285,7 @@ std::string layDown(const RecordFileEntry& file) {
 
 // Lays down files the recording kept that the replay's folder lacks, and names the ones that differ.
 void checkFolder(const std::vector<RecordFileEntry>& recorded) {
-    std::vector<RecordFileEntry> here = recordSnapshotFolder();
-    std::string notes;
-    for (const RecordFileEntry& file : recorded) {
-        auto found = std::find_if(here.begin(), here.end(), [&](const RecordFileEntry& h) {
-            return strcasecmp(h.name.c_str(), file.name.c_str()) == 0;
-        });
-        if (found == here.end()) {
-            notes += "\n  " + file.name + layDown(file);
-        } else if (found->size != file.size || found->hash != file.hash) {
-            notes += "\n  " + file.name + " differs (" + std::to_string(file.size) + " bytes recorded, " +
-                     std::to_string(found->size) + " here)";
-        }
-    }
-    for (const RecordFileEntry& file : here) {
-        bool known = std::any_of(recorded.begin(), recorded.end(), [&](const RecordFileEntry& r) {
-            return strcasecmp(r.name.c_str(), file.name.c_str()) == 0;
-        });
-        if (!known) notes += "\n  " + file.name + " was not in the recorded folder";
-    }
+    std::string notes = recordFolderDifferences(recorded, recordSnapshotFolder(), layDown);
     if (!notes.empty()) writeReport("replay: the game folder differs from the recorded one:" + notes);
 }
 

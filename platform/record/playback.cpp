@@ -1,0 +1,273 @@
+// The recording player: rebuilds the pictures of a recorded session from its frames, DAC uploads and
+// console output, and draws them at a chosen size.
+#include "platform/record/playback.h"
+
+#include "platform/machine/backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The window's text cursor blinks 8 frames on, 8 frames off.
+constexpr uint64_t cursorBlinkFrames = 8;
+
+bool cursorPhase(uint64_t frameNumber) {
+    return frameNumber / cursorBlinkFrames % 2 == 0;
+}
+
+bool sameText(const TextScreen& a, const TextScreen& b) {
+    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.row == b.row && a.column == b.column;
+}
+
+// True when the screen as it stands differs from the picture given out last.
+bool screenChanged(const Playback& p, bool cursorShown) {
+    if (!p.anyShown || p.shown.graphics != p.graphics) return true;
+    if (p.graphics)
+        return std::memcmp(p.shown.frame, p.frame, screenBytes) != 0 ||
+               std::memcmp(p.shown.dac, p.dac, sizeof p.dac) != 0;
+    return !sameText(p.shown.text, p.text) || p.shown.cursorShown != cursorShown;
+}
+
+// Gives out the screen as it stands, first shown in display frame frameNumber of the run's clock.
+void takePicture(Playback& p, uint64_t frameNumber, bool cursorShown, PlaybackPicture& picture) {
+    PlaybackPicture& shown = p.shown;
+    int64_t startUs = std::max(displayFrameStartUs(frameNumber), p.segmentStartUs) + p.offsetUs;
+    if (p.anyShown) startUs = std::max(startUs, shown.startUs + 1);
+    shown.segment = p.segment;
+    shown.program = p.program;
+    shown.frameNumber = frameNumber;
+    shown.startUs = startUs;
+    shown.graphics = p.graphics;
+    if (p.graphics) {
+        std::memcpy(shown.frame, p.frame, screenBytes);
+        std::memcpy(shown.dac, p.dac, sizeof p.dac);
+    } else {
+        shown.text = p.text;
+    }
+    shown.cursorShown = cursorShown;
+    p.anyShown = p.shownInRun = true;
+    picture = shown;
+}
+
+// The console is written to: the graphics screen, if it was on, has been closed (leaving the text screen
+// blank), and the text screen is on show from now.
+void toText(Playback& p) {
+    if (p.graphics) textScreenClear(&p.text);
+    p.graphics = false;
+    p.displayOpening = false;
+    p.screenUp = true;
+}
+
+// A program run ends (an exec or its exit): text written since its last wait, such as the closing lines,
+// was on show as the program ended. Graphics drawn since the last wait never reached the screen.
+bool endRun(Playback& p, PlaybackPicture& picture) {
+    uint64_t frameNumber = displayFrameAt(p.clockUs);
+    if (p.shownInRun && p.shown.segment == p.segment)
+        frameNumber = std::max(frameNumber, p.shown.frameNumber + 1);
+    if (p.graphics || !p.screenUp || !screenChanged(p, cursorPhase(frameNumber))) return false;
+    takePicture(p, frameNumber, cursorPhase(frameNumber), picture);
+    return true;
+}
+
+// A wait begins at the run's clock: the picture the window takes at its first frame start, if the screen
+// changed and no picture was taken in this display frame yet.
+bool waitBegins(Playback& p, PlaybackPicture& picture) {
+    uint64_t frameNumber = displayFrameAt(p.clockUs);
+    if (p.frameChanged) {
+        // The recorder numbered the frame by the true clock, which the port accesses between waits moved a
+        // little further than the waits say: the frame number puts the clock right.
+        frameNumber = p.frameChangeNumber;
+        p.clockUs = std::max(p.clockUs, displayFrameStartUs(frameNumber));
+        p.frameChanged = false;
+    }
+    if (!p.screenUp || (p.shownInRun && frameNumber <= p.shown.frameNumber)) return false;
+    if (!screenChanged(p, cursorPhase(frameNumber))) return false;
+    takePicture(p, frameNumber, cursorPhase(frameNumber), picture);
+    return true;
+}
+
+// The wait moved the clock by byUs; a wait for the next frame that ran to its deadline ended at a frame
+// start. On the text screen the cursor blinks meanwhile.
+void waitEnds(Playback& p, int64_t kind, bool atDeadline, int64_t byUs) {
+    uint64_t begun = displayFrameAt(p.clockUs);
+    p.clockUs += byUs;
+    if (atDeadline && kind == static_cast<int64_t>(WaitKind::frame) &&
+        displayFrameStartUs(displayFrameAt(p.clockUs)) != p.clockUs)
+        p.clockUs = displayNextFrameStartUs(p.clockUs);
+    if (!p.graphics && p.shownInRun) {
+        p.blinkFrom = std::max(begun, p.shown.frameNumber) + 1;
+        p.blinkUntil = displayFrameAt(p.clockUs);
+    }
+}
+
+// The next blink of the cursor still due in the last wait, if any.
+bool blink(Playback& p, PlaybackPicture& picture) {
+    while (p.blinkFrom <= p.blinkUntil) {
+        uint64_t at = (p.blinkFrom + cursorBlinkFrames - 1) / cursorBlinkFrames * cursorBlinkFrames;
+        if (at > p.blinkUntil) break;
+        p.blinkFrom = at + 1;
+        if (p.graphics || cursorPhase(at) == p.shown.cursorShown) continue;
+        takePicture(p, at, cursorPhase(at), picture);
+        return true;
+    }
+    p.blinkFrom = 1;
+    p.blinkUntil = 0;
+    return false;
+}
+
+void beginRun(Playback& p, const RecordEvent& header) {
+    int64_t start = header.n[0];
+    if (p.segment < 0) {
+        p.offsetUs = -start;
+    } else if (start < p.clockUs) {
+        p.offsetUs = p.clockUs + p.offsetUs - start;
+    }
+    ++p.segment;
+    p.program = header.text;
+    p.clockUs = p.segmentStartUs = start;
+    p.graphics = p.displayOpening = p.frameChanged = p.screenUp = false;
+    std::memset(p.frame, 0, sizeof p.frame);
+    std::memset(p.dac, 0, sizeof p.dac);
+    textScreenClear(&p.text);
+    p.shownInRun = false;
+    p.blinkFrom = 1;
+    p.blinkUntil = 0;
+}
+
+void finish(Playback& p) {
+    p.ended = true;
+    p.endUs = p.clockUs + p.offsetUs;
+    if (p.anyShown && p.shown.startUs >= p.endUs) p.endUs = p.shown.startUs + playbackLastPictureHoldUs;
+}
+
+} // namespace
+
+bool playbackOpen(Playback& playback, const std::string& path, std::string& error) {
+    {
+        RecordReader whole;
+        RecordEvent event;
+        int segments = 0;
+        if (whole.open(path))
+            while (whole.next(event))
+                if (event.tag == RecordTag::segment) {
+                    if (segments == 0) playback.folder = event.files;
+                    ++segments;
+                }
+        if (!whole.error().empty()) {
+            error =
+                whole.error().find(path) == std::string::npos ? path + ": " + whole.error() : whole.error();
+            return false;
+        }
+        if (segments == 0) {
+            error = path + " holds no program run";
+            return false;
+        }
+        playback.segments = segments;
+        playback.cutShort = whole.cutShort();
+    }
+    playback.path = path;
+    if (!playback.reader.open(path)) {
+        error = playback.reader.error();
+        return false;
+    }
+    return true;
+}
+
+bool playbackNext(Playback& p, PlaybackPicture& picture) {
+    if (p.ended) return false;
+    if (blink(p, picture)) return true;
+    RecordEvent event;
+    while (p.reader.next(event)) {
+        switch (event.tag) {
+        case RecordTag::segment:
+            beginRun(p, event);
+            break;
+        case RecordTag::wait:
+        case RecordTag::waitRun: {
+            // A run of waits has nothing between them: only its first can show a change.
+            bool taken = waitBegins(p, picture);
+            waitEnds(p, event.n[0], event.tag == RecordTag::waitRun || event.n[1] != 0, event.n[2]);
+            if (taken) return true;
+            if (blink(p, picture)) return true;
+            break;
+        }
+        case RecordTag::display:
+            if (event.n[0] != 0) p.displayOpening = true;
+            break;
+        case RecordTag::dac:
+            for (int64_t i = 0; i < event.n[1] * 3; ++i)
+                p.dac[event.n[0] * 3 + i] ^= event.data[static_cast<size_t>(i)];
+            if (p.displayOpening) p.graphics = p.screenUp = true;
+            break;
+        case RecordTag::frame:
+            for (int i = 0; i < screenBytes; ++i)
+                p.frame[i] ^= event.data[static_cast<size_t>(i)];
+            p.frameChangeNumber = static_cast<uint64_t>(event.n[0]);
+            p.frameChanged = true;
+            p.graphics = p.screenUp = true; // a frame is only recorded while the graphics screen is open
+            p.displayOpening = false;
+            break;
+        case RecordTag::console:
+            toText(p);
+            textScreenWrite(&p.text, static_cast<int>(event.n[0] & 15), event.text.c_str());
+            break;
+        case RecordTag::consoleClear:
+            toText(p);
+            textScreenClear(&p.text);
+            break;
+        case RecordTag::output: {
+            // Standard output is what a DOS program's text screen showed, each line from the left edge.
+            toText(p);
+            std::string shown;
+            for (char c : event.text) {
+                if (c == '\n') shown += '\r';
+                shown += c;
+            }
+            textScreenWrite(&p.text, 7, shown.c_str());
+            break;
+        }
+        case RecordTag::exec:
+            if (event.n[0] == 0 && endRun(p, picture)) return true;
+            break;
+        case RecordTag::exit:
+            if (endRun(p, picture)) return true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!p.reader.error().empty()) p.error = p.reader.error();
+    finish(p);
+    return false;
+}
+
+int64_t playbackEndUs(const Playback& playback) {
+    return playback.endUs;
+}
+
+void playbackRender(const PlaybackPicture& picture, int width, int height, std::vector<uint32_t>& rgb) {
+    rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    if (width <= 0 || height <= 0) return;
+    int sourceWidth = picture.graphics ? screenWidth : textPixelWidth;
+    int sourceHeight = picture.graphics ? screenHeight : textPixelHeight;
+    std::vector<uint32_t> source(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight));
+    if (picture.graphics) {
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = dacColour(picture.dac + 3 * i);
+        for (int i = 0; i < screenBytes; ++i)
+            source[static_cast<size_t>(i)] = colours[picture.frame[i]];
+    } else {
+        textScreenRender(picture.text, source.data(), textPixelWidth, picture.cursorShown);
+    }
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = source.data() + static_cast<int64_t>(y) * sourceHeight / height * sourceWidth;
+        uint32_t* out = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x)
+            out[x] = row[columns[static_cast<size_t>(x)]];
+    }
+}

@@ -1,0 +1,374 @@
+// The recording player: a session recorded on the simulator, through the launch of the stand-in and back,
+// plays back as the pictures the simulator showed at those moments, graphics and text alike; damaged and
+// foreign recordings are refused as the reader refuses them.
+#include "app/app.h"
+#include "platform/machine/backend.h"
+#include "platform/record/playback.h"
+#include "support/test_support.h"
+#include "tools/kortool/kortool.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <zlib.h>
+
+namespace {
+
+class PlaybackTest : public GameDirTest {
+  protected:
+    void SetUp() override {
+        GameDirTest::SetUp();
+        writeStandardGame();
+        writeFile("KOR00000.LVL", Bytes(91, 0));
+        std::filesystem::create_symlink(KOR_START_SIM, "START");
+        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        recording = dir + "/session.korrec";
+    }
+
+    ProcessResult record(const std::string& script, const std::vector<std::string>& args = {"skip"}) {
+        setenv("KOR_RECORD", recording.c_str(), 1);
+        ProcessResult run = runSimProgram("./START", args, script);
+        unsetenv("KOR_RECORD");
+        return run;
+    }
+
+    std::string recording;
+};
+
+struct Played {
+    std::vector<std::unique_ptr<PlaybackPicture>> pictures;
+    int64_t endUs = 0;
+};
+
+Played playAll(const std::string& path) {
+    Played played;
+    Playback playback;
+    std::string error;
+    EXPECT_TRUE(playbackOpen(playback, path, error)) << error;
+    auto picture = std::make_unique<PlaybackPicture>();
+    while (playbackNext(playback, *picture)) {
+        played.pictures.push_back(std::move(picture));
+        picture = std::make_unique<PlaybackPicture>();
+    }
+    EXPECT_EQ(playback.error, "");
+    played.endUs = playbackEndUs(playback);
+    return played;
+}
+
+// The picture on show at timeUs: the last one that started by then.
+const PlaybackPicture* shownAt(const Played& played, int64_t timeUs) {
+    const PlaybackPicture* shown = nullptr;
+    for (const auto& picture : played.pictures)
+        if (picture->startUs <= timeUs) shown = picture.get();
+    return shown;
+}
+
+// A snap of the simulator as colours: the graphics screen's indices through its palette, or the text
+// screen's through the 16 text colours.
+std::vector<uint32_t> snapColours(const std::string& path) {
+    const kortool::Image image = kortool::readPicturePng(path, nullptr, true).image;
+    const kortool::Palette palette = kortool::readPngPalette(path);
+    std::vector<uint32_t> colours;
+    for (uint8_t index : image.pixels)
+        colours.push_back(0xFF000000u | static_cast<uint32_t>(palette[3 * index]) << 16 |
+                          static_cast<uint32_t>(palette[3 * index + 1]) << 8 | palette[3 * index + 2]);
+    return colours;
+}
+
+// The characters of a row of a text picture, trailing blanks left out.
+std::string textRow(const PlaybackPicture& picture, int row) {
+    std::string text;
+    for (const TextCell& cell : picture.text.cells[row])
+        text += static_cast<char>(cell.character == 0 ? ' ' : cell.character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A first run (the self-test's text screen and its verdict), the main menu fading in, the instructions,
+// the launch of the stand-in, a score brought back to the name entry, and the closing lines.
+const char* const launchSession = "at 500\ntextsnap check\nkey Space\nat 1000\ntextsnap verdict\nkey y\n"
+                                  "at 1150\nsnap fading\nat 4000\nsnap menu\nkey h\nat 6000\nsnap help\n"
+                                  "key Esc\nkey s\nat 20000\nsnap standin\nat 30000\nkey Space\nwait 2000\n"
+                                  "key e\ntype \"1234\\n\"\ntype \"5\\n\"\ntype \"Ann\\n\"\nat 40000\n"
+                                  "snap scores\nkey q\n";
+
+TEST_F(PlaybackTest, ThePicturesAreTheSimulatorsScreensThroughTheLaunchAndBack) {
+    std::remove("CONFIG.DAT");
+    ProcessResult run = record(launchSession);
+    ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
+    ASSERT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n");
+    Played played = playAll(recording);
+    ASSERT_FALSE(played.pictures.empty());
+
+    // The simulator's clock runs on across the execs and starts at 0: the session's timeline is its clock.
+    struct Snap {
+        const char* name;
+        int64_t atUs;
+        bool graphics;
+        int segment;
+    } snaps[] = {
+        {"check", 500'000, false, 0},    {"verdict", 1'000'000, false, 0}, {"fading", 1'150'000, true, 0},
+        {"menu", 4'000'000, true, 0},    {"help", 6'000'000, true, 0},     {"standin", 20'000'000, true, 1},
+        {"scores", 40'000'000, true, 2},
+    };
+    for (const Snap& snap : snaps) {
+        SCOPED_TRACE(snap.name);
+        const PlaybackPicture* shown = shownAt(played, snap.atUs);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->graphics, snap.graphics);
+        EXPECT_EQ(shown->segment, snap.segment);
+        EXPECT_EQ(shown->program, snap.segment == 1 ? "KOR.EXE" : "START");
+        // The simulator's text snap draws the cursor whatever its blink.
+        PlaybackPicture drawn = *shown;
+        drawn.cursorShown = true;
+        std::vector<uint32_t> rgb;
+        int width = snap.graphics ? screenWidth : textPixelWidth;
+        int height = snap.graphics ? screenHeight : textPixelHeight;
+        playbackRender(drawn, width, height, rgb);
+        EXPECT_TRUE(rgb == snapColours(run.recordDir + "/" + snap.name + ".png"));
+    }
+
+    // The fade is a run of pictures that differ in their DAC alone, one a frame.
+    const PlaybackPicture* fading = shownAt(played, 1'150'000);
+    const PlaybackPicture* before = shownAt(played, fading->startUs - 1);
+    ASSERT_TRUE(fading->graphics && before->graphics);
+    EXPECT_EQ(std::memcmp(fading->frame, before->frame, screenBytes), 0);
+    EXPECT_NE(std::memcmp(fading->dac, before->dac, sizeof fading->dac), 0);
+    EXPECT_EQ(fading->frameNumber, before->frameNumber + 1);
+
+    // Times grow through the runs in order.
+    EXPECT_EQ(played.pictures.front()->segment, 0);
+    for (size_t i = 1; i < played.pictures.size(); ++i) {
+        ASSERT_GT(played.pictures[i]->startUs, played.pictures[i - 1]->startUs) << i;
+        EXPECT_GE(played.pictures[i]->segment, played.pictures[i - 1]->segment) << i;
+    }
+    // The closing lines of standard output end the session on the text screen, held a while.
+    const PlaybackPicture& last = *played.pictures.back();
+    ASSERT_FALSE(last.graphics);
+    EXPECT_EQ(last.segment, 2);
+    bool closing = false;
+    for (int row = 0; row < textRows; ++row)
+        closing = closing || textRow(last, row) == "Type START SKIP to skip scrolling title screen.";
+    EXPECT_TRUE(closing);
+    EXPECT_EQ(played.endUs, last.startUs + playbackLastPictureHoldUs);
+}
+
+TEST_F(PlaybackTest, TheTextScreenBlinksItsCursorAndStartsBlankAfterGraphics) {
+    std::remove("CONFIG.DAT");
+    ASSERT_EQ(record("at 2000\nkey Space\nkey y\nkey q\n").status, 0);
+    Played played = playAll(recording);
+    // The self-test waits two seconds for its key: its text stays, the cursor goes on and off every 8 frames.
+    std::vector<const PlaybackPicture*> waiting;
+    for (const auto& picture : played.pictures)
+        if (!picture->graphics && picture->startUs > 200'000 && picture->startUs < 1'900'000)
+            waiting.push_back(picture.get());
+    ASSERT_GE(waiting.size(), 10u);
+    for (size_t i = 1; i < waiting.size(); ++i) {
+        EXPECT_EQ(waiting[i]->frameNumber % 8, 0u);
+        EXPECT_NE(waiting[i]->cursorShown, waiting[i - 1]->cursorShown);
+        EXPECT_EQ(
+            std::memcmp(waiting[i]->text.cells, waiting[i - 1]->text.cells, sizeof waiting[i]->text.cells),
+            0);
+    }
+    // The closing lines follow the graphics screen on a blank text screen: the self-test's text is gone.
+    const PlaybackPicture& last = *played.pictures.back();
+    ASSERT_FALSE(last.graphics);
+    EXPECT_EQ(textRow(last, 0), CreditNotice);
+    EXPECT_EQ(textRow(last, 2), "Type START SKIP to skip scrolling title screen.");
+    for (int row = 3; row < textRows; ++row)
+        EXPECT_EQ(textRow(last, row), "") << row;
+}
+
+// A recording written event by event, as the recorder writes it: one zlib stream per program run.
+struct RecordingWriter {
+    Bytes file{'K', 'O', 'R', 'R', 'E', 'C', static_cast<uint8_t>(recordFormatVersion), 0};
+    Bytes run;
+
+    void unsignedNumber(uint64_t value) {
+        for (; value >= 0x80; value >>= 7)
+            run.push_back(static_cast<uint8_t>(value | 0x80));
+        run.push_back(static_cast<uint8_t>(value));
+    }
+    void number(int64_t value) {
+        unsignedNumber((static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
+    }
+    void event(RecordTag tag, std::initializer_list<int64_t> numbers, const Bytes& data = {}) {
+        run.push_back(static_cast<uint8_t>(tag));
+        for (int64_t n : numbers)
+            number(n);
+        run.insert(run.end(), data.begin(), data.end());
+    }
+    void begin(const std::string& program, int64_t clockUs) {
+        run.push_back(static_cast<uint8_t>(RecordTag::segment));
+        unsignedNumber(program.size());
+        run.insert(run.end(), program.begin(), program.end());
+        unsignedNumber(0); // no arguments
+        number(clockUs);
+        number(0);
+        unsignedNumber(0); // no files
+    }
+    void end() {
+        uLongf size = compressBound(static_cast<uLong>(run.size()));
+        Bytes packed(size);
+        ASSERT_EQ(compress(packed.data(), &size, run.data(), static_cast<uLong>(run.size())), Z_OK);
+        file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+        run.clear();
+    }
+};
+
+TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures) {
+    const int64_t frame = static_cast<int64_t>(WaitKind::frame), delay = static_cast<int64_t>(WaitKind::time);
+    const int64_t startUs = 1'000'000; // in frame 70
+    RecordingWriter writer;
+    Bytes changed(screenBytes, 0);
+    changed[0] = 5;
+    writer.begin("START", startUs);
+    writer.event(RecordTag::display, {1});
+    writer.event(RecordTag::dac, {0, 1}, {10, 20, 30});
+    writer.event(RecordTag::frame, {70}, changed);
+    writer.event(RecordTag::wait, {frame, 1, displayFrameStartUs(71) - startUs});
+    writer.event(RecordTag::dac, {0, 1}, {10 ^ 11, 0, 0}); // a fade step: the same frame, another colour
+    writer.event(RecordTag::wait, {delay, 1, 1000});       // begins in frame 71: shown
+    writer.event(RecordTag::dac, {0, 1}, {11 ^ 12, 0, 0});
+    writer.event(RecordTag::wait, {delay, 1, 1000}); // still in frame 71: waits for the next frame
+    writer.event(RecordTag::wait, {frame, 1, displayFrameStartUs(72) - displayFrameStartUs(71) - 2000});
+    writer.event(RecordTag::wait, {delay, 1, 1000}); // frame 72
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    const int64_t firstEndUs = displayFrameStartUs(72) + 1000 - startUs; // on the timeline
+    // The next program's clock starts afresh, as a new process's does in the window.
+    Bytes second(screenBytes, 0);
+    second[1] = 7;
+    writer.begin("KOR.EXE", 500);
+    writer.event(RecordTag::display, {1});
+    writer.event(RecordTag::frame, {0}, second);
+    writer.event(RecordTag::wait, {delay, 0, 10'000});
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    writeFile("made.korrec", writer.file);
+
+    Played played = playAll("made.korrec");
+    ASSERT_EQ(played.pictures.size(), 4u);
+    struct Expected {
+        int segment;
+        uint64_t frameNumber;
+        int64_t startUs;
+        uint8_t red; // DAC entry 0
+        uint8_t pixel0, pixel1;
+    } expected[] = {
+        {0, 70, 0, 10, 5, 0},
+        {0, 71, displayFrameStartUs(71) - startUs, 11, 5, 0},
+        {0, 72, displayFrameStartUs(72) - startUs, 12, 5, 0},
+        {1, 0, firstEndUs, 0, 0, 7}, // a run starts with a black DAC and frame of its own
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const PlaybackPicture& picture = *played.pictures[i];
+        EXPECT_TRUE(picture.graphics);
+        EXPECT_EQ(picture.segment, expected[i].segment);
+        EXPECT_EQ(picture.frameNumber, expected[i].frameNumber);
+        EXPECT_EQ(picture.startUs, expected[i].startUs);
+        EXPECT_EQ(picture.dac[0], expected[i].red);
+        EXPECT_EQ(picture.frame[0], expected[i].pixel0);
+        EXPECT_EQ(picture.frame[1], expected[i].pixel1);
+    }
+    EXPECT_EQ(played.endUs, firstEndUs + 10'000);
+}
+
+TEST_F(PlaybackTest, PicturesAreDrawnInWholeBlocksAtFourToThree) {
+    PlaybackPicture picture;
+    picture.graphics = true;
+    for (int i = 0; i < screenBytes; ++i)
+        picture.frame[i] = static_cast<uint8_t>(i % screenWidth ^ i / screenWidth);
+    for (int i = 0; i < 768; ++i)
+        picture.dac[i] = static_cast<uint8_t>(i * 7 % 64);
+    std::vector<uint32_t> source;
+    playbackRender(picture, screenWidth, screenHeight, source);
+    for (int i = 0; i < screenBytes; i += 997)
+        EXPECT_EQ(source[static_cast<size_t>(i)], dacColour(picture.dac + 3 * picture.frame[i]));
+
+    // Each source pixel becomes a block: columns of a fixed width, rows of the heights given.
+    struct Size {
+        int width, height, columnWidth, shortRow, tallRow;
+    } sizes[] = {{960, 720, 3, 3, 4}, {1600, 1200, 5, 6, 6}, {640, 400, 2, 2, 2}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.width);
+        std::vector<uint32_t> rgb;
+        playbackRender(picture, size.width, size.height, rgb);
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(size.width * size.height));
+        int y = 0;
+        for (int row = 0; row < screenHeight; ++row) {
+            int tall = 0;
+            while (y + tall < size.height &&
+                   rgb[static_cast<size_t>((y + tall) * size.width)] ==
+                       source[static_cast<size_t>(row * screenWidth)] &&
+                   (tall < size.shortRow || row + 1 == screenHeight ||
+                    source[static_cast<size_t>((row + 1) * screenWidth)] !=
+                        source[static_cast<size_t>(row * screenWidth)]))
+                ++tall;
+            ASSERT_TRUE(tall == size.shortRow || tall == size.tallRow) << "row " << row << ": " << tall;
+            for (int x = 0; x < size.width; ++x)
+                ASSERT_EQ(rgb[static_cast<size_t>(y * size.width + x)],
+                          source[static_cast<size_t>(row * screenWidth + x / size.columnWidth)]);
+            y += tall;
+        }
+        EXPECT_EQ(y, size.height);
+    }
+}
+
+TEST_F(PlaybackTest, DamagedAndForeignRecordingsAreRefused) {
+    ASSERT_EQ(record("key h\nkey Esc\nkey s\nat 3000\nkey Space\nwait 2000\nkey Esc\nkey q\n").status, 0);
+    Bytes sound = readFile(recording);
+    ASSERT_GT(sound.size(), 1000u);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"missing", {}, "cannot read"},
+        {"foreign", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0}, "is not a session recording"},
+        {"another version",
+         [&] {
+             Bytes b = sound;
+             b[6] = 9;
+             return b;
+         }(),
+         "format version 9"},
+        {"damaged inside",
+         [&] {
+             Bytes b = sound;
+             for (size_t i = 400; i < 420; ++i)
+                 b[i] ^= 0x5A;
+             return b;
+         }(),
+         "the recording is damaged"},
+        {"header only", Bytes(sound.begin(), sound.begin() + 8), "holds no program run"},
+    };
+    std::string path = dir + "/other.korrec";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        if (std::string(c.name) != "missing") writeFile(path, c.bytes);
+        Playback playback;
+        std::string error;
+        EXPECT_FALSE(playbackOpen(playback, path, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+
+    // A session that was cut short plays up to the cut.
+    writeFile(path, Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2)));
+    Playback playback;
+    std::string error;
+    ASSERT_TRUE(playbackOpen(playback, path, error)) << error;
+    EXPECT_TRUE(playback.cutShort);
+    PlaybackPicture picture;
+    int cut = 0;
+    while (playbackNext(playback, picture))
+        ++cut;
+    EXPECT_EQ(playback.error, "");
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(static_cast<size_t>(cut), playAll(recording).pictures.size());
+}
+
+} // namespace
