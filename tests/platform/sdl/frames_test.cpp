@@ -63,14 +63,26 @@ TEST_F(SdlFramesTest, WhatTheProgramUploadsAtTheRetraceIsShownInTheFrameThatFoll
     ASSERT_TRUE(backendOpenDisplay()) << SDL_GetError();
     const uint8_t colours[2][3] = {{63, 63, 63}, {63, 0, 0}};
     for (const uint8_t* colour : colours) {
-        int64_t shown = videoFramesPresented();
-        displayWaitFrame();
-        EXPECT_EQ(videoFramesPresented(), shown) << "the wait that reached the retrace showed the old frame";
-        uint64_t frame = displayFrameNumber();
-        displayWriteDac(0, colour, 1);
-        backendWait(backendNowUs(), WaitKind::peek); // the program's next wait, in the same frame
-        EXPECT_EQ(videoFramesPresented(), shown + 1) << "the upload waits a whole frame to be shown";
-        EXPECT_EQ(displayFrameNumber(), frame);
+        // The clock is the real one: a test process that was not run for half a frame between the retrace
+        // and its next wait (a loaded machine) did not wait in the same frame, and tries again.
+        for (int attempt = 0;; ++attempt) {
+            int64_t shown = videoFramesPresented();
+            displayWaitFrame();
+            auto reached = std::chrono::steady_clock::now();
+            EXPECT_EQ(videoFramesPresented(), shown)
+                << "the wait that reached the retrace showed the old frame";
+            uint64_t frame = displayFrameNumber();
+            // Each attempt uploads a colour of its own, so that it is a change.
+            const uint8_t shade[3] = {colour[0], colour[1], static_cast<uint8_t>(colour[2] ^ attempt)};
+            displayWriteDac(0, shade, 1);
+            backendWait(backendNowUs(), WaitKind::peek); // the program's next wait, in the same frame
+            bool sameFrame = std::chrono::steady_clock::now() - reached <
+                             std::chrono::microseconds(displayFrameStartUs(1) / 2);
+            if (!sameFrame && attempt < 5) continue;
+            EXPECT_EQ(videoFramesPresented(), shown + 1) << "the upload waits a whole frame to be shown";
+            EXPECT_EQ(displayFrameNumber(), frame);
+            break;
+        }
     }
 }
 
