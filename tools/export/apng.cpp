@@ -66,6 +66,12 @@ std::vector<uint8_t> compressRows(const std::vector<uint8_t>& rgba, int width, i
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgba.data() + stride * static_cast<size_t>(y);
         const uint8_t* up = y > 0 ? row - stride : zero.data();
+        // A row like the one above (most rows of an enlarged picture) is all zeros under the Up filter.
+        if (y > 0 && std::memcmp(row, up, stride) == 0) {
+            filtered.push_back(2);
+            filtered.insert(filtered.end(), stride, 0);
+            continue;
+        }
         for (size_t i = 0; i < stride; ++i) {
             int left = i >= 4 ? row[i - 4] : 0;
             int upLeft = i >= 4 ? up[i - 4] : 0;

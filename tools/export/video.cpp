@@ -4,6 +4,7 @@
 #include "platform/display.h"
 
 #include <cmath>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -78,25 +79,57 @@ void convert(const uint32_t* rgb, int width, int height, AVFrame* frame) {
                 frame->data[2][y * frame->linesize[2] + x] = red(word);
             }
         break;
-    default: // YUV 4:2:0: chroma from the mean colour of each 2x2 block
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                uint32_t word = rgb[static_cast<size_t>(y) * width + x];
-                frame->data[0][y * frame->linesize[0] + x] = lumaOf(red(word), green(word), blue(word));
+    default: { // YUV 4:2:0: chroma from the mean colour of each 2x2 block
+        // The pictures are drawn in blocks of a few pixels of few colours: a colour's conversion is kept in
+        // a small table and reused.
+        struct Converted {
+            uint32_t word = 0;
+            uint8_t luma = 0, blue = 0, red = 0;
+        };
+        std::vector<Converted> table(1024);
+        const Converted* last = nullptr;
+        auto convertedOf = [&table, &last](uint32_t word) -> const Converted& {
+            word |= 0xFF000000u;
+            if (last != nullptr && last->word == word) return *last;
+            Converted& entry = table[(word * 2654435761u) >> 22];
+            if (entry.word != word) {
+                int r = red(word), g = green(word), b = blue(word);
+                entry = {word, lumaOf(r, g, b), blueChromaOf(r, g, b), redChromaOf(r, g, b)};
             }
-        for (int y = 0; y < (height + 1) / 2; ++y)
-            for (int x = 0; x < (width + 1) / 2; ++x) {
-                int r = 0, g = 0, b = 0, n = 0;
-                for (int dy = 0; dy < 2 && 2 * y + dy < height; ++dy)
-                    for (int dx = 0; dx < 2 && 2 * x + dx < width; ++dx, ++n) {
-                        uint32_t word = rgb[static_cast<size_t>(2 * y + dy) * width + 2 * x + dx];
-                        r += red(word), g += green(word), b += blue(word);
-                    }
-                r = (r + n / 2) / n, g = (g + n / 2) / n, b = (b + n / 2) / n;
-                frame->data[1][y * frame->linesize[1] + x] = blueChromaOf(r, g, b);
-                frame->data[2][y * frame->linesize[2] + x] = redChromaOf(r, g, b);
+            last = &entry;
+            return entry;
+        };
+        for (int y = 0; y < height; y += 2) {
+            const uint32_t* top = rgb + static_cast<size_t>(y) * width;
+            const uint32_t* bottom = y + 1 < height ? top + width : top;
+            uint8_t* lumaTop = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+            uint8_t* lumaBottom = y + 1 < height ? lumaTop + frame->linesize[0] : nullptr;
+            uint8_t* blueRow = frame->data[1] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[1];
+            uint8_t* redRow = frame->data[2] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[2];
+            for (int x = 0; x < width; x += 2) {
+                int right = x + 1 < width ? x + 1 : x;
+                uint32_t a = top[x], b = top[right], c = bottom[x], d = bottom[right];
+                lumaTop[x] = convertedOf(a).luma;
+                if (right != x) lumaTop[right] = convertedOf(b).luma;
+                if (lumaBottom != nullptr) {
+                    lumaBottom[x] = convertedOf(c).luma;
+                    if (right != x) lumaBottom[right] = convertedOf(d).luma;
+                }
+                if (a == b && a == c && a == d) {
+                    const Converted& same = convertedOf(a);
+                    blueRow[x / 2] = same.blue;
+                    redRow[x / 2] = same.red;
+                } else {
+                    int r = (red(a) + red(b) + red(c) + red(d) + 2) / 4;
+                    int g = (green(a) + green(b) + green(c) + green(d) + 2) / 4;
+                    int bl = (blue(a) + blue(b) + blue(c) + blue(d) + 2) / 4;
+                    blueRow[x / 2] = blueChromaOf(r, g, bl);
+                    redRow[x / 2] = redChromaOf(r, g, bl);
+                }
             }
+        }
         break;
+    }
     }
 }
 
@@ -185,7 +218,7 @@ bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, i
         c->color_range = AVCOL_RANGE_MPEG;
         c->gop_size = 600;
         c->bit_rate = 0; // constant quality
-        av_dict_set(&options, "crf", "30", 0);
+        av_dict_set(&options, "crf", "33", 0);
         av_dict_set(&options, "deadline", "realtime", 0);
         av_dict_set(&options, "cpu-used", "8", 0);
         av_dict_set(&options, "row-mt", "1", 0);
