@@ -141,18 +141,13 @@ std::unique_ptr<Playback> openRecording(const std::string& path) {
     return playback;
 }
 
-// The session's length from its first picture to its end, for the progress bar: a pass through the
-// recording without drawing.
+// The session's length, for the progress bar: a pass through the recording without drawing.
 int64_t sessionLength(const std::string& path) {
     auto playback = openRecording(path);
     auto picture = std::make_unique<PlaybackPicture>();
-    bool any = false;
-    int64_t firstUs = 0;
     while (playbackNext(*playback, *picture)) {
-        if (!any) firstUs = picture->startUs;
-        any = true;
     }
-    return playbackEndUs(*playback) - firstUs;
+    return playbackEndUs(*playback);
 }
 
 std::string sizeText(uint64_t bytes) {
@@ -196,7 +191,7 @@ int exportRecording(const std::string& recording, const std::string& output, For
     auto picture = std::make_unique<PlaybackPicture>();
     std::vector<uint32_t> rgb;
     int pictures = 0;
-    int64_t originUs = 0, endUs = 0;
+    int64_t endUs = 0;
     std::string error;
     try {
         bool opened = true;
@@ -225,8 +220,9 @@ int exportRecording(const std::string& recording, const std::string& output, For
         if (!opened) throw Failure{1, output + ": " + error};
 
         while (stopSignal == 0 && playbackNext(*playback, *picture)) {
-            if (pictures == 0) originUs = picture->startUs;
-            int64_t atUs = picture->startUs - originUs;
+            // Times are the session's; the first picture stands from the session's start (the screen was
+            // blank before it, the few frames a program takes to draw its first).
+            int64_t atUs = pictures == 0 ? 0 : picture->startUs;
             playbackRender(*picture, size.width, size.height, rgb);
             bool added = true;
             switch (format) {
@@ -251,7 +247,7 @@ int exportRecording(const std::string& recording, const std::string& output, For
         if (stopSignal != 0) throw Failure{128 + stopSignal, ""};
         if (!playback->error.empty()) throw Failure{2, playback->error};
         if (pictures == 0) throw Failure{1, recording + ": the session shows no picture"};
-        endUs = playbackEndUs(*playback) - originUs;
+        endUs = playbackEndUs(*playback);
         showProgress(progress, endUs, true);
 
         bool finished = true;
