@@ -41,7 +41,7 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
 done
 # korexport's FFmpeg libraries, whose package names carry their soname's version.
 for library in libavformat libavcodec libavutil; do
-    [[ ",$depends" =~ (^|, )$library[0-9]+\  ]] || fail "Depends lacks $library: $depends"
+    grep -qE "(^|, )$library[0-9]+ " <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 echo "deb check: Depends: $depends"
 
