@@ -34,24 +34,23 @@ record "$work/session.korrec" 'at 1000\nkey Space\nat 1500\nkey y\nat 24000\nkey
 # The title alone: from the start to the menu, then quit.
 record "$work/title.korrec" 'at 1000\nkey Space\nat 1500\nkey y\nat 23500\nkey q\n'
 
-measure() { # $1 recording, $2 output
-    local cpu
-    cpu="$( { /usr/bin/time -f '%U %S' taskset -c "$core" "$korexport" "$1" -o "$2" >"$work/summary.txt"; } 2>&1 |
-        tail -n1)"
+measure() { # $1 recording, $2 output, then korexport's options
+    local cpu recording="$1" output="$2"
+    shift 2
+    cpu="$( { /usr/bin/time -f '%U %S' taskset -c "$core" "$korexport" "$recording" -o "$output" "$@" \
+        >"$work/summary.txt"; } 2>&1 | tail -n1)"
     local seconds
     seconds="$(sed -n 's/.* frames, \([0-9.]*\) s, .*/\1/p' "$work/summary.txt")"
-    awk -v cpu="$cpu" -v seconds="$seconds" -v size="$(stat -c %s "$2")" -v name="$(basename "$2")" \
+    awk -v cpu="$cpu" -v seconds="$seconds" -v size="$(stat -c %s "$output")" -v name="$(basename "$output")" \
         -v frames="$(sed -n 's/.*: \([0-9]*\) frames,.*/\1/p' "$work/summary.txt")" 'BEGIN {
         split(cpu, t, " "); used = t[1] + t[2]
         printf "%-14s %6.1f s %5d frames  %7.2f MB  %6.2f s CPU  %6.3f s CPU per s  %6.1fx real time\n",
             name, seconds, frames, size / 1048576, used, used / seconds, seconds / used }'
 }
-echo "korexport on core $core ($(nproc) cores), 960x720:"
+echo "korexport on core $core ($(nproc) cores), 960x720 but title-320:"
 measure "$work/session.korrec" "$work/session.webm"
 measure "$work/session.korrec" "$work/session.apng"
 measure "$work/title.korrec" "$work/title.webm"
 measure "$work/title.korrec" "$work/title.apng"
-echo "the title at 320x200:"
-taskset -c "$core" "$korexport" "$work/title.korrec" -o "$work/title-320.apng" --size 320x200 |
-    sed 's/^korexport: [^:]*: //'
+measure "$work/title.korrec" "$work/title-320.apng" --size 320x200
 echo "recordings: session $(stat -c %s "$work/session.korrec") bytes, title $(stat -c %s "$work/title.korrec") bytes"
