@@ -18,6 +18,11 @@ constexpr const char* helpText =
     "  --version   show the version and exit\n"
     "  --show-error TEXT\n"
     "              show TEXT as an error and exit with status 2 (for the launcher)\n"
+#ifdef KOR_WATCH
+    "  --watch FILE [FOLDER] [--from SECONDS] [--paused]\n"
+    "              play the session recording FILE in the window; Space pauses, Right or . steps a\n"
+    "              picture, 1 2 4 set the speed, Esc or Q quits (see docs/replay.md)\n"
+#endif
     "\n"
     "In the window: Alt+Enter toggles fullscreen, Ctrl+F5 saves a screenshot.\n"
     "Window settings: $XDG_CONFIG_HOME/korvanthelm/window.conf (see docs/real-window.md).\n";
@@ -42,5 +47,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--show-error") == 0) return platformRun(argc, argv, showError);
+#ifdef KOR_WATCH
+    if (argc >= 3 && std::strcmp(argv[1], "--watch") == 0) return platformWatch(argc, argv);
+#endif
     return platformRun(argc, argv, frontEndMain);
 }

@@ -28,5 +28,10 @@ using ProgramBody = void (*)(int argc, char** argv);
 // Runs body with the backend of this build; returns the exit status for main.
 int platformRun(int argc, char** argv, ProgramBody body);
 
+// The window's watch mode, START --watch FILE [FOLDER] [--from SECONDS] [--paused]: plays a session
+// recording in the window (docs/replay.md) and returns the exit status, 2 for a recording that cannot be
+// played. Only the window's build has it.
+int platformWatch(int argc, char** argv);
+
 // Names what the program is doing (e.g. "main menu"), for the simulator's diagnostics.
 void noteActivity(const char* label);

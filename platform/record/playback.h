@@ -63,7 +63,7 @@ struct Playback {
     uint8_t dac[768] = {};
     TextScreen text{};
     // A text screen stays on show through a wait while its cursor blinks: the blinks still to give out.
-    uint64_t blinkFrom = 1;
+    uint64_t blinkFrom = 1; // none while blinkFrom > blinkUntil
     uint64_t blinkUntil = 0;
     // The picture given out last, and whether one has been in this run.
     PlaybackPicture shown;

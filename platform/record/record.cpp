@@ -2,6 +2,7 @@
 // comparison (the file format itself is in record_format.cpp). See docs/replay.md for the reasoning.
 #include "platform/record/record.h"
 #include "platform/common/host.h"
+#include "platform/record/folder.h"
 
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -30,40 +31,6 @@ extern const SessionHooks replayHooks;
 // A wait that overshot its deadline by more than this counts as ended at the real time: the program fell
 // behind (a slow machine, a stalled window) and must see the time that really passed.
 constexpr int64_t resyncUs = 4000;
-
-// The game folder as the program sees it: regular files with 8.3 names, programs left out (executables
-// and the names DOS runs: the real and the simulator builds of the programs differ and nothing reads them).
-std::vector<RecordFileEntry> snapshotFolder() {
-    std::vector<RecordFileEntry> files;
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return files;
-    while (dirent* entry = readdir(directory)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' || !dosIsShortName(name) || dosIsProgramName(name) ||
-            files.size() == recordMostItems)
-            continue;
-        struct stat info;
-        if (stat(name, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) != 0) continue;
-        RecordFileEntry file;
-        file.name = name;
-        file.size = static_cast<uint32_t>(info.st_size);
-        file.modified = static_cast<int64_t>(info.st_mtime);
-        std::vector<uint8_t> content;
-        if (recordReadFile(name, content, SIZE_MAX)) {
-            file.hash = recordHash(content.data(), content.size());
-            file.size = static_cast<uint32_t>(content.size()); // what was read, should the file change now
-        }
-        if (content.size() <= recordContentLimit) {
-            file.hasContent = true;
-            file.content = std::move(content);
-        }
-        files.push_back(std::move(file));
-    }
-    closedir(directory);
-    std::sort(files.begin(), files.end(),
-              [](const RecordFileEntry& a, const RecordFileEntry& b) { return a.name < b.name; });
-    return files;
-}
 
 } // namespace
 
@@ -196,7 +163,7 @@ void openSegment(bool continued, int argc, char** argv) {
         putString(argv[i]);
     putSigned(recorder.clockUs);
     putSigned(continued ? 1 : 0);
-    std::vector<RecordFileEntry> files = snapshotFolder();
+    std::vector<RecordFileEntry> files = recordSnapshotFolder();
     putVarint(files.size());
     for (const RecordFileEntry& f : files) {
         putString(f.name);
@@ -899,12 +866,16 @@ void recordExec(const char* const* argv, bool refused) {
     }
     if (replay == nullptr || replay->differs) return;
     std::string replayed;
-    for (const std::string& arg : args)
-        replayed += " " + recordQuoted(arg);
+    for (const std::string& arg : args) {
+        replayed += ' ';
+        replayed += recordQuoted(arg);
+    }
     if (!expect(RecordTag::exec, std::string(refused ? "has an exec refused:" : "execs") + replayed)) return;
     std::string recordedArgs;
-    for (const std::string& arg : replay->next.args)
-        recordedArgs += " " + recordQuoted(arg);
+    for (const std::string& arg : replay->next.args) {
+        recordedArgs += ' ';
+        recordedArgs += recordQuoted(arg);
+    }
     if (replay->next.args != args || (replay->next.n[0] != 0) != refused)
         differ("exec" + recordedArgs + " recorded," + replayed + " replayed", false);
 }
@@ -966,25 +937,7 @@ std::string layDown(const RecordFileEntry& file) {
 
 // Lays down files the recording kept that the replay's folder lacks, and names the ones that differ.
 void checkFolder(const std::vector<RecordFileEntry>& recorded) {
-    std::vector<RecordFileEntry> here = snapshotFolder();
-    std::string notes;
-    for (const RecordFileEntry& file : recorded) {
-        auto found = std::find_if(here.begin(), here.end(), [&](const RecordFileEntry& h) {
-            return strcasecmp(h.name.c_str(), file.name.c_str()) == 0;
-        });
-        if (found == here.end()) {
-            notes += "\n  " + file.name + layDown(file);
-        } else if (found->size != file.size || found->hash != file.hash) {
-            notes += "\n  " + file.name + " differs (" + std::to_string(file.size) + " bytes recorded, " +
-                     std::to_string(found->size) + " here)";
-        }
-    }
-    for (const RecordFileEntry& file : here) {
-        bool known = std::any_of(recorded.begin(), recorded.end(), [&](const RecordFileEntry& r) {
-            return strcasecmp(r.name.c_str(), file.name.c_str()) == 0;
-        });
-        if (!known) notes += "\n  " + file.name + " was not in the recorded folder";
-    }
+    std::string notes = recordFolderDifferences(recorded, recordSnapshotFolder(), layDown);
     if (!notes.empty()) writeReport("replay: the game folder differs from the recorded one:" + notes);
 }
 

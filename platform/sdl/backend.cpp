@@ -182,7 +182,8 @@ void endFrameOfNewWindow(int64_t deadlineUs) {
 } // namespace
 
 void backendStart(int, char**) {
-    sessionControl = &recorderControl; // the window's sessions may be recorded
+    // The window's sessions may be recorded; watching one is not a session of its own.
+    sessionControl = sdlWatching() ? nullptr : &recorderControl;
     waits.startTime = Clock::now();
     waits.nextFrameCheckUs = 0; // the clock starts again
     waits.windowJustMade = false;
@@ -191,7 +192,7 @@ void backendStart(int, char**) {
     installSignalHandlers();
     terminalStart();
     videoStart();
-    applyRecordSetting();
+    if (!sdlWatching()) applyRecordSetting();
     gamePortUpdate(true); // no stick until SDL reports one
 }
 

@@ -5,8 +5,10 @@
 //   gameport.cpp  joysticks and game controllers as the PC game port
 //   gamepad.cpp   game controllers' buttons as keys (their map in padmap.cpp)
 //   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
+//   watch.cpp     the watch mode: a session recording played in the window (START --watch)
 #pragma once
 
+#include "platform/common/textscreen.h"
 #include "platform/sdl/settings.h"
 
 #include <SDL.h>
@@ -29,6 +31,11 @@ void orderlyEnd();
 bool sdlEndPending();
 // Sleeps outside the wait loop (start-up retries); a signal ends the sleep early.
 void sdlSleepMs(int ms);
+
+// ---- watch.cpp ---------------------------------------------------------------------------------------
+
+// True in the watch mode (platformWatch): the run shows a recording and is itself never recorded.
+bool sdlWatching();
 
 // ---- video.cpp ---------------------------------------------------------------------------------------
 
@@ -60,6 +67,9 @@ void videoTextWrite(int colour, const char* text);
 void videoPresentTextIfChanged();
 // Makes sure the text screen is on show when the program waits for a key with nothing in the window.
 void videoShowTextForKeyWait();
+// The watch mode: shows screen as the window's text screen, in the window of the graphics screen if that
+// is open (the window stays); false when no window can be made.
+bool videoShowTextScreen(const TextScreen& screen);
 // Reads the trace switches from the environment.
 void videoStart();
 // When the text screen next needs drawing by itself (the cursor's next blink).

@@ -703,6 +703,14 @@ void videoOutputSize(int* width, int* height) {
     if (video.renderer != nullptr) SDL_GetRendererOutputSize(video.renderer, width, height);
 }
 
+bool videoShowTextScreen(const TextScreen& screen) {
+    if (!ensureWindow()) return false;
+    video.shows = Shows::text;
+    video.textScreen = screen;
+    presentText();
+    return true;
+}
+
 void videoShowTextForKeyWait() {
     if (video.shows == Shows::nothing && consoleInWindow()) ensureTextWindow();
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Compares a window screenshot with the simulator's frames of the same screen.
 
-Usage: compare_frame.py SHOT.rgb WIDTH HEIGHT RECT_X RECT_Y RECT_W RECT_H REF1.rgb REF2.rgb
+Usage: compare_frame.py SHOT.rgb WIDTH HEIGHT RECT_X RECT_Y RECT_W RECT_H REF1.rgb REF2.rgb [TOLERANCE]
 
 SHOT.rgb is the window as raw 8-bit RGB; the picture is expected scaled into the rectangle given. REF1 and
 REF2 are 320x200 raw RGB frames of the simulator taken with different random seeds: only the pixels that
 agree in both (the picture, not the random stars) are compared. Exit status 0 when enough of them match.
+TOLERANCE is how far a colour component may be off (default 6); 0 asks for every sample exactly.
 """
 import sys
 
@@ -13,8 +14,9 @@ TOLERANCE = 6  # the simulator scales 6-bit DAC components to 8 bits its own way
 
 
 def main():
-    if len(sys.argv) != 10:
+    if len(sys.argv) not in (10, 11):
         sys.exit(__doc__)
+    tolerance = int(sys.argv[10]) if len(sys.argv) == 11 else TOLERANCE
     shot_path = sys.argv[1]
     width, height, rx, ry, rw, rh = (int(v) for v in sys.argv[2:8])
     shot = open(shot_path, "rb").read()
@@ -37,13 +39,13 @@ def main():
             wy = ry + int((y + 0.5) * rh / 200)
             got = pixel(shot, width, wx, wy)
             compared += 1
-            if all(abs(a - b) <= TOLERANCE for a, b in zip(got, expected)):
+            if all(abs(a - b) <= tolerance for a, b in zip(got, expected)):
                 matched += 1
                 if any(expected):
                     coloured += 1
     share = matched / compared if compared else 0.0
     print(f"compare_frame: {matched}/{compared} sample pixels match ({coloured} of them not black)")
-    ok = compared >= 200 and share >= 0.9 and coloured >= 20
+    ok = compared >= 200 and (share >= 0.9 if tolerance else matched == compared) and coloured >= 20
     sys.exit(0 if ok else 1)
 
 

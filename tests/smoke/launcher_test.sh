@@ -8,6 +8,7 @@
 #   - the folders it refuses, each with one line "korvanthelm: ..." on standard error, status 2, nothing
 #     written: a per-user folder holding a game it did not lay out, one that is a file, no HOME, a START
 #     that cannot run, an installation without its CHECK.DAT;
+#   - --watch goes straight to START in the current folder, laying out and writing nothing;
 #   - its leftovers (hidden copies .NAME.XXXXXX, the layout folders of older versions) are removed, and
 #     nobody else's files; of two starts at once the second waits for the first, and both start;
 #   - killed (SIGKILL, SIGTERM) before each of its file-system changes, the next start leaves a folder
@@ -138,6 +139,15 @@ run -- skip
 started_in "$user" skip "a per-user folder that is a symlink"
 rm -rf "$work/real" "$work/linked" "$work/cwd/-dash"
 step "a symlinked game folder, a symlinked per-user folder and a folder named -dash are taken"
+
+# Watching a recording lays out, enters and locks no folder: START is started where the player is.
+fresh_home
+listing "$work/cwd" >"$work/before"
+run -- --watch session.korrec --paused
+started_in "$work/cwd" "--watch session.korrec --paused" "korvanthelm --watch"
+[ ! -e "$user" ] || fail "korvanthelm --watch made the per-user folder"
+listing "$work/cwd" | diff -q - "$work/before" >/dev/null || fail "korvanthelm --watch changed the folder it ran in"
+step "--watch starts START in the current folder and lays out nothing"
 
 # Per-user folders that exist already: empty, partial, holding strays of ours (an old screenshots folder)
 # and CONFIG.DAT, or a game of the player's own.

@@ -2,6 +2,7 @@
 // plays back as the pictures the simulator showed at those moments, graphics and text alike; damaged and
 // foreign recordings are refused as the reader refuses them.
 #include "app/app.h"
+#include "platform/machine/backend.h"
 #include "platform/record/playback.h"
 #include "support/test_support.h"
 #include "tools/kortool/kortool.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <zlib.h>
 
 namespace {
 
@@ -134,7 +136,8 @@ TEST_F(PlaybackTest, ThePicturesAreTheSimulatorsScreensThroughTheLaunchAndBack) 
     EXPECT_NE(std::memcmp(fading->dac, before->dac, sizeof fading->dac), 0);
     EXPECT_EQ(fading->frameNumber, before->frameNumber + 1);
 
-    // Times grow, and each picture starts at the start of its display frame.
+    // Times grow through the runs in order.
+    EXPECT_EQ(played.pictures.front()->segment, 0);
     for (size_t i = 1; i < played.pictures.size(); ++i) {
         ASSERT_GT(played.pictures[i]->startUs, played.pictures[i - 1]->startUs) << i;
         EXPECT_GE(played.pictures[i]->segment, played.pictures[i - 1]->segment) << i;
@@ -174,6 +177,102 @@ TEST_F(PlaybackTest, TheTextScreenBlinksItsCursorAndStartsBlankAfterGraphics) {
     EXPECT_EQ(textRow(last, 2), "Type START SKIP to skip scrolling title screen.");
     for (int row = 3; row < textRows; ++row)
         EXPECT_EQ(textRow(last, row), "") << row;
+}
+
+// A recording written event by event, as the recorder writes it: one zlib stream per program run.
+struct RecordingWriter {
+    Bytes file{'K', 'O', 'R', 'R', 'E', 'C', static_cast<uint8_t>(recordFormatVersion), 0};
+    Bytes run;
+
+    void unsignedNumber(uint64_t value) {
+        for (; value >= 0x80; value >>= 7)
+            run.push_back(static_cast<uint8_t>(value | 0x80));
+        run.push_back(static_cast<uint8_t>(value));
+    }
+    void number(int64_t value) {
+        unsignedNumber((static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
+    }
+    void event(RecordTag tag, std::initializer_list<int64_t> numbers, const Bytes& data = {}) {
+        run.push_back(static_cast<uint8_t>(tag));
+        for (int64_t n : numbers)
+            number(n);
+        run.insert(run.end(), data.begin(), data.end());
+    }
+    void begin(const std::string& program, int64_t clockUs) {
+        run.push_back(static_cast<uint8_t>(RecordTag::segment));
+        unsignedNumber(program.size());
+        run.insert(run.end(), program.begin(), program.end());
+        unsignedNumber(0); // no arguments
+        number(clockUs);
+        number(0);
+        unsignedNumber(0); // no files
+    }
+    void end() {
+        uLongf size = compressBound(static_cast<uLong>(run.size()));
+        Bytes packed(size);
+        ASSERT_EQ(compress(packed.data(), &size, run.data(), static_cast<uLong>(run.size())), Z_OK);
+        file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+        run.clear();
+    }
+};
+
+TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures) {
+    const int64_t frame = static_cast<int64_t>(WaitKind::frame), delay = static_cast<int64_t>(WaitKind::time);
+    const int64_t startUs = 1'000'000; // in frame 70
+    RecordingWriter writer;
+    Bytes changed(screenBytes, 0);
+    changed[0] = 5;
+    writer.begin("START", startUs);
+    writer.event(RecordTag::display, {1});
+    writer.event(RecordTag::dac, {0, 1}, {10, 20, 30});
+    writer.event(RecordTag::frame, {70}, changed);
+    writer.event(RecordTag::wait, {frame, 1, displayFrameStartUs(71) - startUs});
+    writer.event(RecordTag::dac, {0, 1}, {10 ^ 11, 0, 0}); // a fade step: the same frame, another colour
+    writer.event(RecordTag::wait, {delay, 1, 1000});       // begins in frame 71: shown
+    writer.event(RecordTag::dac, {0, 1}, {11 ^ 12, 0, 0});
+    writer.event(RecordTag::wait, {delay, 1, 1000}); // still in frame 71: waits for the next frame
+    writer.event(RecordTag::wait, {frame, 1, displayFrameStartUs(72) - displayFrameStartUs(71) - 2000});
+    writer.event(RecordTag::wait, {delay, 1, 1000}); // frame 72
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    const int64_t firstEndUs = displayFrameStartUs(72) + 1000 - startUs; // on the timeline
+    // The next program's clock starts afresh, as a new process's does in the window.
+    Bytes second(screenBytes, 0);
+    second[1] = 7;
+    writer.begin("KOR.EXE", 500);
+    writer.event(RecordTag::display, {1});
+    writer.event(RecordTag::frame, {0}, second);
+    writer.event(RecordTag::wait, {delay, 0, 10'000});
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    writeFile("made.korrec", writer.file);
+
+    Played played = playAll("made.korrec");
+    ASSERT_EQ(played.pictures.size(), 4u);
+    struct Expected {
+        int segment;
+        uint64_t frameNumber;
+        int64_t startUs;
+        uint8_t red; // DAC entry 0
+        uint8_t pixel0, pixel1;
+    } expected[] = {
+        {0, 70, 0, 10, 5, 0},
+        {0, 71, displayFrameStartUs(71) - startUs, 11, 5, 0},
+        {0, 72, displayFrameStartUs(72) - startUs, 12, 5, 0},
+        {1, 0, firstEndUs, 0, 0, 7}, // a run starts with a black DAC and frame of its own
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const PlaybackPicture& picture = *played.pictures[i];
+        EXPECT_TRUE(picture.graphics);
+        EXPECT_EQ(picture.segment, expected[i].segment);
+        EXPECT_EQ(picture.frameNumber, expected[i].frameNumber);
+        EXPECT_EQ(picture.startUs, expected[i].startUs);
+        EXPECT_EQ(picture.dac[0], expected[i].red);
+        EXPECT_EQ(picture.frame[0], expected[i].pixel0);
+        EXPECT_EQ(picture.frame[1], expected[i].pixel1);
+    }
+    EXPECT_EQ(played.endUs, firstEndUs + 10'000);
 }
 
 TEST_F(PlaybackTest, PicturesAreDrawnInWholeBlocksAtFourToThree) {
