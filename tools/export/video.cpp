@@ -156,7 +156,11 @@ bool sendPending(VideoWriter& writer, int64_t untilTicks) {
     int64_t duration = std::max<int64_t>(1, untilTicks - writer.pendingPts);
     writer.durations[writer.pendingPts] = duration;
     writer.frame->pts = writer.pendingPts;
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    writer.frame->duration = duration;
+#else
     writer.frame->pkt_duration = duration;
+#endif
     int result = avcodec_send_frame(writer.codec, writer.frame);
     if (result < 0) return fail(writer, "encoding", result);
     writer.hasPending = false;
