@@ -39,6 +39,10 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
     [[ ",$depends" == *", $library "* || ",$depends" == *",$library "* ]] || fail "Depends lacks $library: $depends"
 done
+# korexport's FFmpeg libraries, whose package names carry their soname's version.
+for library in libavformat libavcodec libavutil; do
+    grep -qE "(^|, )$library[0-9]+ " <<<"$depends" || fail "Depends lacks $library: $depends"
+done
 echo "deb check: Depends: $depends"
 
 # lintian: no error and no warning (informational and experimental notes are allowed).

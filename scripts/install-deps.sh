@@ -9,10 +9,11 @@ packages=(
 if [ "${1:-}" != "--play" ]; then
   packages+=(
     clang-format zlib1g-dev
+    libavformat-dev libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox
     clang-14 lintian appstream desktop-file-utils man-db strace
-    zip unzip git tzdata
+    zip unzip git tzdata ffmpeg
     emscripten chromium
   )
 fi

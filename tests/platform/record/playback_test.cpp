@@ -227,8 +227,8 @@ TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures
     writer.event(RecordTag::dac, {0, 1}, {10, 20, 30});
     writer.event(RecordTag::frame, {70}, changed);
     writer.event(RecordTag::wait, {frame, 1, displayFrameStartUs(71) - startUs});
-    writer.event(RecordTag::dac, {0, 1}, {10 ^ 11, 0, 0}); // a fade step: the same frame, another colour
-    writer.event(RecordTag::wait, {delay, 1, 1000});       // begins in frame 71: shown
+    writer.event(RecordTag::dac, {0, 1}, {0x0A ^ 0x0B, 0, 0}); // a fade step: the same frame, another colour
+    writer.event(RecordTag::wait, {delay, 1, 1000});           // begins in frame 71: shown
     writer.event(RecordTag::dac, {0, 1}, {11 ^ 12, 0, 0});
     writer.event(RecordTag::wait, {delay, 1, 1000}); // still in frame 71: waits for the next frame
     writer.event(RecordTag::wait, {frame, 1, displayFrameStartUs(72) - displayFrameStartUs(71) - 2000});

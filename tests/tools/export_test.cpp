@@ -1,0 +1,472 @@
+// korexport on a session recorded on the simulator through the first-run check, the menu, a launch of the
+// stand-in game and the return with a score: the lossless video and the animated PNG, decoded with
+// FFmpeg's own programs, show at every change of the screen the simulator's snap of that moment scaled to
+// the output's size, at the recorded frame's time; a damaged or foreign recording and an output that cannot
+// be written leave nothing behind.
+#include "platform/common/textscreen.h"
+#include "platform/display.h"
+#include "platform/record/format.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <png.h>
+#include <sstream>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double frameUs = 1e6 / frameRateHz;
+
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    Bytes pixels; // red, green, blue, row by row
+    bool operator==(const RgbPicture&) const = default;
+};
+
+RgbPicture readPngAsRgb(const std::string& path) {
+    RgbPicture picture;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return picture;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_png(png, info, PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_STRIP_16,
+                     nullptr);
+        picture.width = static_cast<int>(png_get_image_width(png, info));
+        picture.height = static_cast<int>(png_get_image_height(png, info));
+        png_bytepp rows = png_get_rows(png, info);
+        for (int y = 0; y < picture.height; ++y)
+            picture.pixels.insert(picture.pixels.end(), rows[y], rows[y] + picture.width * 3);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return picture;
+}
+
+// The window's aspect scaling: each pixel of the output takes the source pixel under its position.
+RgbPicture scaled(const RgbPicture& source, int width, int height) {
+    RgbPicture out{width, height, Bytes(static_cast<size_t>(width) * height * 3)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int sx = x * source.width / width, sy = y * source.height / height;
+            for (int c = 0; c < 3; ++c)
+                out.pixels[(static_cast<size_t>(y) * width + x) * 3 + c] =
+                    source.pixels[(static_cast<size_t>(sy) * source.width + sx) * 3 + c];
+        }
+    return out;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output; // standard output and standard error
+};
+
+// Runs a command line through the shell, its output kept.
+Outcome runShell(const std::string& command) {
+    Outcome run;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string shellQuoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+Outcome korexport(const std::string& arguments) {
+    return runShell(std::string(KOR_EXPORT) + " " + arguments);
+}
+
+// A picture's pixels as one number, so that a clip of hundreds of frames need not be held.
+size_t pixelHash(const RgbPicture& picture) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(picture.pixels.data()), picture.pixels.size()));
+}
+
+// A video or animated PNG decoded by FFmpeg: every frame as it is shown (its pixels' hash), with its start in
+// seconds, and the last frame itself.
+struct Decoded {
+    std::vector<double> starts;
+    std::vector<size_t> frames;
+    RgbPicture last;
+    double duration = 0;
+};
+
+Decoded decode(const std::string& path, int width, int height) {
+    Decoded decoded;
+    Outcome times = runShell(std::string(KOR_FFPROBE) +
+                             " -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time"
+                             " -of csv=p=0 " +
+                             shellQuoted(path));
+    EXPECT_EQ(times.status, 0) << times.output;
+    std::istringstream lines(times.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) decoded.starts.push_back(std::stod(line));
+    Outcome length = runShell(std::string(KOR_FFPROBE) +
+                              " -v error -show_entries format=duration -of csv=p=0 " + shellQuoted(path));
+    decoded.duration = std::atof(length.output.c_str());
+    std::FILE* pipe = popen((std::string(KOR_FFMPEG) + " -v error -i " + shellQuoted(path) +
+                             " -f rawvideo -pix_fmt rgb24 -fps_mode passthrough -enc_time_base 1:100000 -")
+                                .c_str(),
+                            "r");
+    EXPECT_NE(pipe, nullptr);
+    if (pipe == nullptr) return decoded;
+    RgbPicture frame{width, height, Bytes(static_cast<size_t>(width) * height * 3)};
+    while (std::fread(frame.pixels.data(), 1, frame.pixels.size(), pipe) == frame.pixels.size()) {
+        decoded.frames.push_back(pixelHash(frame));
+        decoded.last = frame;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(decoded.frames.size(), decoded.starts.size());
+    return decoded;
+}
+
+// The files in folder whose names begin with prefix (the output and its temporary names).
+std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) || name.starts_with("." + prefix)) names.push_back(name);
+    }
+    return names;
+}
+
+// A snap the script takes, and the time it is taken at (ms of the session), or -1 when it waits for the
+// program to wait for input.
+struct Snap {
+    const char* name;
+    bool text;
+    int atMs;
+};
+
+// The first run with the check of the folder, the menu, Start with its briefing, the stand-in, the score
+// back in START, its name entry and the table, quit. Timed snaps fall in the middle of what is on show; the
+// stand-in's and the name entry's come when the program next waits for a key. The simulator's text snap
+// always draws the cursor, which blinks 8 frames on and 8 off: the text snaps fall in frames it is on.
+const Snap Snaps[] = {
+    {"check", true, 500},   {"verdict", true, 1400}, {"fading", false, 1700}, {"menu", false, 3000},
+    {"standin", false, -1}, {"name", false, -1},     {"scores", false, -1},
+};
+const char* const Script =
+    "at 500\ntextsnap check\nat 800\nkey Space\nat 1400\ntextsnap verdict\nat 1600\nkey y\n"
+    "at 1700\nsnap fading\nat 3000\nsnap menu\nkey s\nat 5000\nkey Space\nwait 1500\n"
+    "snap standin\nkey e\ntype \"1234\\n\"\ntype \"5\\n\"\nwait 1500\nsnap name\n"
+    "type \"Ann\\n\"\nwait 1500\nsnap scores\nwait 1000\nkey q\n";
+
+class ExportTest : public GameDirTest {
+  protected:
+    static void SetUpTestSuite() {
+        // One recording for the suite: made in a game folder of its own, kept while the suite runs.
+        char pattern[] = "/tmp/kor-export-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        suiteDir = pattern;
+        std::string previous = std::filesystem::current_path().string();
+        std::filesystem::current_path(suiteDir);
+        writeStandardData();
+        writeFile("KOR00000.LVL", Bytes(91, 0));
+        std::filesystem::create_symlink(KOR_START_SIM, "START");
+        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        setenv("KOR_RECORD", (suiteDir + "/session.korrec").c_str(), 1);
+        ProcessResult run = runSimProgram("./START", {"skip"}, Script);
+        unsetenv("KOR_RECORD");
+        std::filesystem::current_path(previous);
+        ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
+        ASSERT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n");
+        snapDir = suiteDir + "/snaps";
+        std::filesystem::copy(run.recordDir, snapDir);
+    }
+    void SetUp() override {
+        GameDirTest::SetUp();
+        if (std::string(KOR_FFMPEG).empty() || std::string(KOR_FFPROBE).empty())
+            GTEST_SKIP() << "FFmpeg's ffmpeg and ffprobe are needed to decode the exports";
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(suiteDir, ignored);
+    }
+    static std::string recording() { return suiteDir + "/session.korrec"; }
+
+    // The recorded frame changes of every program run, as times of the session in microseconds.
+    static std::vector<double> recordedFrameTimes() {
+        std::vector<double> times;
+        RecordReader reader;
+        EXPECT_TRUE(reader.open(recording())) << reader.error();
+        RecordEvent event;
+        int64_t firstClock = -1;
+        while (reader.next(event)) {
+            if (event.tag == RecordTag::segment && firstClock < 0) firstClock = event.n[0];
+            // The simulator's clock runs on across the launches: one session clock for all three runs.
+            if (event.tag == RecordTag::frame)
+                times.push_back(
+                    static_cast<double>(displayFrameStartUs(static_cast<uint64_t>(event.n[0])) - firstClock));
+        }
+        EXPECT_EQ(reader.error(), "");
+        EXPECT_EQ(reader.segmentsSeen(), 3);
+        return times;
+    }
+
+    // Every recorded frame change starts a decoded frame within one frame of its time; every snap is a
+    // decoded frame, in the order taken, on show within one frame of the snap's time when it was timed.
+    static void expectShowsTheSession(const Decoded& decoded, int width, int height, bool everyChange) {
+        ASSERT_FALSE(decoded.frames.empty());
+        if (everyChange) {
+            for (double at : recordedFrameTimes()) {
+                bool found = std::any_of(decoded.starts.begin(), decoded.starts.end(),
+                                         [&](double start) { return std::abs(start * 1e6 - at) <= frameUs; });
+                EXPECT_TRUE(found) << "no frame starts within one frame of the change at " << at / 1e6
+                                   << " s";
+            }
+        }
+        size_t from = 0;
+        for (const Snap& snap : Snaps) {
+            SCOPED_TRACE(snap.name);
+            RgbPicture picture = readPngAsRgb(snapDir + "/" + snap.name + ".png");
+            ASSERT_FALSE(picture.pixels.empty());
+            size_t expected = pixelHash(scaled(picture, width, height));
+            // A timed snap: a frame on show within one frame of its time; an untimed one: the next frame that
+            // shows it (a blinking cursor shows the same picture again and again).
+            auto fits = [&](size_t i) {
+                if (decoded.frames[i] != expected) return false;
+                if (snap.atMs < 0) return true;
+                double shownFrom = decoded.starts[i] * 1e6;
+                double shownUntil =
+                    i + 1 < decoded.starts.size() ? decoded.starts[i + 1] * 1e6 : decoded.duration * 1e6;
+                return shownFrom <= snap.atMs * 1e3 + frameUs && shownUntil >= snap.atMs * 1e3 - frameUs;
+            };
+            size_t found = from;
+            while (found < decoded.frames.size() && !fits(found))
+                ++found;
+            ASSERT_LT(found, decoded.frames.size())
+                << "no frame from number " << from << " on shows the snap";
+            from = found;
+        }
+    }
+
+    static std::string suiteDir;
+    static std::string snapDir;
+};
+std::string ExportTest::suiteDir;
+std::string ExportTest::snapDir;
+
+TEST_F(ExportTest, LosslessVideoAndAnimatedPngShowTheSnapsAtTheirTimes) {
+    struct Case {
+        const char* name;
+        const char* size;
+        int width, height;
+        bool everyChange; // false where pictures that look the same are one frame (the animated PNG)
+    } cases[] = {
+        {"clip.mkv", "", 960, 720, true},
+        {"clip.apng", "--size 320x200", 320, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = dir + "/" + c.name;
+        Outcome run = korexport(shellQuoted(recording()) + " -o " + shellQuoted(out) + " " + c.size);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(" frames, "), std::string::npos) << run.output;
+        expectShowsTheSession(decode(out, c.width, c.height), c.width, c.height, c.everyChange);
+        EXPECT_EQ(filesStartingWith(dir, c.name), std::vector<std::string>{c.name});
+    }
+}
+
+TEST_F(ExportTest, FramesFolderListsEveryProgramRunAndMatchesTheVideo) {
+    Outcome video = korexport(shellQuoted(recording()) + " -o clip.mkv");
+    ASSERT_EQ(video.status, 0) << video.output;
+    Decoded decoded = decode(dir + "/clip.mkv", 960, 720);
+    Outcome frames = korexport(shellQuoted(recording()) + " -o frames/");
+    ASSERT_EQ(frames.status, 0) << frames.output;
+    Bytes listed = readFile("frames/frames.txt");
+    std::istringstream list(std::string(listed.begin(), listed.end()));
+    std::vector<std::string> programs;
+    size_t count = 0;
+    for (std::string line; std::getline(list, line);) {
+        if (line.starts_with("#")) continue;
+        std::istringstream fields(line);
+        std::string name, program;
+        double start = 0, duration = 0, sessionStart = 0;
+        int run = 0;
+        fields >> name >> start >> duration >> sessionStart >> run >> program;
+        ASSERT_LT(count, decoded.frames.size());
+        SCOPED_TRACE(name);
+        // Indexed, with the picture's own colours: the same pixels as the video's frame at the same time.
+        EXPECT_EQ(pixelHash(readPngAsRgb("frames/" + name)), decoded.frames[count]);
+        EXPECT_NEAR(start, decoded.starts[count], 0.001);
+        EXPECT_GT(duration, 0);
+        EXPECT_GE(run, 1);
+        if (programs.size() < static_cast<size_t>(run)) programs.push_back(program);
+        ++count;
+    }
+    EXPECT_EQ(count, decoded.frames.size());
+    EXPECT_EQ(programs, (std::vector<std::string>{"START", "KOR.EXE", "START"}));
+}
+
+TEST_F(ExportTest, TextScreensAreInTheClipAtFourToThree) {
+    // The first-run check (the suite's snaps) and the closing lines, the last picture, held after the end.
+    Outcome run = korexport(shellQuoted(recording()) + " -o clip.mkv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    Decoded decoded = decode(dir + "/clip.mkv", 960, 720);
+    ASSERT_GE(decoded.frames.size(), 2u);
+    const RgbPicture& last = decoded.last;
+    // Only the 16 colours of the text screen, and more than black.
+    size_t lit = 0;
+    for (size_t i = 0; i < last.pixels.size(); i += 3) {
+        uint32_t colour =
+            static_cast<uint32_t>(last.pixels[i]) << 16 | last.pixels[i + 1] << 8 | last.pixels[i + 2];
+        bool textColour =
+            std::find(std::begin(TextColourRgb), std::end(TextColourRgb), colour) != std::end(TextColourRgb);
+        ASSERT_TRUE(textColour) << "pixel " << i / 3 << " is " << std::hex << colour;
+        lit += colour != 0;
+    }
+    EXPECT_GT(lit, 0u);
+    EXPECT_GE(decoded.duration - decoded.starts.back(), 1.9);
+}
+
+TEST_F(ExportTest, WebmHasTheSessionsLengthSizeAndFrames) {
+    Outcome lossless = korexport(shellQuoted(recording()) + " -o clip.mkv");
+    ASSERT_EQ(lossless.status, 0) << lossless.output;
+    Decoded reference = decode(dir + "/clip.mkv", 960, 720);
+    for (const char* options : {"", "--lossless"}) {
+        SCOPED_TRACE(options);
+        Outcome run = korexport(shellQuoted(recording()) + " -o clip.webm " + options);
+        ASSERT_EQ(run.status, 0) << run.output;
+        Outcome probe = runShell(std::string(KOR_FFPROBE) +
+                                 " -v error -select_streams v:0 -count_frames -show_entries "
+                                 "stream=codec_name,width,height,nb_read_frames -of csv=p=0 clip.webm");
+        EXPECT_EQ(probe.output, "vp9,960,720," + std::to_string(reference.frames.size()) + "\n");
+        Decoded decoded = decode(dir + "/clip.webm", 960, 720);
+        EXPECT_NEAR(decoded.duration, reference.duration, 0.02);
+        ASSERT_EQ(decoded.starts.size(), reference.starts.size());
+        for (size_t i = 0; i < decoded.starts.size(); ++i)
+            EXPECT_NEAR(decoded.starts[i], reference.starts[i], 0.0015);
+        if (std::string(options) == "--lossless") {
+            EXPECT_EQ(decoded.frames, reference.frames);
+        }
+    }
+}
+
+TEST_F(ExportTest, DamagedOrForeignRecordingsAreRefusedWithNothingWritten) {
+    Bytes session = readFile(recording());
+    Bytes damaged = session;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
+        damaged[i] ^= 0x5A;
+    Bytes foreign = readFile(snapDir + "/menu.png");
+    Bytes otherVersion = session;
+    otherVersion[6] = 9;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* says;
+    } cases[] = {
+        {"damaged", damaged, "rec.korrec"},
+        {"foreign", foreign, "rec.korrec"},
+        {"other version", otherVersion, "rec.korrec"},
+        {"empty", {}, "rec.korrec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("rec.korrec", c.bytes);
+        for (const char* out : {"out.webm", "out.apng", "out"}) {
+            Outcome run = korexport("rec.korrec -o " + std::string(out));
+            EXPECT_EQ(run.status, 2) << run.output;
+            EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+            EXPECT_TRUE(filesStartingWith(dir, "out").empty());
+        }
+    }
+    Outcome missing = korexport("nothing.korrec -o out.webm");
+    EXPECT_EQ(missing.status, 2) << missing.output;
+    EXPECT_TRUE(filesStartingWith(dir, "out").empty());
+}
+
+TEST_F(ExportTest, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
+    // A folder that does not exist, and a disk that fills up part-way through the file.
+    Outcome nowhere = korexport(shellQuoted(recording()) + " -o missing/clip.webm");
+    EXPECT_EQ(nowhere.status, 1) << nowhere.output;
+    EXPECT_NE(nowhere.output.find("missing/clip.webm"), std::string::npos) << nowhere.output;
+    EXPECT_FALSE(std::filesystem::exists("missing"));
+    for (const char* out : {"clip.mkv", "clip.apng", "frames"}) {
+        SCOPED_TRACE(out);
+        Outcome full;
+        {
+            FileSizeLimit limit(4096);
+            full = korexport(shellQuoted(recording()) + " -o " + out);
+        }
+        EXPECT_EQ(full.status, 1) << full.output;
+        EXPECT_NE(full.output.find(out), std::string::npos) << full.output;
+        EXPECT_TRUE(filesStartingWith(dir, out).empty());
+    }
+    // An output of the wrong kind: a file where a folder is named, a folder that holds files.
+    std::filesystem::create_directory("taken.mkv");
+    writeText("taken.mkv/keep", "x");
+    std::filesystem::create_directory("full");
+    writeText("full/keep", "x");
+    Outcome onFolder = korexport(shellQuoted(recording()) + " -o taken.mkv --format ffv1");
+    EXPECT_EQ(onFolder.status, 1) << onFolder.output;
+    Outcome intoFull = korexport(shellQuoted(recording()) + " -o full");
+    EXPECT_EQ(intoFull.status, 1) << intoFull.output;
+    EXPECT_EQ(std::filesystem::directory_iterator("full")->path().filename(), "keep");
+    EXPECT_EQ(filesStartingWith(dir, ".").size(), 0u);
+}
+
+TEST_F(ExportTest, ASignalRemovesThePartOfTheFileWritten) {
+    // The export is stopped as soon as its temporary file appears (watched with inotify, no guessing at a
+    // time); the file goes with it and the program ends by the signal.
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            std::string rec = recording();
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(KOR_EXPORT, KOR_EXPORT, rec.c_str(), "-o", "clip.apng", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        alignas(inotify_event) char buffer[4096];
+        ASSERT_GT(read(watch, buffer, sizeof buffer), 0);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(watch);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(filesStartingWith(dir, "clip").empty());
+    }
+}
+
+TEST_F(ExportTest, CommandLineMistakesAreNamed) {
+    struct Case {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"-o clip.webm", "RECORDING"},
+        {"rec.korrec", "--output"},
+        {"rec.korrec -o clip.webm --size 640x480", "640x480"},
+        {"rec.korrec -o clip.gif", "clip.gif"},
+        {"rec.korrec -o clip.webm --format gif", "gif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Outcome run = korexport(c.arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+// korexport: turns a session recording into a video (VP9 in WebM, FFV1 in Matroska), an animated PNG or a
+// folder of numbered PNG frames, every picture at the time the session showed it, through every program
+// run of the session.
+#include "platform/record/playback.h"
+#include "tools/export/apng.h"
+#include "tools/export/frames.h"
+#include "tools/export/video.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum class Format { webm, ffv1, apng, png };
+
+struct Size {
+    int width;
+    int height;
+};
+// 4:3 in whole blocks of the 320x200 screen's pixels (3 by 3 or 4, 5 by 6), and the screen itself.
+const Size Sizes[] = {{960, 720}, {1600, 1200}, {320, 200}};
+
+const char* formatName(Format format, bool lossless) {
+    switch (format) {
+    case Format::webm:
+        return lossless ? "lossless VP9 WebM" : "VP9 WebM";
+    case Format::ffv1:
+        return "FFV1 Matroska";
+    case Format::apng:
+        return "APNG";
+    case Format::png:
+        return "PNG frames";
+    }
+    return "";
+}
+
+// The status of a run that a signal stopped; 0 while none came.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+struct Failure {
+    int status;
+    std::string message;
+};
+
+// What the output is while it is written: a file or folder of a temporary name beside the output, which is
+// renamed to the output's name only once it is whole and removed on any failure.
+struct Temporary {
+    std::string path;
+    bool folder = false;
+    int fd = -1;
+};
+
+void removeTemporary(Temporary& temporary) {
+    if (temporary.fd >= 0) close(temporary.fd);
+    temporary.fd = -1;
+    if (temporary.path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(temporary.path, ignored);
+    temporary.path.clear();
+}
+
+mode_t currentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+Temporary makeTemporary(const std::string& output, bool folder) {
+    std::string trimmed = output;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    std::filesystem::path out(trimmed);
+    std::filesystem::path parent = out.parent_path().empty() ? std::filesystem::path(".") : out.parent_path();
+    std::string name = out.filename().string();
+    std::string pattern = (parent / ("." + name + ".part-XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    Temporary temporary;
+    temporary.folder = folder;
+    if (folder) {
+        if (mkdtemp(buffer.data()) == nullptr)
+            throw Failure{1, output + ": cannot create it (" + std::strerror(errno) + ")"};
+        temporary.path = buffer.data();
+        chmod(temporary.path.c_str(), 0777 & ~currentUmask());
+    } else {
+        temporary.fd = mkstemp(buffer.data());
+        if (temporary.fd < 0) throw Failure{1, output + ": cannot create it (" + std::strerror(errno) + ")"};
+        temporary.path = buffer.data();
+        fchmod(temporary.fd, 0666 & ~currentUmask());
+    }
+    return temporary;
+}
+
+// The progress bar on a terminal: how far through the session's time the export has come.
+struct Progress {
+    bool shown = false;
+    int64_t totalUs = 0;
+    std::chrono::steady_clock::time_point last{};
+};
+
+void showProgress(Progress& progress, int64_t atUs, bool force) {
+    if (!progress.shown) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!force && now - progress.last < std::chrono::milliseconds(100)) return;
+    progress.last = now;
+    double part =
+        progress.totalUs > 0 ? static_cast<double>(atUs) / static_cast<double>(progress.totalUs) : 1;
+    part = part < 0 ? 0 : part > 1 ? 1 : part;
+    constexpr int width = 40;
+    int filled = static_cast<int>(part * width + 0.5);
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.resize(width, '.');
+    std::fprintf(stderr, "\r[%s] %3d%%  %.1f / %.1f s", bar.c_str(), static_cast<int>(part * 100 + 0.5),
+                 static_cast<double>(atUs) / 1e6, static_cast<double>(progress.totalUs) / 1e6);
+    std::fflush(stderr);
+}
+
+void endProgress(Progress& progress) {
+    if (progress.shown) std::fprintf(stderr, "\r\033[K");
+}
+
+std::unique_ptr<Playback> openRecording(const std::string& path) {
+    auto playback = std::make_unique<Playback>();
+    std::string error;
+    if (!playbackOpen(*playback, path, error)) throw Failure{2, error};
+    return playback;
+}
+
+// The session's length, for the progress bar: a pass through the recording without drawing.
+int64_t sessionLength(const std::string& path) {
+    auto playback = openRecording(path);
+    auto picture = std::make_unique<PlaybackPicture>();
+    while (playbackNext(*playback, *picture)) {
+    }
+    return playbackEndUs(*playback);
+}
+
+std::string sizeText(uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    else
+        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024.0);
+    return text;
+}
+
+// The output as its format writes it, one picture at a time.
+struct Writers {
+    Format format;
+    ApngWriter apng;
+    std::FILE* apngFile = nullptr;
+    VideoWriter video;
+    FramesWriter frames;
+};
+
+int exportRecording(const std::string& recording, const std::string& output, Format format, Size size,
+                    bool lossless) {
+    auto started = std::chrono::steady_clock::now();
+    auto playback = openRecording(recording);
+    Progress progress;
+    if (isatty(STDERR_FILENO)) {
+        progress.shown = true;
+        progress.totalUs = sessionLength(recording);
+    }
+    if (format == Format::png) {
+        std::error_code error;
+        if (std::filesystem::is_directory(output, error) && !std::filesystem::is_empty(output, error))
+            throw Failure{1, output + ": a folder that is not empty; name a new one"};
+    } else if (std::filesystem::is_directory(output)) {
+        throw Failure{1, output + ": a folder; name a file"};
+    }
+
+    Temporary temporary = makeTemporary(output, format == Format::png);
+    Writers writers;
+    writers.format = format;
+    auto picture = std::make_unique<PlaybackPicture>();
+    std::vector<uint32_t> rgb;
+    int pictures = 0;
+    int64_t endUs = 0;
+    std::string error;
+    try {
+        bool opened = true;
+        switch (format) {
+        case Format::apng:
+            writers.apngFile = fdopen(temporary.fd, "wb");
+            if (writers.apngFile != nullptr) temporary.fd = -1;
+            opened = writers.apngFile != nullptr &&
+                     apngBegin(writers.apng, writers.apngFile, size.width, size.height);
+            if (!opened) error = std::strerror(errno);
+            break;
+        case Format::webm:
+        case Format::ffv1:
+            opened = videoOpen(writers.video, temporary.path,
+                               format == Format::ffv1 ? VideoCodec::ffv1
+                               : lossless             ? VideoCodec::vp9Lossless
+                                                      : VideoCodec::vp9,
+                               size.width, size.height);
+            error = writers.video.error;
+            break;
+        case Format::png:
+            opened = framesBegin(writers.frames, temporary.path);
+            error = writers.frames.error;
+            break;
+        }
+        if (!opened) throw Failure{1, output + ": " + error};
+
+        while (stopSignal == 0 && playbackNext(*playback, *picture)) {
+            // Times are the session's; the first picture stands from the session's start (the screen was
+            // blank before it, the few frames a program takes to draw its first).
+            int64_t atUs = pictures == 0 ? 0 : picture->startUs;
+            playbackRender(*picture, size.width, size.height, rgb);
+            bool added = true;
+            switch (format) {
+            case Format::apng:
+                added = apngAddFrame(writers.apng, rgb.data(), atUs);
+                if (!added) error = std::strerror(errno);
+                break;
+            case Format::webm:
+            case Format::ffv1:
+                added = videoAddFrame(writers.video, rgb.data(), atUs);
+                error = writers.video.error;
+                break;
+            case Format::png:
+                added = framesAdd(writers.frames, *picture, rgb.data(), size.width, size.height, atUs);
+                error = writers.frames.error;
+                break;
+            }
+            if (!added) throw Failure{1, output + ": " + error};
+            ++pictures;
+            showProgress(progress, atUs, false);
+        }
+        if (stopSignal != 0) throw Failure{128 + stopSignal, ""};
+        if (!playback->error.empty()) throw Failure{2, playback->error};
+        if (pictures == 0) throw Failure{1, recording + ": the session shows no picture"};
+        endUs = playbackEndUs(*playback);
+        showProgress(progress, endUs, true);
+
+        bool finished = true;
+        switch (format) {
+        case Format::apng:
+            finished = apngFinish(writers.apng, endUs) && fsync(fileno(writers.apngFile)) == 0;
+            if (!finished) error = std::strerror(errno);
+            if (std::fclose(writers.apngFile) != 0 && finished) {
+                finished = false;
+                error = std::strerror(errno);
+            }
+            writers.apngFile = nullptr;
+            break;
+        case Format::webm:
+        case Format::ffv1:
+            finished = videoFinish(writers.video, endUs);
+            error = writers.video.error;
+            videoClose(writers.video);
+            break;
+        case Format::png:
+            finished = framesFinish(writers.frames, endUs);
+            error = writers.frames.error;
+            break;
+        }
+        if (!finished) throw Failure{1, output + ": " + error};
+        if (temporary.fd >= 0) {
+            if (fsync(temporary.fd) != 0) throw Failure{1, output + ": " + std::strerror(errno)};
+            close(temporary.fd);
+            temporary.fd = -1;
+        }
+        if (stopSignal != 0) throw Failure{128 + stopSignal, ""};
+        if (std::rename(temporary.path.c_str(), output.c_str()) != 0)
+            throw Failure{1, output + ": cannot write it (" + std::strerror(errno) + ")"};
+        temporary.path.clear();
+    } catch (...) {
+        endProgress(progress);
+        if (writers.apngFile != nullptr) std::fclose(writers.apngFile);
+        videoClose(writers.video);
+        framesClose(writers.frames);
+        removeTemporary(temporary);
+        throw;
+    }
+    endProgress(progress);
+
+    uint64_t bytes = 0;
+    std::error_code ignored;
+    if (format == Format::png) {
+        bytes = writers.frames.bytes;
+    } else {
+        bytes = std::filesystem::file_size(output, ignored);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double lengthS = static_cast<double>(endUs) / 1e6;
+    std::printf("korexport: %s: %d frames, %.2f s, %dx%d %s, %s, in %.2f s (%.1fx real time)\n",
+                output.c_str(), pictures, lengthS, size.width, size.height, formatName(format, lossless),
+                sizeText(bytes).c_str(), seconds, seconds > 0 ? lengthS / seconds : 0.0);
+    if (playback->cutShort)
+        std::fprintf(stderr, "korexport: %s was cut short; the export ends where it does\n",
+                     recording.c_str());
+    return 0;
+}
+
+// The format an output's name asks for: by its extension, a folder for a name that ends in "/", names a
+// folder or has no extension.
+bool formatFromName(const std::string& output, Format& format) {
+    std::filesystem::path path(output);
+    std::string extension = path.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code ignored;
+    if (output.ends_with('/') || std::filesystem::is_directory(path, ignored) || extension.empty())
+        format = Format::png;
+    else if (extension == ".webm")
+        format = Format::webm;
+    else if (extension == ".mkv")
+        format = Format::ffv1;
+    else if (extension == ".apng" || extension == ".png")
+        format = Format::apng;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "korexport: turns a KORVANTHELM session recording into a video, an animated PNG or PNG frames",
+        "korexport"};
+    app.set_version_flag("--version", std::string("korexport ") + KOR_VERSION);
+    std::string recording, output, sizeName = "960x720", formatOption;
+    bool lossless = false;
+    app.add_option("RECORDING", recording, "the session recording (.korrec)")->required();
+    app.add_option("-o,--output", output, "the file or folder to write")->required();
+    app.add_option("--size", sizeName, "960x720 (the default), 1600x1200 or 320x200")
+        ->check(CLI::IsMember({"960x720", "1600x1200", "320x200"}));
+    app.add_option("--format", formatOption, "webm, ffv1, apng or png (frames); by default from OUT's name")
+        ->check(CLI::IsMember({"webm", "ffv1", "apng", "png"}));
+    app.add_flag("--lossless", lossless, "lossless VP9 in WebM (the other formats are lossless already)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& done) {
+        return app.exit(done);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "korexport: %s\nkorexport: run \"korexport --help\" for the options\n",
+                     error.what());
+        return 2;
+    }
+    Format format = Format::webm;
+    if (formatOption == "webm")
+        format = Format::webm;
+    else if (formatOption == "ffv1")
+        format = Format::ffv1;
+    else if (formatOption == "apng")
+        format = Format::apng;
+    else if (formatOption == "png")
+        format = Format::png;
+    else if (!formatFromName(output, format)) {
+        std::fprintf(stderr,
+                     "korexport: %s: cannot tell the format from the name (.webm, .mkv, .apng, .png or a "
+                     "folder); give --format\n",
+                     output.c_str());
+        return 2;
+    }
+    Size size = Sizes[0];
+    for (const Size& s : Sizes)
+        if (sizeName == std::to_string(s.width) + "x" + std::to_string(s.height)) size = s;
+
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    try {
+        return exportRecording(recording, output, format, size, lossless);
+    } catch (const Failure& failure) {
+        if (failure.status > 128) {
+            // Stopped by a signal: the partial output is gone; end as the signal ends a program.
+            std::signal(failure.status - 128, SIG_DFL);
+            std::raise(failure.status - 128);
+            return failure.status;
+        }
+        std::fprintf(stderr, "korexport: %s\n", failure.message.c_str());
+        return failure.status;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "korexport: %s\n", error.what());
+        return 1;
+    }
+}
