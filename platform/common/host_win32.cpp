@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +125,15 @@ bool followedEntry(const std::wstring& path, HostEntry* entry, const std::string
 
 } // namespace
 
+// The XDG variables still win when they name an absolute path, as on POSIX: a test or a portable setup
+// can put the program's own folders where it likes.
 std::string hostFolder(HostFolder kind) {
+    static constexpr const char* variables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                                "XDG_STATE_HOME"};
+    const char* value = std::getenv(variables[static_cast<int>(kind)]);
+    if (value != nullptr && (value[0] == '/' || value[0] == '\\' ||
+                             (std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':')))
+        return value;
     const std::string folder =
         knownFolder(kind == HostFolder::config ? FOLDERID_RoamingAppData : FOLDERID_LocalAppData);
     return folder.empty() ? "." : folder;
@@ -211,6 +220,10 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 }
 
 } // namespace
+
+std::string hostProgramName(const std::string& name) {
+    return name.find('.') == std::string::npos ? name + ".EXE" : name;
+}
 
 int hostHandOver(const char* path, const char* const* argv) {
     std::wstring line;

@@ -161,8 +161,8 @@ class RoundTrip : public GameDirTest {
         GameDirTest::SetUp();
         writeStandardGame();
         writeFile("KOR00000.LVL", levelFileBytes("Iron Keep", 160, 100));
-        std::filesystem::create_symlink(KOR_START_SIM, "START");
-        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        placeProgram(KOR_START_SIM, "START");
+        placeProgram(KOR_STANDIN_SIM, "KOR.EXE");
     }
 };
 

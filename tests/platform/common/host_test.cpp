@@ -12,15 +12,15 @@ struct ScopedVariable {
     ScopedVariable(const char* name, const char* value) : name(name) {
         if (const char* old = std::getenv(name)) saved = old, hadValue = true;
         if (value != nullptr)
-            setenv(name, value, 1);
+            hostSetVariable(name, value);
         else
-            unsetenv(name);
+            hostUnsetVariable(name);
     }
     ~ScopedVariable() {
         if (hadValue)
-            setenv(name, saved.c_str(), 1);
+            hostSetVariable(name, saved.c_str());
         else
-            unsetenv(name);
+            hostUnsetVariable(name);
     }
     const char* name;
     std::string saved;

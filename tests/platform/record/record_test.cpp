@@ -2,6 +2,7 @@
 // replays identically across the launch and back, a changed game folder is named at its first visible
 // difference with snaps of both sides, damaged or foreign recordings end with status 2 and never crash,
 // and kortool lists a recording and turns it into a simulator script.
+#include "platform/common/host.h"
 #include "platform/record/record.h"
 #include "support/test_support.h"
 
@@ -17,8 +18,8 @@ class RecordTest : public GameDirTest {
         GameDirTest::SetUp();
         writeStandardGame(pictures);
         writeFile("KOR00000.LVL", Bytes(91, 0));
-        std::filesystem::create_symlink(KOR_START_SIM, "START");
-        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        placeProgram(KOR_START_SIM, "START");
+        placeProgram(KOR_STANDIN_SIM, "KOR.EXE");
         recording = dir + "/session.korrec";
     }
 
@@ -27,9 +28,9 @@ class RecordTest : public GameDirTest {
     ProcessResult record(const std::string& script, const std::vector<std::string>& args = {"skip"}) {
         bool hadConfig = fileExists("CONFIG.DAT");
         Bytes configBefore = hadConfig ? readFile("CONFIG.DAT") : Bytes{};
-        setenv("KOR_RECORD", recording.c_str(), 1);
+        hostSetVariable("KOR_RECORD", recording.c_str());
         ProcessResult run = runSimProgram("./START", args, script);
-        unsetenv("KOR_RECORD");
+        hostUnsetVariable("KOR_RECORD");
         configAfter = fileExists("CONFIG.DAT") ? readFile("CONFIG.DAT") : Bytes{};
         if (hadConfig) {
             writeFile("CONFIG.DAT", configBefore);
@@ -40,9 +41,9 @@ class RecordTest : public GameDirTest {
     }
 
     ProcessResult replay(const std::string& path) {
-        setenv("KORSIM_REPLAY", path.c_str(), 1);
+        hostSetVariable("KORSIM_REPLAY", path.c_str());
         ProcessResult run = runSimProgram("./START", {}, "");
-        unsetenv("KORSIM_REPLAY");
+        hostUnsetVariable("KORSIM_REPLAY");
         return run;
     }
 
@@ -226,9 +227,8 @@ TEST_F(RecordTest, DamagedAndForeignRecordingsEndWithStatusTwo) {
 TEST(RecordReader, DamageAnywhereIsReportedNotFatal) {
     // A small recording made by hand-free means: the reader's own walk over each damaged copy must end,
     // with or without an error, for every kind of damage.
-    char pattern[] = "/tmp/kor-record-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string folder = pattern;
+    std::string folder = makeTemporaryFolder("kor-record-reader");
+    ASSERT_NE(folder, "");
     // An empty segment stream is not a recording this build wrote, but it must still be read safely.
     Bytes base = {'K', 'O', 'R', 'R', 'E', 'C', 1, 0};
     Bytes body = {'S', 0, 0, 0, 0, 0, 'W', 2, 2, 10, 'K', 0x3C, 0, 'Z', 0};
@@ -284,11 +284,11 @@ TEST_F(RecordTest, AutomaticRecordingKeepsTheNewestFiveSessions) {
     for (int day = 1; day <= 6; ++day)
         writeText(sessions + "/session-2000010" + std::to_string(day) + "-120000-1.korrec", "old");
     writeText(sessions + "/notes.txt", "not a session");
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    setenv("KOR_RECORD", "auto", 1);
+    hostSetVariable("XDG_STATE_HOME", state.c_str());
+    hostSetVariable("KOR_RECORD", "auto");
     ProcessResult run = runSimProgram("./START", {"skip"}, "key q\n");
-    unsetenv("KOR_RECORD");
-    unsetenv("XDG_STATE_HOME");
+    hostUnsetVariable("KOR_RECORD");
+    hostUnsetVariable("XDG_STATE_HOME");
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(sessions))
@@ -311,7 +311,7 @@ std::string runTool(const std::string& arguments, int* status) {
     std::string out =
         (std::filesystem::temp_directory_path() / ("kortool-replay-" + std::to_string(getpid()))).string();
     int raw = std::system((std::string(KOR_KORTOOL) + " " + arguments + " >" + out + " 2>&1").c_str());
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    *status = exitStatusOf(raw);
     Bytes bytes = readFile(out);
     std::remove(out.c_str());
     return std::string(bytes.begin(), bytes.end());
