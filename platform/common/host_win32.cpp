@@ -222,7 +222,16 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 } // namespace
 
 std::string hostProgramName(const std::string& name) {
-    return name.find('.') == std::string::npos ? name + ".EXE" : name;
+    const size_t base = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (base == std::string::npos || dot > base);
+    return hasExtension ? name : name + ".EXE";
+}
+
+void hostStandardStreamsAsBytes() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 int hostHandOver(const char* path, const char* const* argv) {
@@ -265,11 +274,16 @@ void hostReleaseEndRequests() {
     endRequests.caught = false;
 }
 
+// Windows starts a program by its extension, as DOS did; what is no program inside fails to start.
 bool hostIsProgram(const std::string& path) {
     HostEntry entry;
     if (!hostEntryAt(path, true, &entry) || entry.kind != HostEntryKind::regular) return false;
-    DWORD type = 0;
-    return GetBinaryTypeW(hostWide(path).c_str(), &type) != 0;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == "EXE" || extension == "COM";
 }
 
 bool hostEntryAt(const std::string& path, bool followLink, HostEntry* entry) {

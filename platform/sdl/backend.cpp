@@ -156,6 +156,7 @@ void backendStart(int, char**) {
     waits.traceActivity = std::getenv(envTraceActivity) != nullptr;
     signalRaised = 0;
     installSignalHandlers();
+    hostStandardStreamsAsBytes();
     terminalStart();
     videoStart();
     applyRecordSetting();

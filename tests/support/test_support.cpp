@@ -243,7 +243,9 @@ ProcessResult runSimProgram(const std::string& program, const std::vector<std::s
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out = CreateFileW(hostWide(outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    std::wstring line = L"\"" + hostWide(program) + L"\"";
+    // "./START" is START.EXE there.
+    const std::string file = fs::exists(program) ? program : hostProgramName(program);
+    std::wstring line = L"\"" + hostWide(file) + L"\"";
     for (const std::string& arg : args)
         line += L" \"" + hostWide(arg) + L"\"";
     STARTUPINFOW startup{};
@@ -253,7 +255,7 @@ ProcessResult runSimProgram(const std::string& program, const std::vector<std::s
     startup.hStdOutput = out;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(hostWide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+    if (CreateProcessW(hostWide(file).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 127;
