@@ -13,7 +13,8 @@
 # --update: the golden frames that changed are rewritten, new ones added, ones no longer made removed, and
 # the gallery's scaled copies remade; then commit tests/golden/frames/ and docs/gallery/.
 # A Windows build (its programs end in .exe) runs its programs through the command in KOR_GOLDEN_EMULATOR
-# (Wine; the windows preset's test sets it).
+# (Wine; the windows preset's test sets it). Its frames must equal the same golden frames, except those in
+# tests/golden/windows/: the self-test's list names the front-end START.EXE there, as the folder holds it.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,6 +49,8 @@ tool="$build/tools/golden/kor_golden$exe"
 kortool="$build/tools/kortool/kortool$exe"
 scripts="$root/tests/golden"
 frames="$scripts/frames"
+host_frames=""
+if [ -n "$exe" ]; then host_frames="$scripts/windows"; fi
 gallery="$root/docs/gallery"
 # The gallery copies have the 4:3 shape of a VGA monitor; a 320x200 frame becomes exact 5x6 blocks.
 gallery_width=1600
@@ -74,9 +77,18 @@ game_dir() {
   cp -p "$demo/CHECK.DAT" "$demo/START-sim$exe" "$demo/KOR-sim.EXE" "$dir/"
   while read -r name _ date time rest; do
     [[ "$date" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || continue
-    if [ -e "$demo/$name" ]; then
-      cp -p "$demo/$name" "$dir/"
-      TZ=UTC0 touch -d "$date $time" "$dir/$name"
+    # The listing names a file as DOS does (upper case): the host file is the one of that name in any case.
+    local file=""
+    for candidate in "$demo"/*; do
+      if [ "${candidate##*/}" = "$name" ] || [ "${candidate##*/}" = "${name,,}" ] ||
+        [ "$(printf '%s' "${candidate##*/}" | tr '[:lower:]' '[:upper:]')" = "$name" ]; then
+        file="$candidate"
+        break
+      fi
+    done
+    if [ -n "$file" ]; then
+      cp -p "$file" "$dir/"
+      TZ=UTC0 touch -d "$date $time" "$dir/${file##*/}"
     fi
   done < <("${emulator[@]}" "$kortool" check show "$demo/CHECK.DAT" | tr -d '\r')
 }
@@ -139,6 +151,7 @@ for fresh in "$out/frames"/*.png; do
   made=$((made + 1))
   name="$(basename "$fresh" .png)"
   golden_frame="$frames/$name.png"
+  if [ -n "$host_frames" ] && [ -e "$host_frames/$name.png" ]; then golden_frame="$host_frames/$name.png"; fi
   if [ ! -e "$golden_frame" ]; then
     differing+=("$name")
     echo "golden: $name: new, no golden frame yet"
@@ -167,7 +180,11 @@ done
 
 if [ "$update" -eq 1 ]; then
   for name in "${differing[@]}"; do
-    cp "$out/frames/$name.png" "$frames/$name.png"
+    if [ -n "$host_frames" ] && [ -e "$host_frames/$name.png" ]; then
+      cp "$out/frames/$name.png" "$host_frames/$name.png"
+    else
+      cp "$out/frames/$name.png" "$frames/$name.png"
+    fi
   done
   for name in "${gone[@]}"; do
     rm -f "$frames/$name.png" "$gallery/$name.png"

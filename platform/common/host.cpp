@@ -63,10 +63,6 @@ std::string hostProgramName(const std::string& name) {
     return name;
 }
 
-void hostStandardStreamsAsBytes() {
-    // POSIX streams carry the bytes as written.
-}
-
 int hostHandOver(const char* path, const char* const* argv) {
     execv(path, const_cast<char* const*>(argv));
     return -1;

@@ -65,9 +65,6 @@ bool hostIsProgram(const std::string& path);
 // The file name of the program name: name itself on POSIX; on Windows name.EXE when name has no
 // extension.
 std::string hostProgramName(const std::string& name);
-// Standard input, output and error carry the bytes as written, "\n" as one byte (Windows' C run-time
-// would write "\r\n"), so that the programs print the same bytes on every host.
-void hostStandardStreamsAsBytes();
 // Hands the process over to the program at path with the arguments argv (argv[0] first, null-terminated),
 // in the same folder with the same environment and standard files. POSIX replaces the process (execv).
 // Windows has no such call: the program is started, this process waits for it without holding anything

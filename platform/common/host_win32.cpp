@@ -228,11 +228,19 @@ std::string hostProgramName(const std::string& name) {
     return hasExtension ? name : name + ".EXE";
 }
 
-void hostStandardStreamsAsBytes() {
+namespace {
+
+// Every program of this system (all link this file) has standard input, output and error carry the bytes
+// as written, "\n" as one byte where Windows' C run-time would write "\r\n": the programs print the same
+// bytes on every host, and the console shows a line feed alone as a new line.
+[[maybe_unused]] const bool standardStreamsAsBytes = [] {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-}
+    return true;
+}();
+
+} // namespace
 
 int hostHandOver(const char* path, const char* const* argv) {
     std::wstring line;

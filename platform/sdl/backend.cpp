@@ -156,7 +156,6 @@ void backendStart(int, char**) {
     waits.traceActivity = std::getenv(envTraceActivity) != nullptr;
     signalRaised = 0;
     installSignalHandlers();
-    hostStandardStreamsAsBytes();
     terminalStart();
     videoStart();
     applyRecordSetting();

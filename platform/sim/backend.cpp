@@ -196,7 +196,6 @@ void backendStart(int /*argc*/, char** /*argv*/) {
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     installEndSignalHandlers();
-    hostStandardStreamsAsBytes();
     sim.followExec = true;
     if (const char* out = std::getenv(envSimOut)) {
         sim.outDir = out;

@@ -148,7 +148,7 @@ TEST_F(StandinTest, EndingAGameReturnsTheScoreAndLevel) {
 }
 
 TEST_F(StandinTest, MissingStartEndsWithAMessage) {
-    std::remove("START");
+    std::remove(hostProgramName("START").c_str());
     EXPECT_EQ(runOnSim(standinMain, {"KOR00000.LVL"}, "key Esc\n"), 1);
     EXPECT_EQ(simStdout(), "\nKOR.EXE: Unable to transfer to START.\n");
 }
@@ -201,8 +201,8 @@ TEST_F(RoundTrip, LoadOfASlotTheStandinFilled) {
                          "key Esc\nkey q\n";       // the stand-in leaves again; START quits
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
-    EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n"
-                                           "./KOR.EXE\tLOAD=4\tSAVE4\n./START\tskip\n");
+    EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n" +
+                                               "./KOR.EXE\tLOAD=4\tSAVE4\n" + programPath("START") + "\tskip\n");
     Bytes config = readFile("CONFIG.DAT");
     ASSERT_EQ(config.size(), 436u);
     EXPECT_EQ(Bytes(config.begin() + 316, config.begin() + 330),
@@ -218,7 +218,7 @@ TEST_F(RoundTrip, PracticeOfALevelTheStandinRaised) {
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
     EXPECT_EQ(readRecord(run, "exec.txt"), std::string("./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n") +
                                                "./KOR.EXE\tPRACTICE=02\t" + LaunchToken +
-                                               "\tKOR00000.LVL\n./START\tskip\n");
+                                               "\tKOR00000.LVL\n" + programPath("START") + "\tskip\n");
     Bytes config = readFile("CONFIG.DAT");
     ASSERT_EQ(config.size(), 436u);
     EXPECT_EQ(config[13], 2);

@@ -74,7 +74,10 @@ TEST_F(DosTest, CreatingUsesAnExistingNameOfOtherCase) {
     std::FILE* stream = dosOpen("CONFIG.DAT", "wb+");
     ASSERT_NE(stream, nullptr);
     dosClose(stream);
-    EXPECT_FALSE(fileExists("CONFIG.DAT")) << "no second file of another case";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"config.dat"}) << "no second file of another case";
     EXPECT_EQ(readFile("config.dat").size(), 0u);
 }
 

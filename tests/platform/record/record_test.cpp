@@ -328,12 +328,14 @@ TEST_F(RecordTest, KortoolListsARecordingAndTurnsItIntoAScript) {
     int status = 0;
     std::string shown = runTool("replay show " + recording, &status);
     EXPECT_EQ(status, 0) << shown;
-    for (const char* expected : {"format version 1", "-- program run 1: run \"START\" \"skip\"",
-                                 "-- program run 2: run \"KOR.EXE\" "
-                                 "\"KOR00000.LVL\"",
-                                 "-- program run 3: run \"START\" \"~SC=1234~5\"", "key byte 1f",
-                                 "exec \"KOR.EXE\" \"KOR00000.LVL\"", "DAC upload 256 entries from 0",
-                                 "file written CONFIG.DAT, 436 bytes", "exit status 0", "3 program runs"})
+    const std::string start = hostProgramName("START");
+    for (const std::string& expected :
+         {std::string("format version 1"), "-- program run 1: run \"" + start + "\" \"skip\"",
+          std::string("-- program run 2: run \"KOR.EXE\" \"KOR00000.LVL\""),
+          "-- program run 3: run \"" + start + "\" \"~SC=1234~5\"", std::string("key byte 1f"),
+          std::string("exec \"KOR.EXE\" \"KOR00000.LVL\""), std::string("DAC upload 256 entries from 0"),
+          std::string("file written CONFIG.DAT, 436 bytes"), std::string("exit status 0"),
+          std::string("3 program runs")})
         EXPECT_NE(shown.find(expected), std::string::npos) << expected;
 
     // The script of the recording, run as an ordinary script, makes the same launch and the same scores.
