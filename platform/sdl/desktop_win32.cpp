@@ -54,9 +54,23 @@ bool desktopPlacesWindows() {
     return true;
 }
 
-bool desktopWaitForEvents(int64_t /*timeUs*/) {
-    // SDL's own wait sleeps on the window's message queue.
-    return false;
+// The wait is on the thread's message queue (where the window's events arrive) and the sleeps' timer,
+// after every event already there was taken: SDL's own wait would sleep in whole milliseconds of the
+// system's timer, a frame start then met up to several milliseconds late.
+bool desktopWaitForEvents(int64_t timeUs) {
+    const int64_t endUs = sdlNowUs() + timeUs;
+    inputPumpEvents(nullptr);
+    const int64_t restUs = endUs - sdlNowUs();
+    if (restUs <= 0 || inputDelivered) return true;
+    HANDLE timer = sleepTimer();
+    LARGE_INTEGER due;
+    due.QuadPart = -restUs * 10; // relative, in 100 ns steps
+    if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) return false;
+    // Events are taken when they came; a sleep that ran out returns at once.
+    if (MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+        WAIT_OBJECT_0 + 1)
+        inputPumpEvents(nullptr);
+    return true;
 }
 
 // An end request is seen at the latest when the sleep ends: the backend never sleeps longer than a tenth

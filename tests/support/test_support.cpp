@@ -69,6 +69,18 @@ void placeProgram(const std::string& path, const std::string& name) {
 #endif
 }
 
+std::FILE* scratchStream() {
+#ifdef _WIN32
+    static int made = 0;
+    const fs::path path = fs::temp_directory_path() /
+                          ("kor-scratch-" + std::to_string(hostProcessId()) + "-" + std::to_string(++made));
+    // T: kept in memory where it can be, D: removed once closed.
+    return _wfopen(path.wstring().c_str(), L"w+bTD");
+#else
+    return std::tmpfile();
+#endif
+}
+
 void GameDirTest::SetUp() {
     previousDir = fs::current_path().string();
     dir = makeTemporaryFolder("kor-test");
@@ -136,7 +148,7 @@ TestImage patternImage(int width, int height, uint8_t base) {
 }
 
 Bytes encodeStreams(const TestImage& image, int callLength) {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = scratchStream();
     size_t total = image.pixels.size();
     for (size_t at = 0; at < total; at += static_cast<size_t>(callLength))
         encodeRle(image.pixels.data() + at, file, static_cast<uint16_t>(callLength));

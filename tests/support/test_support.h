@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -29,6 +30,10 @@ int exitStatusOf(int raw);
 // Puts the program at path into the current folder under name, as the game folder holds it: a link on
 // POSIX, a copy named name.EXE on Windows (whose programs carry the extension and whose links need rights).
 void placeProgram(const std::string& path, const std::string& name);
+
+// A scratch stream for reading and writing, removed when closed (std::tmpfile; on Windows, whose
+// tmpfile writes into the drive's root folder and fails under load, a file of the temporary folder).
+std::FILE* scratchStream();
 
 void writeFile(const std::string& name, const Bytes& bytes);
 void writeText(const std::string& name, const std::string& text);

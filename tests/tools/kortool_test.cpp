@@ -1,6 +1,7 @@
 // The data-file tool: every layout and file read back equals what was written, repacking gives the same
 // bytes, and the field offsets the front-end reads are where they must be.
 #include "formats/pics.h"
+#include "support/test_support.h"
 #include "tools/kortool/cli/run.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace kortool;
 
 struct TempStream {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = scratchStream();
     ~TempStream() { std::fclose(file); }
     Bytes contents() const {
         std::fflush(file);

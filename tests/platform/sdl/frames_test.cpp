@@ -16,6 +16,10 @@ struct SdlFramesTest : testing::Test {
     void SetUp() override {
         hostSetVariable("SDL_VIDEODRIVER", "offscreen");
         backendStart(0, nullptr);
+        // The sticks come up once, after the first frame is shown; that takes a millisecond on Linux but
+        // up to a tenth of a second on Windows (Wine): they are up before the frames are timed.
+        ASSERT_TRUE(backendDisplayAvailable());
+        gamePortStart();
     }
     void TearDown() override {
         backendCloseDisplay();
