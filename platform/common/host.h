@@ -138,4 +138,7 @@ std::wstring hostWide(const std::string& text);
 std::string hostUtf8(const std::wstring& text);
 // errno's value for a Win32 error.
 int hostErrnoOf(unsigned long error);
+// The command line that hands argv (null-terminated) to a program whose C run-time splits it again into
+// the same arguments (quoting spaces, tabs and quotes, doubling backslashes before a quote).
+std::wstring hostCommandLine(const char* const* argv);
 #endif

@@ -242,10 +242,15 @@ namespace {
 
 } // namespace
 
-int hostHandOver(const char* path, const char* const* argv) {
+std::wstring hostCommandLine(const char* const* argv) {
     std::wstring line;
     for (int i = 0; argv[i] != nullptr; ++i)
         appendArgument(&line, hostWide(argv[i]));
+    return line;
+}
+
+int hostHandOver(const char* path, const char* const* argv) {
+    std::wstring line = hostCommandLine(argv);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -4,6 +4,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -56,6 +62,34 @@ TEST(HostFolder, XdgVariableWhenAbsoluteElseUnderHomeElseUnderTheCurrentFolder) 
     }
 }
 #else
+// The hand-over's command line splits back into the same arguments, as the started program's C run-time
+// (CommandLineToArgvW's rules) reads it.
+TEST(HostCommandLine, SplitsBackIntoTheSameArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"./KOR.EXE", "KOR00000.LVL"},
+        {"./START.EXE", "~SC=1234~5"},
+        {"./KOR.EXE", "LOAD=4", "a slot's text"},
+        {"./KOR.EXE", ""},
+        {"./KOR.EXE", "say \"hi\"", "back\\slash", "ends in\\", "tab\there", "\\\"\\"},
+        {"./KOR.EXE", "Ålesund ☃"},
+    };
+    for (const auto& args : cases) {
+        std::vector<const char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        argv.push_back(nullptr);
+        const std::wstring line = hostCommandLine(argv.data());
+        int count = 0;
+        wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(split, nullptr);
+        std::vector<std::string> back;
+        for (int i = 0; i < count; ++i)
+            back.push_back(hostUtf8(split[i]));
+        LocalFree(split);
+        EXPECT_EQ(back, args) << hostUtf8(line);
+    }
+}
+
 // Windows: the XDG variable when it names an absolute path, else the user's known folder (never HOME,
 // which only a POSIX shell sets there).
 TEST(HostFolder, XdgVariableWhenAbsoluteElseTheKnownFolder) {
