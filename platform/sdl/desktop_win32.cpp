@@ -34,9 +34,8 @@ const char* desktopVideoDrivers(bool* session) {
 void desktopBeforeVideo() {
     // The window's pixels are the screen's: Windows does not stretch a blurred copy at 125 % or 150 %
     // scaling; the picture is scaled to the window by the program's own scaling mode.
+    // (The programs' manifest says the same; the hint covers a program built without it.)
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-    // The window's close and Alt+F4 come as SDL's quit, which the backend turns into the orderly end.
-    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "0");
 }
 
 void desktopAfterVideo() {}
