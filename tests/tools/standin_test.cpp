@@ -176,7 +176,8 @@ TEST_F(RoundTrip, StartEndsWithAScoreAndStartComesBack) {
                          "key e\ntype \"1234\\n\"\ntype \"5\\n\"\ntype \"Ann\\n\"\nkey q\n";
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
-    EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\t~SC=1234~5\n");
+    EXPECT_EQ(readRecord(run, "exec.txt"),
+              "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\t~SC=1234~5\n");
     // START and the stand-in each replaced themselves (status -1); the second START quit (run.status).
     std::vector<std::string> exits;
     std::istringstream lines(readRecord(run, "exit.txt"));
@@ -202,7 +203,8 @@ TEST_F(RoundTrip, LoadOfASlotTheStandinFilled) {
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
     EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n" +
-                                               "./KOR.EXE\tLOAD=4\tSAVE4\n" + programPath("START") + "\tskip\n");
+                                               "./KOR.EXE\tLOAD=4\tSAVE4\n" + programPath("START") +
+                                               "\tskip\n");
     Bytes config = readFile("CONFIG.DAT");
     ASSERT_EQ(config.size(), 436u);
     EXPECT_EQ(Bytes(config.begin() + 316, config.begin() + 330),
@@ -216,9 +218,10 @@ TEST_F(RoundTrip, PracticeOfALevelTheStandinRaised) {
                          "key Esc\nkey q\n";
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
-    EXPECT_EQ(readRecord(run, "exec.txt"), std::string("./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n") +
-                                               "./KOR.EXE\tPRACTICE=02\t" + LaunchToken +
-                                               "\tKOR00000.LVL\n" + programPath("START") + "\tskip\n");
+    EXPECT_EQ(readRecord(run, "exec.txt"),
+              std::string("./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n") +
+                  "./KOR.EXE\tPRACTICE=02\t" + LaunchToken + "\tKOR00000.LVL\n" + programPath("START") +
+                  "\tskip\n");
     Bytes config = readFile("CONFIG.DAT");
     ASSERT_EQ(config.size(), 436u);
     EXPECT_EQ(config[13], 2);

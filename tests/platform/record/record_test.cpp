@@ -94,7 +94,8 @@ TEST_F(RecordTest, SessionsReplayIdenticallyAcrossTheLaunch) {
         ProcessResult recorded = record(c.script, c.args);
         ASSERT_EQ(recorded.status, 0) << readRecord(recorded, "end.txt");
         EXPECT_EQ(readRecord(recorded, "dac.log"), readRecord(plain, "dac.log"));
-        EXPECT_EQ(readRecord(recorded, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\t~SC=1234~5\n");
+        EXPECT_EQ(readRecord(recorded, "exec.txt"),
+                  "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\t~SC=1234~5\n");
         EXPECT_EQ(configAfter, plainConfig);
         // The redefinition and the new score reached CONFIG.DAT.
         ASSERT_EQ(configAfter.size(), 436u);

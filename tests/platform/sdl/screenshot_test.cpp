@@ -115,7 +115,8 @@ TEST_F(Screenshots, TheFrameWithItsShapeAndTheEnlargement) {
     SavedScreenshot saved = saveScreenshot(folder.string(), "20260102-030405", frame.pixels, frame.dac, true);
     EXPECT_EQ(saved.error, "");
     EXPECT_EQ(fs::path(saved.path), folder / "korvanthelm-20260102-030405.png") << saved.path;
-    EXPECT_EQ(fs::path(saved.largePath), folder / "korvanthelm-20260102-030405-1600x1200.png") << saved.largePath;
+    EXPECT_EQ(fs::path(saved.largePath), folder / "korvanthelm-20260102-030405-1600x1200.png")
+        << saved.largePath;
 
     // pHYs: 6 pixels per unit across to 5 down, the unit unknown: pixels 5 wide to 6 tall, shown at 4:3.
     Bytes shape;
