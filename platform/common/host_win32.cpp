@@ -258,13 +258,19 @@ int hostHandOver(const char* path, const char* const* argv) {
     std::wstring program = hostWide(path);
     for (wchar_t& c : program)
         if (c == L'/') c = L'\\';
+    // From here the console's Ctrl+C is the started program's: this one takes it without ending (a
+    // handler released before the hand-over is put back for that).
+    endRequests.handedOver = true;
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        errno = hostErrnoOf(GetLastError());
+        const int error = hostErrnoOf(GetLastError());
+        endRequests.handedOver = false;
+        if (!endRequests.caught) SetConsoleCtrlHandler(onConsoleControl, FALSE);
+        errno = error;
         return -1;
     }
     CloseHandle(process.hThread);
-    endRequests.handedOver = true;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);
