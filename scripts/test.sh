@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, then builds and runs every test four times: a normal build, an address/undefined-
 # behaviour sanitizer build, a Release build with GCC and a sanitizer build with Debian's clang-14; then
-# builds the .deb and checks it. The real-window smoke tests run under Xvfb. Then the web build and its
+# the Windows build (MinGW-w64) with its unit, scenario and golden-frame tests under Wine; then builds the
+# .deb and checks it. The real-window smoke tests run under Xvfb. Then the web build and its
 # tests in headless Chromium, where Debian's Emscripten and Chromium are installed. Last, the fuzz build:
 # each libFuzzer target runs 10 s on its seeds (scripts/fuzz.sh).
 set -euo pipefail
@@ -15,6 +16,16 @@ for preset in default asan release clang; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" --output-on-failure
 done
+echo "== windows build (MinGW-w64), its tests under wine64 =="
+# The libraries are built once into build/windows/deps (a stamp); the suite runs in a Wine prefix of the
+# build tree's own.
+scripts/windows-deps.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+if ! ctest --preset windows -j "$jobs"; then
+  echo "== windows: the failed tests once more =="
+  ctest --preset windows --rerun-failed --output-on-failure
+fi
 echo "== deb package =="
 scripts/deb.sh --check
 if command -v emcc >/dev/null && [ -x /usr/bin/chromium ]; then

@@ -2,31 +2,29 @@
 // against the recording; how a folder differs from a recorded one (the replay's and the watch mode's report).
 #include "platform/record/capture.h"
 
+#include "platform/common/host.h"
 #include "platform/dos_rules.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 std::vector<RecordFileEntry> recordSnapshotFolder(const std::string& folder) {
     std::vector<RecordFileEntry> files;
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) return files;
-    while (dirent* entry = readdir(directory)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' || !dosIsShortName(name) || dosIsProgramName(name) ||
+    for (const HostEntry& entry : hostListFolder(folder)) {
+        const char* name = entry.name.c_str();
+        if (entry.hidden || !dosIsShortName(name) || dosIsProgramName(name) ||
             files.size() == recordMostItems)
             continue;
         std::string path = folder + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) != 0) continue;
+        HostEntry info;
+        if (!hostEntryAt(path, true, &info) || info.kind != HostEntryKind::regular || info.executable)
+            continue;
         RecordFileEntry file;
         file.name = name;
-        file.size = static_cast<uint32_t>(info.st_size);
-        file.modified = static_cast<int64_t>(info.st_mtime);
+        file.size = static_cast<uint32_t>(info.size);
+        file.modified = static_cast<int64_t>(info.modified);
         std::vector<uint8_t> content;
         if (recordReadFile(path.c_str(), content, SIZE_MAX)) {
             file.hash = recordHash(content.data(), content.size());
@@ -38,7 +36,6 @@ std::vector<RecordFileEntry> recordSnapshotFolder(const std::string& folder) {
         }
         files.push_back(std::move(file));
     }
-    closedir(directory);
     std::sort(files.begin(), files.end(),
               [](const RecordFileEntry& a, const RecordFileEntry& b) { return a.name < b.name; });
     return files;

@@ -16,9 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -179,8 +176,7 @@ constexpr int keptSessions = 5;
 
 std::string sessionsFolder() {
     std::string folder = hostFolder(HostFolder::state) + "/korvanthelm/sessions";
-    for (size_t i = 1; i <= folder.size(); ++i)
-        if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0755);
+    hostMakeFolders(folder);
     return folder;
 }
 
@@ -202,42 +198,28 @@ bool isSessionName(const std::string& name) {
 // they were last written (a name carries local time, which jumps with the zone and the summer time).
 // Only regular files with the recorder's names are counted and removed; links are left alone.
 void pruneSessions(const std::string& folder, const std::string& own) {
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) return;
-    struct Session {
-        struct timespec written;
-        std::string name;
-    };
-    std::vector<Session> sessions;
-    while (dirent* entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        struct stat info {};
-        if (name == own || !isSessionName(name) ||
-            fstatat(dirfd(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
-            continue;
-        sessions.push_back({info.st_mtim, name});
-    }
-    std::sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) {
-        if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec < b.written.tv_sec;
-        if (a.written.tv_nsec != b.written.tv_nsec) return a.written.tv_nsec < b.written.tv_nsec;
+    std::vector<HostEntry> sessions;
+    for (HostEntry& entry : hostListFolder(folder))
+        if (entry.name != own && isSessionName(entry.name) && entry.kind == HostEntryKind::regular)
+            sessions.push_back(std::move(entry));
+    std::sort(sessions.begin(), sessions.end(), [](const HostEntry& a, const HostEntry& b) {
+        if (a.modified != b.modified) return a.modified < b.modified;
+        if (a.modifiedNs != b.modifiedNs) return a.modifiedNs < b.modifiedNs;
         return a.name < b.name;
     });
     for (size_t i = 0; i + (keptSessions - 1) < sessions.size(); ++i)
-        unlinkat(dirfd(directory), sessions[i].name.c_str(), 0);
-    closedir(directory);
+        hostRemoveFile(folder + "/" + sessions[i].name);
 }
 
 std::string autoSessionPath() {
     std::string folder = sessionsFolder();
     if (folder.empty()) return "";
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = hostLocalTime(now);
     char name[80];
     std::snprintf(name, sizeof name, "/session-%04d%02d%02d-%02d%02d%02d-%d.korrec", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(getpid()));
+                  static_cast<int>(hostProcessId()));
     return folder + name;
 }
 
@@ -249,11 +231,9 @@ enum class RecordOpen { replace, createNew, append };
 bool startRecording(const std::string& path, RecordOpen how, int argc, char** argv, int64_t nowUs) {
     recorder = Recorder{};
     recorder.path = path;
-    int flags = O_WRONLY | O_CLOEXEC;
-    flags |= how == RecordOpen::append      ? O_APPEND
-             : how == RecordOpen::createNew ? O_CREAT | O_EXCL | O_NOFOLLOW
-                                            : O_CREAT | O_TRUNC;
-    recorder.fd = open(path.c_str(), flags, 0644);
+    recorder.fd = hostOpenForWriting(path, how == RecordOpen::append      ? HostCreate::append
+                                           : how == RecordOpen::createNew ? HostCreate::newOnly
+                                                                          : HostCreate::replace);
     if (recorder.fd < 0) {
         std::fprintf(stderr, "kor: cannot record the session into %s (%s)\n", path.c_str(),
                      std::strerror(errno));
@@ -435,15 +415,15 @@ void recordExec(const char* const* argv, bool refused) {
     if (recorder.fd >= 0) {
         close(recorder.fd);
         recorder.fd = -1;
-        setenv(envRecordContinue, recorder.path.c_str(), 1);
+        hostSetVariable(envRecordContinue, recorder.path.c_str());
     }
 }
 
 // The exec did not happen after all: the recording goes on in a new segment.
 void recordExecFailed() {
-    unsetenv(envRecordContinue);
+    hostUnsetVariable(envRecordContinue);
     if (!recorder.failed) {
-        recorder.fd = open(recorder.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        recorder.fd = hostOpenForWriting(recorder.path, HostCreate::append);
         if (recorder.fd < 0) stopWriting(std::strerror(errno));
     }
     char name[] = "";
@@ -466,7 +446,7 @@ void recordSetChoice(const std::string& choice) {
 const SessionHooks* recordBegin(int* argc, char*** argv, int64_t nowUs) {
     if (const char* continued = std::getenv(envRecordContinue)) {
         std::string path = continued;
-        unsetenv(envRecordContinue);
+        hostUnsetVariable(envRecordContinue);
         return startRecording(path, RecordOpen::append, *argc, *argv, nowUs) ? &recordingHooks : nullptr;
     }
     const char* wanted = std::getenv(envRecord);

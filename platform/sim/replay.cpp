@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
@@ -246,13 +244,11 @@ void compareFrame(const uint8_t* video, uint64_t frameNumber) {
 
 // True when the folder holds anything (a file, a link, a folder) whose name is name in some letter case.
 bool folderHolds(const std::string& name) {
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return true;
+    bool readable = false;
     bool found = false;
-    while (dirent* entry = readdir(directory))
-        found = found || strcasecmp(entry->d_name, name.c_str()) == 0;
-    closedir(directory);
-    return found;
+    for (const HostEntry& entry : hostListFolder(".", &readable))
+        found = found || strcasecmp(entry.name.c_str(), name.c_str()) == 0;
+    return found || !readable;
 }
 
 // Lays down a data file the recording kept and the folder lacks. The recording is another's file, so the
@@ -262,7 +258,7 @@ bool folderHolds(const std::string& name) {
 std::string layDown(const RecordFileEntry& file) {
     if (!file.hasContent) return " is missing";
     if (folderHolds(file.name)) return " is missing (something else of that name is here: left alone)";
-    int fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = hostOpenForWriting(file.name, HostCreate::newOnly);
     if (fd < 0) return std::string(" is missing (cannot write it: ") + std::strerror(errno) + ")";
     const uint8_t* data = file.content.data();
     size_t left = file.content.size();
@@ -279,7 +275,7 @@ std::string layDown(const RecordFileEntry& file) {
     }
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return " was missing: written from the recording";
-    unlink(file.name.c_str());
+    hostRemoveFile(file.name);
     return std::string(" is missing (cannot write it: ") + std::strerror(error) + ")";
 }
 
@@ -307,7 +303,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, ReplaySnapW
             replay->uploads = uploads;
             replay->fileWrites = writes;
         }
-        unsetenv(envSimReplayAt);
+        hostUnsetVariable(envSimReplayAt);
     }
     // The whole recording is read once before anything of it is used: damage anywhere is reported as
     // such before the run starts or a file is laid down, never as a difference the program made.
@@ -432,7 +428,7 @@ void replayBeforeExec() {
     char at[160];
     std::snprintf(at, sizeof at, "%d %lld %lld %lld", replay->reader.segmentsSeen(), replay->frames,
                   replay->uploads, replay->fileWrites);
-    setenv(envSimReplayAt, at, 1);
+    hostSetVariable(envSimReplayAt, at);
 }
 
 namespace {

@@ -1,11 +1,14 @@
 // The checksum pass of CHECK.DAT and the rules that judge a listed file.
 #include "integrity/checksums.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -14,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A scratch stream holding bytes, positioned at its start.
 struct TempStream {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = scratchStream();
     explicit TempStream(const Bytes& bytes) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::rewind(file);
@@ -79,13 +82,17 @@ TEST(Checksums, PassStartsAtTheStreamPosition) {
 }
 
 TEST(Checksums, ReadErrorEndsThePass) {
-    std::FILE* writeOnly = std::tmpfile();
-    ASSERT_NE(writeOnly, nullptr);
-    std::FILE* stream = std::freopen(nullptr, "wb", writeOnly);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kor-write-only-" + std::to_string(getpid()))).string();
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
     ASSERT_NE(stream, nullptr);
     computeChecksums(stream); // must return, not loop on a stream that never reaches its end
+#ifndef _WIN32
+    // (Windows' C run-time reads nothing there but flags neither an error nor the end.)
     EXPECT_TRUE(std::ferror(stream));
+#endif
     std::fclose(stream);
+    std::remove(path.c_str());
 }
 
 TEST(Checksums, RecordsAreLaidOutAsInTheFile) {

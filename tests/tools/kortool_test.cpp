@@ -1,6 +1,7 @@
 // The data-file tool: every layout and file read back equals what was written, repacking gives the same
 // bytes, and the field offsets the front-end reads are where they must be.
 #include "formats/pics.h"
+#include "support/test_support.h"
 #include "tools/kortool/cli/run.h"
 #include "tools/kortool/kortool.h"
 #include "video/rle.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace kortool;
 
 struct TempStream {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = scratchStream();
     ~TempStream() { std::fclose(file); }
     Bytes contents() const {
         std::fflush(file);
@@ -622,6 +623,9 @@ TEST_F(KortoolCommandLine, WrongAndDamagedFilesAreRefusedBeforeAnythingIsShown) 
 // A failed write of an earlier run in the same process (here: a read from the write-only stream) leaves
 // stdout's error indicator set; the next run reports only its own writes.
 TEST_F(KortoolCommandLine, AnEarlierFailureOnStandardOutputIsNotThisRunsFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' C run-time sets no error for a read of standard output";
+#endif
     EXPECT_EQ(std::fgetc(stdout), EOF);
     ASSERT_TRUE(std::ferror(stdout));
     EXPECT_EQ(run({"pics", "list", pics}), 0) << err;

@@ -1,5 +1,6 @@
 // The run-length codec: the decoder and encoder examples, the end-of-file rule, the guard against runs
 // reaching past a call, and a round trip over generated pictures.
+#include "support/test_support.h"
 #include "video/rle.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A temporary stream holding bytes, positioned at its start.
 struct TempStream {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = scratchStream();
     TempStream() = default;
     explicit TempStream(const Bytes& bytes) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);

@@ -1,6 +1,8 @@
 // Whole-file reads and writes and the scoped stream of the tool.
 #include "tools/kortool/kortool.h"
 
+#include "platform/common/host.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +14,14 @@
 namespace kortool {
 
 OpenFile::OpenFile(const std::string& path, const char* mode) : file(std::fopen(path.c_str(), mode)) {
-    if (!file) throw ToolError{path + ": cannot open: " + std::strerror(errno)};
+    if (!file) {
+        // Windows refuses to open a folder at all (EACCES): the folder is named as such there too.
+        const int error = errno;
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            throw ToolError{path + ": is a folder, not a file"};
+        throw ToolError{path + ": cannot open: " + std::strerror(error)};
+    }
     struct stat info {};
     if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(file);
@@ -44,8 +53,8 @@ void writeWholeFile(const std::string& path, const Bytes& bytes) {
 }
 
 RegularFile::RegularFile(const std::string& path, bool followLink) {
-    // O_NONBLOCK: a FIFO put where a file was cannot hold the open; it is refused below.
-    descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    // A FIFO put where a file was cannot hold the open; it is refused below.
+    descriptor = hostOpenForReading(path, followLink);
     if (descriptor < 0)
         throw ToolError{
             path + (errno == ELOOP ? ": is a link" : ": cannot open: " + std::string(std::strerror(errno)))};

@@ -4,6 +4,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -12,21 +18,22 @@ struct ScopedVariable {
     ScopedVariable(const char* name, const char* value) : name(name) {
         if (const char* old = std::getenv(name)) saved = old, hadValue = true;
         if (value != nullptr)
-            setenv(name, value, 1);
+            hostSetVariable(name, value);
         else
-            unsetenv(name);
+            hostUnsetVariable(name);
     }
     ~ScopedVariable() {
         if (hadValue)
-            setenv(name, saved.c_str(), 1);
+            hostSetVariable(name, saved.c_str());
         else
-            unsetenv(name);
+            hostUnsetVariable(name);
     }
     const char* name;
     std::string saved;
     bool hadValue = false;
 };
 
+#ifndef _WIN32
 TEST(HostFolder, XdgVariableWhenAbsoluteElseUnderHomeElseUnderTheCurrentFolder) {
     struct Case {
         HostFolder kind;
@@ -54,5 +61,67 @@ TEST(HostFolder, XdgVariableWhenAbsoluteElseUnderHomeElseUnderTheCurrentFolder) 
                                                   << " HOME=" << (c.home ? c.home : "(unset)");
     }
 }
+#else
+// The hand-over's command line splits back into the same arguments, as the started program's C run-time
+// (CommandLineToArgvW's rules) reads it.
+TEST(HostCommandLine, SplitsBackIntoTheSameArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"./KOR.EXE", "KOR00000.LVL"},
+        {"./START.EXE", "~SC=1234~5"},
+        {"./KOR.EXE", "LOAD=4", "a slot's text"},
+        {"./KOR.EXE", ""},
+        {"./KOR.EXE", "say \"hi\"", "back\\slash", "ends in\\", "tab\there", "\\\"\\"},
+        {"./KOR.EXE", "Ålesund ☃"},
+    };
+    for (const auto& args : cases) {
+        std::vector<const char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        argv.push_back(nullptr);
+        const std::wstring line = hostCommandLine(argv.data());
+        int count = 0;
+        wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(split, nullptr);
+        std::vector<std::string> back;
+        for (int i = 0; i < count; ++i)
+            back.push_back(hostUtf8(split[i]));
+        LocalFree(split);
+        EXPECT_EQ(back, args) << hostUtf8(line);
+    }
+}
+
+// Windows: the XDG variable when it names an absolute path, else the user's known folder (never HOME,
+// which only a POSIX shell sets there).
+TEST(HostFolder, XdgVariableWhenAbsoluteElseTheKnownFolder) {
+    ScopedVariable home("HOME", "C:/home/p");
+    std::string roaming;
+    std::string local;
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        ScopedVariable data("XDG_DATA_HOME", nullptr);
+        roaming = hostFolder(HostFolder::config);
+        local = hostFolder(HostFolder::data);
+    }
+    EXPECT_NE(roaming, local);
+    EXPECT_EQ(roaming.find("/home/p"), std::string::npos) << roaming;
+    EXPECT_NE(hostPicturesFolder(), "");
+    struct Case {
+        HostFolder kind;
+        const char* variable;
+        const char* value;
+        std::string expected;
+    } cases[] = {
+        {HostFolder::config, "XDG_CONFIG_HOME", "/x/config", "/x/config"},
+        {HostFolder::state, "XDG_STATE_HOME", "D:/x/state", "D:/x/state"},
+        {HostFolder::config, "XDG_CONFIG_HOME", "relative/config", roaming},
+        {HostFolder::cache, "XDG_CACHE_HOME", "", local},
+        {HostFolder::state, "XDG_STATE_HOME", nullptr, local},
+    };
+    for (const Case& c : cases) {
+        ScopedVariable variable(c.variable, c.value);
+        EXPECT_EQ(hostFolder(c.kind), c.expected) << c.variable << "=" << (c.value ? c.value : "(unset)");
+    }
+}
+#endif
 
 } // namespace
