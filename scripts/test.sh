@@ -22,10 +22,12 @@ echo "== windows build (MinGW-w64), its tests under wine64 =="
 scripts/windows-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-if ! ctest --preset windows -j "$jobs"; then
-  echo "== windows: the failed tests once more =="
-  ctest --preset windows --rerun-failed --output-on-failure
-fi
+# One Wine server for the whole suite: each test is a Wine process of its own, and a server left to end
+# after each of them can be shutting down just as the next test's process starts.
+wine_server="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
+WINEPREFIX="$root/build/windows/wine" "$wine_server" -p
+ctest --preset windows -j "$jobs" --output-on-failure
+WINEPREFIX="$root/build/windows/wine" "$wine_server" -k || true
 echo "== deb package =="
 scripts/deb.sh --check
 if command -v emcc >/dev/null && [ -x /usr/bin/chromium ]; then

@@ -2,8 +2,10 @@
 // plays back as the pictures the simulator showed at those moments, graphics and text alike; damaged and
 // foreign recordings are refused as the reader refuses them.
 #include "app/app.h"
+#include "platform/common/host.h"
 #include "platform/machine/backend.h"
 #include "platform/record/playback.h"
+#include "support/launch_support.h"
 #include "support/test_support.h"
 #include "tools/kortool/kortool.h"
 
@@ -21,15 +23,15 @@ class PlaybackTest : public GameDirTest {
         GameDirTest::SetUp();
         writeStandardGame();
         writeFile("KOR00000.LVL", Bytes(91, 0));
-        std::filesystem::create_symlink(KOR_START_SIM, "START");
-        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        placeProgram(KOR_START_SIM, "START");
+        placeProgram(KOR_STANDIN_SIM, "KOR.EXE");
         recording = dir + "/session.korrec";
     }
 
     ProcessResult record(const std::string& script, const std::vector<std::string>& args = {"skip"}) {
-        setenv("KOR_RECORD", recording.c_str(), 1);
+        hostSetVariable("KOR_RECORD", recording.c_str());
         ProcessResult run = runSimProgram("./START", args, script);
-        unsetenv("KOR_RECORD");
+        hostUnsetVariable("KOR_RECORD");
         return run;
     }
 
@@ -96,7 +98,8 @@ TEST_F(PlaybackTest, ThePicturesAreTheSimulatorsScreensThroughTheLaunchAndBack) 
     std::remove("CONFIG.DAT");
     ProcessResult run = record(launchSession);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
-    ASSERT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n");
+    ASSERT_EQ(readRecord(run, "exec.txt"),
+              "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\t~SC=1234~5\n");
     Played played = playAll(recording);
     ASSERT_FALSE(played.pictures.empty());
 
@@ -117,7 +120,7 @@ TEST_F(PlaybackTest, ThePicturesAreTheSimulatorsScreensThroughTheLaunchAndBack) 
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->graphics, snap.graphics);
         EXPECT_EQ(shown->segment, snap.segment);
-        EXPECT_EQ(shown->program, snap.segment == 1 ? "KOR.EXE" : "START");
+        EXPECT_EQ(shown->program, snap.segment == 1 ? "KOR.EXE" : hostProgramName("START"));
         // The simulator's text snap draws the cursor whatever its blink.
         PlaybackPicture drawn = *shown;
         drawn.cursorShown = true;
