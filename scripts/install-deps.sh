@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need (with sudo when not root).
-# With --play, only what building and running the programs needs (scripts/demo.sh).
+# With --play, only what building and running the programs needs (scripts/demo.sh); with --windows, only
+# what the Windows build needs (scripts/windows-deps.sh).
 set -euo pipefail
+# The Windows build: the MinGW-w64 compilers, Wine's 64-bit loader for its tests, NSIS for its installer,
+# dpkg-dev for `apt-get source` of the libraries it builds.
+windows_packages=(
+  cmake ninja-build make dpkg-dev libgtest-dev libcli11-dev
+  gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 nsis
+)
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libpng-dev libcli11-dev
 )
-if [ "${1:-}" != "--play" ]; then
+if [ "${1:-}" = "--windows" ]; then
+  packages=("${windows_packages[@]}")
+elif [ "${1:-}" != "--play" ]; then
   packages+=(
     clang-format zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,6 +23,7 @@ if [ "${1:-}" != "--play" ]; then
     clang-14 lintian appstream desktop-file-utils man-db strace
     zip unzip git tzdata
     emscripten chromium
+    "${windows_packages[@]}"
   )
 fi
 missing=()

@@ -1,0 +1,33 @@
+# Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (the posix-threads variant, which
+# std::thread and std::mutex need). The libraries built by scripts/windows-deps.sh are found in
+# KOR_WINDOWS_DEPS (build/windows/deps by default); the tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(KOR_MINGW_HOST x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${KOR_MINGW_HOST}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KOR_MINGW_HOST}-g++-posix)
+set(CMAKE_RC_COMPILER ${KOR_MINGW_HOST}-windres)
+
+if(NOT KOR_WINDOWS_DEPS)
+  get_filename_component(KOR_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build/windows/deps" ABSOLUTE)
+endif()
+set(KOR_WINDOWS_DEPS "${KOR_WINDOWS_DEPS}" CACHE PATH "Prefix of the Windows builds of SDL2, libpng and zlib")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KOR_MINGW_HOST} ${KOR_WINDOWS_DEPS})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config reads only the Windows prefix's .pc files, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} "${KOR_WINDOWS_DEPS}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
+# The programs carry their own C and C++ runtimes, so that only SDL2.dll travels beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+
+# The tests run under Wine's 64-bit loader (Debian's wine64 package).
+find_program(KOR_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(KOR_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KOR_WINE64})
+endif()
