@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, then builds and runs every test four times: a normal build, an address/undefined-
 # behaviour sanitizer build, a Release build with GCC and a sanitizer build with Debian's clang-14; then
-# builds the .deb and checks it. The real-window smoke tests run under Xvfb. Then the web build and its
+# builds the .deb and checks it, and the Windows zip and installer (scripts/windows.sh, after the windows
+# build), which it tests once under Wine. The real-window smoke tests run under Xvfb. Then the web build and its
 # tests in headless Chromium, where Debian's Emscripten and Chromium are installed. Last, the fuzz build:
 # each libFuzzer target runs 10 s on its seeds (scripts/fuzz.sh).
 set -euo pipefail
@@ -22,6 +23,8 @@ for preset in default asan release clang; do
 done
 echo "== deb package =="
 scripts/deb.sh --check
+echo "== Windows packages, tested under Wine =="
+scripts/windows.sh build/windows --check build/default
 if command -v emcc >/dev/null && [ -x /usr/bin/chromium ]; then
   echo "== web build =="
   cmake --preset web >/dev/null
