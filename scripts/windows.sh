@@ -25,8 +25,6 @@ fail() {
     echo "windows.sh: FAIL: $*" >&2
     exit 1
 }
-# shellcheck source=../tests/smoke/wine_prefix.sh
-source "$root/tests/smoke/wine_prefix.sh"
 
 cmake --build "$build" -j "${KOR_JOBS:-$(nproc)}" >/dev/null || fail "the build failed (cmake --build $build)"
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
@@ -39,7 +37,6 @@ icons="$build/assets/icons"
 for needed in "$demo/CHECK.DAT" "$kortool" "$launcher" "$icons/256.png"; do
     [ -f "$needed" ] || fail "no $needed: is $build a build of the windows preset?"
 done
-use_wine_prefix || fail "Wine is needed to read CHECK.DAT with kortool.exe"
 
 out="$build/package"
 rm -rf "$out"
@@ -49,19 +46,14 @@ game="$out/zip/$zip_name"
 mkdir -p "$game"
 
 # ---- The game folder: the files CHECK.DAT lists (the demo data and the two programs), and CHECK.DAT ------
-# (kortool prints one entry a line after its three header lines; the simulator builds in the demo folder
-# are for tests and are not listed.)
-listed="$(cd "$demo" && "$wine" "$kortool" check show CHECK.DAT | tr -d '\r' | awk 'NR > 3 { print $1 }')" ||
-    fail "kortool.exe check show CHECK.DAT failed"
-[ -n "$listed" ] || fail "CHECK.DAT lists no file"
-# Names as the folder has them (CHECK.DAT lists them in upper case; the build may write START.exe).
-host_name() { (cd "$demo" && find . -maxdepth 1 -type f -iname "$1" -printf '%f\n' | head -n1); }
-for name in $listed CHECK.DAT; do
-    file="$(host_name "$name")"
-    [ -n "$file" ] || fail "$demo has no $name, which CHECK.DAT lists"
-    cp -p "$demo/$file" "$game/$file"
-done
-stamp_file="$demo/CHECK.DAT"
+# (the build names them in demo-files.txt; the simulator builds in the demo folder are for tests.)
+[ -s "$build/demo-files.txt" ] || fail "no $build/demo-files.txt: is $build a build of the windows preset?"
+while read -r name; do
+    [ -f "$demo/$name" ] || fail "$demo has no $name, which CHECK.DAT lists"
+    cp -p "$demo/$name" "$game/$name"
+done <"$build/demo-files.txt"
+# Every other file, and CHECK.DAT, takes the time the listed files have, so the same build gives the same bytes.
+stamp_file="$game/PALETTE.VGA"
 
 # ---- The DLLs the programs load -----------------------------------------------------------------------------
 # Each program's imports (objdump -p), followed into the DLLs found: those of the dependency prefix and of
@@ -150,7 +142,6 @@ makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$setup_
 echo "windows.sh: $out/$setup_name"
 
 [ -n "$linux_build" ] || exit 0
-stop_wine
 status=0
 "$root/tests/smoke/wine_window.sh" "$build" "$linux_build" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

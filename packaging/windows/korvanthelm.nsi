@@ -9,7 +9,8 @@
 ; The player's own game folder (%LOCALAPPDATA%\korvanthelm, laid out by korvanthelm.exe on its first start)
 ; is not the installer's: the uninstaller leaves it. /S installs and uninstalls silently.
 
-Unicode true
+; A 64-bit installer for the 64-bit programs (Wine on Debian runs 64-bit programs only).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true

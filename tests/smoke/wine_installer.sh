@@ -108,7 +108,7 @@ sleep 0.5
 window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | tail -n1 || true)"
 [ -n "$window" ] && python3 "$here/close_window.py" "$window"
 timeout 30 "$wineserver" --wait || fail "START.EXE did not end after its window was closed"
-step "START.EXE ran in the player's folder: the self-test passed and CONFIG.DAT was written there"
+step "START.EXE ran in the player's folder: after the self-test's key CONFIG.DAT was written there"
 
 # ---- Two starts at once, then another game's file -------------------------------------------------------------
 printf 'the player notes' >"$player/notes.txt"
