@@ -122,7 +122,7 @@ game="$(find "$work/zip" -mindepth 1 -maxdepth 1 -type d | head -n1)"
 (cd "$game" && "$kortool" check verify --strict CHECK.DAT >"$work/verify.out" 2>&1) ||
     fail "the unzipped folder fails its check: $(cat "$work/verify.out")"
 for seed in 1 2; do
-    rm -rf "$work/ref" && cp -r "$game" "$work/ref" && mkdir -p "$work/ref-out-$seed"
+    rm -rf "$work/ref" && cp -a "$game" "$work/ref" && mkdir -p "$work/ref-out-$seed"
     "$kortool" config new "$work/ref/CONFIG.DAT" >/dev/null
     printf 'time %d\nsnap menu\nkey q\n' "$((1000000 * seed))" >"$work/ref-script"
     (cd "$work/ref" && KORSIM_SCRIPT="$work/ref-script" KORSIM_OUT="$work/ref-out-$seed" "$sim" skip \
@@ -132,7 +132,7 @@ done
 
 # ---- The Linux build, the same keys --------------------------------------------------------------------------
 label="the Linux START"
-cp -r "$linux/demo" "$work/linux-game"
+cp -a "$linux/demo" "$work/linux-game"
 rm -f "$work/linux-game/CONFIG.DAT" "$work/linux-game/config.dat"
 out="$work/linux.out"
 err="$work/linux.err"
