@@ -152,8 +152,10 @@ int main() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(start.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                        &startup, &started))
+    // START.EXE inherits the standard handles (a script's files); started from the Start menu there are none,
+    // and no console window is opened for it either: its text screen is then in its window.
+    if (!CreateProcessW(start.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        folder.c_str(), &startup, &started))
         fail("cannot start " + shownPath(start) + " (" + lastError() + ")");
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
