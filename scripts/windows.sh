@@ -136,7 +136,9 @@ find "$stage" -exec touch -h -r "$stamp_file" {} +
     done
 } >"$stage/files.nsh"
 [ "$(grep -c '^File ' "$stage/files.nsh")" -eq "$(grep -c '^Delete ' "$stage/files.nsh")" ] || fail "files.nsh"
-makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$setup_name" \
+# Windows' version resource takes four numbers.
+file_version="$(printf '%s.0.0.0' "$version" | cut -d. -f1-4)"
+makensis -V2 -NOCD -DVERSION="$version" -DFILE_VERSION="$file_version" -DSTAGE="$stage" -DOUTFILE="$out/$setup_name" \
     "$root/packaging/windows/korvanthelm.nsi" >"$out/makensis.log" 2>&1 ||
     fail "makensis failed: $(tail -n 20 "$out/makensis.log")"
 echo "windows.sh: $out/$setup_name"

@@ -1,5 +1,5 @@
 ; The Windows installer, built by scripts/windows.sh with Debian's makensis from a staged folder:
-;   makensis -DVERSION=0.1 -DSTAGE=folder -DOUTFILE=file.exe korvanthelm.nsi
+;   makensis -DVERSION=0.1 -DFILE_VERSION=0.1.0.0 -DSTAGE=folder -DOUTFILE=file.exe korvanthelm.nsi
 ; The stage holds the installation as it is laid out (korvanthelm.exe, kortool.exe, the icon, README.txt,
 ; LICENSE.txt and the game folder "game") and files.nsh, the list of its files that both the install and
 ; the uninstall read, so the uninstaller removes exactly what was installed.
@@ -26,7 +26,7 @@ UninstallIcon "${STAGE}\korvanthelm.ico"
 BrandingText "${NAME} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${FILE_VERSION}"
 VIAddVersionKey "ProductName" "${NAME}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "${NAME} installer"
