@@ -26,8 +26,12 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-# The tests run under Wine's 64-bit loader (Debian's wine64 package).
+# The build's tools and the tests run under Wine's 64-bit loader (Debian's wine64 package), in a Wine
+# prefix of the build tree's own (made once by the configuration), quietly, finding SDL2.dll in the
+# libraries' prefix. Unix paths reach the programs as paths on Wine's drive Z:, the whole file system.
 find_program(KOR_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(KOR_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KOR_WINE64})
+  set(KOR_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${KOR_WINE_PREFIX} WINEDEBUG=-all
+      "WINEPATH=Z:${KOR_WINDOWS_DEPS}/bin" WINEDLLOVERRIDES=mscoree,mshtml= ${KOR_WINE64})
 endif()

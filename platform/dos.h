@@ -97,7 +97,15 @@ int dosRand();
 void dosDelay(uint32_t ms);
 
 // ---- Standard output and exit ------------------------------------------------------------------------
-void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The formats are C99's on every host (MinGW's own printf family on Windows).
+#ifdef __MINGW32__
+#define KOR_PRINTF_FORMAT(formatIndex, firstArgument)                                                        \
+    __attribute__((format(__MINGW_PRINTF_FORMAT, formatIndex, firstArgument)))
+#else
+#define KOR_PRINTF_FORMAT(formatIndex, firstArgument)                                                        \
+    __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
+void printOut(const char* format, ...) KOR_PRINTF_FORMAT(1, 2);
 // One line of a notice on standard error (not part of what the program shows or prints as its output).
-void printNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printNotice(const char* format, ...) KOR_PRINTF_FORMAT(1, 2);
 [[noreturn]] void dosExit(int status);

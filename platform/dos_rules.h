@@ -50,12 +50,27 @@ constexpr int lastDosYear = 2107;
 // 1980 and after 2107 clamped to those.
 inline DosStamp dosStampOf(std::time_t moment) {
     std::tm utc{};
-    if (gmtime_r(&moment, &utc) == nullptr) utc.tm_year = moment < 0 ? 0 : 9999; // beyond any calendar
+#ifdef _WIN32
+    const bool known = gmtime_s(&utc, &moment) == 0;
+#else
+    const bool known = gmtime_r(&moment, &utc) != nullptr;
+#endif
+    if (!known) utc.tm_year = moment < 0 ? 0 : 9999; // beyond any calendar
     const int year = std::clamp(utc.tm_year + 1900, firstDosYear, lastDosYear);
     DosStamp stamp;
     stamp.time = static_cast<uint16_t>(utc.tm_hour * 2048 + utc.tm_min * 32 + utc.tm_sec / 2);
     stamp.date = static_cast<uint16_t>((year - firstDosYear) * 512 + (utc.tm_mon + 1) * 32 + utc.tm_mday);
     return stamp;
+}
+
+// The moment a UTC calendar time names (timegm), -1 when none does; the fields out of range are carried
+// over as timegm does (31 April is 1 May).
+inline std::time_t dosUtcMoment(std::tm* utc) {
+#ifdef _WIN32
+    return _mkgmtime(utc);
+#else
+    return timegm(utc);
+#endif
 }
 
 // The first moment whose DOS time and date are stamp (its even second, UTC). False when no moment has
@@ -68,7 +83,7 @@ inline bool dosMomentOf(DosStamp stamp, std::time_t* moment) {
     utc.tm_hour = stamp.time >> 11;
     utc.tm_min = (stamp.time >> 5) & 63;
     utc.tm_sec = (stamp.time & 31) * 2;
-    const std::time_t found = timegm(&utc);
+    const std::time_t found = dosUtcMoment(&utc);
     if (found == static_cast<std::time_t>(-1) || dosStampOf(found) != stamp) return false;
     *moment = found;
     return true;

@@ -3,6 +3,14 @@
 
 #include <cstring>
 
+#ifdef _WIN32
+// The Windows C run-time's names for the stream calls without their own locking.
+#define getc_unlocked _getc_nolock
+#define putc_unlocked _putc_nolock
+#define flockfile _lock_file
+#define funlockfile _unlock_file
+#endif
+
 namespace {
 
 // A byte whose two top bits are set starts a run; its low six bits are the count.

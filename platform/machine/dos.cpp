@@ -1,6 +1,7 @@
 // DOS and C run-time services over the host's files, directory, memory and processes.
 #include "platform/dos.h"
 
+#include "platform/common/host.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/session.h"
@@ -12,11 +13,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <exception>
-#include <fcntl.h>
 #include <map>
-#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,8 +57,8 @@ bool equalsIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool isRegularFile(const char* name, struct stat* info) {
-    return stat(name, info) == 0 && S_ISREG(info->st_mode);
+bool isRegularFile(const char* name, HostEntry* info) {
+    return hostEntryAt(name, true, info) && info->kind == HostEntryKind::regular;
 }
 
 struct DirectoryEntry {
@@ -68,20 +66,19 @@ struct DirectoryEntry {
     std::string hostName;
 };
 
-// The regular, non-hidden files of the current directory whose names fit 8.3, in name order.
+// The regular, non-hidden files of the current directory whose names fit 8.3, in name order. Only the names
+// as they stand count: the short aliases Windows makes for long names are not listed, so that a folder
+// shows the same files on every host.
 std::vector<DirectoryEntry> shortNameFiles() {
     std::vector<DirectoryEntry> entries;
     ++dos.workCounts.directoryPasses;
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return entries;
-    while (dirent* entry = readdir(directory)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' || !dosIsShortName(name)) continue;
-        struct stat info;
+    for (const HostEntry& entry : hostListFolder(".")) {
+        const char* name = entry.name.c_str();
+        if (entry.hidden || !dosIsShortName(name)) continue;
+        HostEntry info;
         if (!isRegularFile(name, &info)) continue;
         entries.push_back({dosListedName(name), name});
     }
-    closedir(directory);
     std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
         return dosSearchesBefore(a.hostName, b.hostName);
     });
@@ -104,13 +101,13 @@ bool globMatch(const char* pattern, const char* name) {
 }
 
 void fillRecord(FindRecord* record, const DirectoryEntry& entry) {
-    struct stat info {};
-    stat(entry.hostName.c_str(), &info);
+    HostEntry info;
+    hostEntryAt(entry.hostName, true, &info);
     std::snprintf(record->name, sizeof record->name, "%s", entry.upperName.c_str());
-    const DosStamp stamp = dosStampOf(info.st_mtime);
+    const DosStamp stamp = dosStampOf(info.modified);
     record->dosTime = stamp.time;
     record->dosDate = stamp.date;
-    record->size = static_cast<uint32_t>(info.st_size);
+    record->size = static_cast<uint32_t>(info.size);
 }
 
 int findFrom(FindRecord* record, int32_t start) {
@@ -133,65 +130,20 @@ bool dosNameMatches(const char* pattern, const char* name) {
 
 bool dosResolveName(const char* name, char* found, int foundSize) {
     if (!dosIsPlainName(name) || foundSize <= 0) return false;
-    struct stat info;
+    HostEntry info;
     if (isRegularFile(name, &info)) {
         std::snprintf(found, static_cast<size_t>(foundSize), "%s", name);
         return true;
     }
     ++dos.workCounts.directoryPasses;
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return false;
-    bool ok = false;
-    while (dirent* entry = readdir(directory)) {
-        if (equalsIgnoringCase(entry->d_name, name) && isRegularFile(entry->d_name, &info)) {
-            std::snprintf(found, static_cast<size_t>(foundSize), "%s", entry->d_name);
-            ok = true;
-            break;
+    for (const HostEntry& entry : hostListFolder(".")) {
+        if (equalsIgnoringCase(entry.name.c_str(), name) && isRegularFile(entry.name.c_str(), &info)) {
+            std::snprintf(found, static_cast<size_t>(foundSize), "%s", entry.name.c_str());
+            return true;
         }
     }
-    closedir(directory);
-    return ok;
+    return false;
 }
-
-namespace {
-
-// Opens hostName for a stdio mode ("rb", "rb+", "wb+", "ab") so that only a regular file can come of it.
-// The open itself never waits (O_NONBLOCK: a FIFO or a device put in place of a file the program checked
-// cannot hold it in open() for ever, out of reach of the orderly end); whatever is not a regular file
-// once open is closed again. With create, the file is made new where nothing stands (O_EXCL |
-// O_NOFOLLOW: a link planted at the name is never followed); otherwise a "w" mode empties the file only
-// once it is known to be a regular one.
-std::FILE* openRegular(const char* hostName, const char* mode, bool create) {
-    const bool update = std::strchr(mode, '+') != nullptr;
-    int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
-    if (mode[0] == 'a') flags |= O_APPEND;
-    if (create) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
-    int descriptor = open(hostName, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (descriptor < 0) return nullptr;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(descriptor);
-        errno = EISDIR;
-        return nullptr;
-    }
-    const int status = fcntl(descriptor, F_GETFL);
-    if (status == -1 || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) == -1 ||
-        (mode[0] == 'w' && !create && ftruncate(descriptor, 0) != 0)) {
-        const int error = errno;
-        close(descriptor);
-        errno = error;
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(descriptor, mode);
-    if (stream == nullptr) {
-        const int error = errno;
-        close(descriptor);
-        errno = error;
-    }
-    return stream;
-}
-
-} // namespace
 
 std::FILE* dosOpen(const char* name, const char* mode) {
     ++dos.workCounts.opens;
@@ -208,7 +160,7 @@ std::FILE* dosOpen(const char* name, const char* mode) {
         }
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
-    std::FILE* stream = openRegular(hostName, mode, !exists);
+    std::FILE* stream = hostOpenRegular(hostName, mode, !exists);
     if (stream != nullptr) dos.openStreams.push_back(stream);
     if (stream != nullptr && session && std::strpbrk(mode, "wa+") != nullptr)
         dos.writeStreams.emplace_back(stream, hostName);
@@ -217,24 +169,17 @@ std::FILE* dosOpen(const char* name, const char* mode) {
 
 bool dosExists(const char* name) {
     if (!dosIsPlainName(name)) return false;
-    struct stat info;
-    if (lstat(name, &info) == 0) return true;
+    HostEntry info;
+    if (hostEntryAt(name, false, &info)) return true;
     ++dos.workCounts.directoryPasses;
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return false;
-    bool found = false;
-    while (dirent* entry = readdir(directory))
-        if (equalsIgnoringCase(entry->d_name, name)) {
-            found = true;
-            break;
-        }
-    closedir(directory);
-    return found;
+    for (const HostEntry& entry : hostListFolder("."))
+        if (equalsIgnoringCase(entry.name.c_str(), name)) return true;
+    return false;
 }
 
 bool dosCommit(std::FILE* stream) {
     if (stream == nullptr || std::fflush(stream) != 0 || std::ferror(stream)) return false;
-    return fsync(fileno(stream)) == 0;
+    return hostSyncDescriptor(fileno(stream));
 }
 
 namespace {
@@ -253,14 +198,6 @@ bool writeWhole(int descriptor, const uint8_t* bytes, size_t size) {
         size -= static_cast<size_t>(written);
     }
     return true;
-}
-
-bool syncDirectory() {
-    int directory = open(".", O_RDONLY | O_DIRECTORY);
-    if (directory < 0) return false;
-    bool ok = fsync(directory) == 0;
-    close(directory);
-    return ok;
 }
 
 } // namespace
@@ -313,31 +250,25 @@ long temporaryOwner(const std::string& name, const std::string& hostName) {
 // before it had.
 void removeStaleTemporaries(const std::string& hostName) {
     ++dos.workCounts.directoryPasses;
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return;
     std::vector<std::string> stale;
-    while (dirent* entry = readdir(directory)) {
-        const long owner = temporaryOwner(entry->d_name, hostName);
+    for (const HostEntry& entry : hostListFolder(".")) {
+        const long owner = temporaryOwner(entry.name, hostName);
         if (owner == 0) continue;
-        const bool gone = owner == -1 || owner == static_cast<long>(getpid()) ||
-                          (kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH);
-        struct stat info;
-        if (gone && lstat(entry->d_name, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
-            stale.emplace_back(entry->d_name);
+        const bool gone = owner == -1 || owner == hostProcessId() || hostProcessGone(owner);
+        if (gone && entry.kind == HostEntryKind::regular && entry.ours) stale.push_back(entry.name);
     }
-    closedir(directory);
     for (const std::string& name : stale)
-        unlink(name.c_str());
+        hostRemoveFile(name);
 }
 
-// Creates a new temporary file for hostName, only ever a new regular file of this process: O_EXCL never
-// opens what stands at the name and O_NOFOLLOW never follows a link there. Stores its name.
+// Creates a new temporary file for hostName, only ever a new regular file of this process: nothing that
+// stands at the name is opened and no link there is followed. Stores its name.
 int createTemporary(const std::string& hostName, std::string* temporary) {
     constexpr int attempts = 16;
     removeStaleTemporaries(hostName);
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        *temporary = temporaryName(hostName, static_cast<long>(getpid()), attempt);
-        int descriptor = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        *temporary = temporaryName(hostName, hostProcessId(), attempt);
+        int descriptor = hostOpenForWriting(*temporary, HostCreate::newOnly, 0666);
         if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
     return -1;
@@ -362,30 +293,33 @@ bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
     std::string temporary;
     int descriptor = createTemporary(hostName, &temporary);
     if (descriptor < 0) return false;
-    bool ok = writeWhole(descriptor, static_cast<const uint8_t*>(bytes), size) && fsync(descriptor) == 0;
+    bool ok =
+        writeWhole(descriptor, static_cast<const uint8_t*>(bytes), size) && hostSyncDescriptor(descriptor);
     int error = errno;
     if (close(descriptor) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && rename(temporary.c_str(), hostName) != 0) {
+    if (ok && !hostReplaceFile(temporary, hostName)) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        unlink(temporary.c_str());
+        hostRemoveFile(temporary);
         errno = error;
         return false;
     }
-    // The rename is on the disk once the directory is; a failure here leaves a whole file in place.
-    syncDirectory();
     return true;
 }
 
 void dosCurrentDirectory(char* path, int pathSize) {
     if (pathSize <= 0) return;
-    if (getcwd(path, static_cast<size_t>(pathSize)) == nullptr)
+    const std::string current = hostCurrentFolder();
+    if (current.size() >= static_cast<size_t>(pathSize)) {
         std::snprintf(path, static_cast<size_t>(pathSize), ".");
+        return;
+    }
+    std::snprintf(path, static_cast<size_t>(pathSize), "%s", current.c_str());
 }
 
 void dosClose(std::FILE* stream) {
@@ -484,7 +418,7 @@ uint8_t* dosMemPointer(uint16_t segment) {
 
 int dosExec(const char* program, const char* const* args) {
     char hostName[256];
-    bool startable = dosResolveName(program, hostName, sizeof hostName) && access(hostName, X_OK) == 0;
+    bool startable = dosResolveName(program, hostName, sizeof hostName) && hostIsProgram(hostName);
     std::string path = std::string("./") + (startable ? hostName : program);
     std::vector<const char*> argv{path.c_str()};
     size_t tail = 0;

@@ -15,9 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -35,19 +33,18 @@ constexpr int64_t resyncUs = 4000;
 // and the names DOS runs: the real and the simulator builds of the programs differ and nothing reads them).
 std::vector<RecordFileEntry> snapshotFolder() {
     std::vector<RecordFileEntry> files;
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return files;
-    while (dirent* entry = readdir(directory)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' || !dosIsShortName(name) || dosIsProgramName(name) ||
+    for (const HostEntry& entry : hostListFolder(".")) {
+        const char* name = entry.name.c_str();
+        if (entry.hidden || !dosIsShortName(name) || dosIsProgramName(name) ||
             files.size() == recordMostItems)
             continue;
-        struct stat info;
-        if (stat(name, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0111) != 0) continue;
+        HostEntry info;
+        if (!hostEntryAt(name, true, &info) || info.kind != HostEntryKind::regular || info.executable)
+            continue;
         RecordFileEntry file;
         file.name = name;
-        file.size = static_cast<uint32_t>(info.st_size);
-        file.modified = static_cast<int64_t>(info.st_mtime);
+        file.size = static_cast<uint32_t>(info.size);
+        file.modified = static_cast<int64_t>(info.modified);
         std::vector<uint8_t> content;
         if (recordReadFile(name, content, SIZE_MAX)) {
             file.hash = recordHash(content.data(), content.size());
@@ -59,7 +56,6 @@ std::vector<RecordFileEntry> snapshotFolder() {
         }
         files.push_back(std::move(file));
     }
-    closedir(directory);
     std::sort(files.begin(), files.end(),
               [](const RecordFileEntry& a, const RecordFileEntry& b) { return a.name < b.name; });
     return files;
@@ -222,8 +218,7 @@ constexpr int keptSessions = 5;
 
 std::string sessionsFolder() {
     std::string folder = hostFolder(HostFolder::state) + "/korvanthelm/sessions";
-    for (size_t i = 1; i <= folder.size(); ++i)
-        if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0755);
+    hostMakeFolders(folder);
     return folder;
 }
 
@@ -245,42 +240,28 @@ bool isSessionName(const std::string& name) {
 // they were last written (a name carries local time, which jumps with the zone and the summer time).
 // Only regular files with the recorder's names are counted and removed; links are left alone.
 void pruneSessions(const std::string& folder, const std::string& own) {
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) return;
-    struct Session {
-        struct timespec written;
-        std::string name;
-    };
-    std::vector<Session> sessions;
-    while (dirent* entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        struct stat info {};
-        if (name == own || !isSessionName(name) ||
-            fstatat(dirfd(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
-            continue;
-        sessions.push_back({info.st_mtim, name});
-    }
-    std::sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) {
-        if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec < b.written.tv_sec;
-        if (a.written.tv_nsec != b.written.tv_nsec) return a.written.tv_nsec < b.written.tv_nsec;
+    std::vector<HostEntry> sessions;
+    for (HostEntry& entry : hostListFolder(folder))
+        if (entry.name != own && isSessionName(entry.name) && entry.kind == HostEntryKind::regular)
+            sessions.push_back(std::move(entry));
+    std::sort(sessions.begin(), sessions.end(), [](const HostEntry& a, const HostEntry& b) {
+        if (a.modified != b.modified) return a.modified < b.modified;
+        if (a.modifiedNs != b.modifiedNs) return a.modifiedNs < b.modifiedNs;
         return a.name < b.name;
     });
     for (size_t i = 0; i + (keptSessions - 1) < sessions.size(); ++i)
-        unlinkat(dirfd(directory), sessions[i].name.c_str(), 0);
-    closedir(directory);
+        hostRemoveFile(folder + "/" + sessions[i].name);
 }
 
 std::string autoSessionPath() {
     std::string folder = sessionsFolder();
     if (folder.empty()) return "";
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = hostLocalTime(now);
     char name[80];
     std::snprintf(name, sizeof name, "/session-%04d%02d%02d-%02d%02d%02d-%d.korrec", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(getpid()));
+                  static_cast<int>(hostProcessId()));
     return folder + name;
 }
 
@@ -292,11 +273,9 @@ enum class RecordOpen { replace, createNew, append };
 bool startRecording(const std::string& path, RecordOpen how, int argc, char** argv) {
     recorder = Recorder{};
     recorder.path = path;
-    int flags = O_WRONLY | O_CLOEXEC;
-    flags |= how == RecordOpen::append      ? O_APPEND
-             : how == RecordOpen::createNew ? O_CREAT | O_EXCL | O_NOFOLLOW
-                                            : O_CREAT | O_TRUNC;
-    recorder.fd = open(path.c_str(), flags, 0644);
+    recorder.fd = hostOpenForWriting(path, how == RecordOpen::append      ? HostCreate::append
+                                           : how == RecordOpen::createNew ? HostCreate::newOnly
+                                                                          : HostCreate::replace);
     if (recorder.fd < 0) {
         std::fprintf(stderr, "kor: cannot record the session into %s (%s)\n", path.c_str(),
                      std::strerror(errno));
@@ -576,7 +555,7 @@ void recordBegin(int* argc, char*** argv) {
     }
     if (const char* continued = std::getenv(envRecordContinue)) {
         std::string path = continued;
-        unsetenv(envRecordContinue);
+        hostUnsetVariable(envRecordContinue);
         startRecording(path, RecordOpen::append, *argc, *argv);
         return;
     }
@@ -893,7 +872,7 @@ void recordExec(const char* const* argv, bool refused) {
         if (recorder.fd >= 0) {
             close(recorder.fd);
             recorder.fd = -1;
-            setenv(envRecordContinue, recorder.path.c_str(), 1);
+            hostSetVariable(envRecordContinue, recorder.path.c_str());
         }
         return;
     }
@@ -911,9 +890,9 @@ void recordExec(const char* const* argv, bool refused) {
 
 void recordExecFailed() {
     if (!recording) return;
-    unsetenv(envRecordContinue);
+    hostUnsetVariable(envRecordContinue);
     if (!recorder.failed) {
-        recorder.fd = open(recorder.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        recorder.fd = hostOpenForWriting(recorder.path, HostCreate::append);
         if (recorder.fd < 0) stopWriting(std::strerror(errno));
     }
     char name[] = "";
@@ -927,13 +906,11 @@ namespace {
 
 // True when the folder holds anything (a file, a link, a folder) whose name is name in some letter case.
 bool folderHolds(const std::string& name) {
-    DIR* directory = opendir(".");
-    if (directory == nullptr) return true;
+    bool readable = false;
     bool found = false;
-    while (dirent* entry = readdir(directory))
-        found = found || strcasecmp(entry->d_name, name.c_str()) == 0;
-    closedir(directory);
-    return found;
+    for (const HostEntry& entry : hostListFolder(".", &readable))
+        found = found || strcasecmp(entry.name.c_str(), name.c_str()) == 0;
+    return found || !readable;
 }
 
 // Lays down a data file the recording kept and the folder lacks. The recording is another's file, so the
@@ -943,7 +920,7 @@ bool folderHolds(const std::string& name) {
 std::string layDown(const RecordFileEntry& file) {
     if (!file.hasContent) return " is missing";
     if (folderHolds(file.name)) return " is missing (something else of that name is here: left alone)";
-    int fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = hostOpenForWriting(file.name, HostCreate::newOnly);
     if (fd < 0) return std::string(" is missing (cannot write it: ") + std::strerror(errno) + ")";
     const uint8_t* data = file.content.data();
     size_t left = file.content.size();
@@ -960,7 +937,7 @@ std::string layDown(const RecordFileEntry& file) {
     }
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return " was missing: written from the recording";
-    unlink(file.name.c_str());
+    hostRemoveFile(file.name);
     return std::string(" is missing (cannot write it: ") + std::strerror(error) + ")";
 }
 
@@ -1006,7 +983,7 @@ bool replayOpen(const std::string& path, const std::string& snapDir, RecordSnapW
             replay->uploads = uploads;
             replay->fileWrites = writes;
         }
-        unsetenv(envSimReplayAt);
+        hostUnsetVariable(envSimReplayAt);
     }
     // The whole recording is read once before anything of it is used: damage anywhere is reported as
     // such before the run starts or a file is laid down, never as a difference the program made.
@@ -1132,7 +1109,7 @@ void replayBeforeExec() {
     char at[160];
     std::snprintf(at, sizeof at, "%d %lld %lld %lld", replay->reader.segmentsSeen(), replay->frames,
                   replay->uploads, replay->fileWrites);
-    setenv(envSimReplayAt, at, 1);
+    hostSetVariable(envSimReplayAt, at);
 }
 
 namespace {

@@ -21,9 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
 
 bool inputDelivered = false;
 int keyPresses = 0;
@@ -32,9 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int handledSignalCount = static_cast<int>(std::size(handledSignals));
-
 // How long one sleep may last at most, so that a signal (which does not wake SDL's own wait) is noticed.
 constexpr int64_t longestSleepUs = 100'000;
 // With a joystick open SDL's wait polls every millisecond; the backend sleeps in steps of this instead.
@@ -42,8 +37,6 @@ constexpr int64_t joystickPollStepUs = 5'000;
 
 struct WaitState {
     Clock::time_point startTime = Clock::now();
-    struct sigaction savedSignalActions[handledSignalCount] = {};
-    bool signalsInstalled = false;
     int64_t nextFrameCheckUs = 0; // start of the frame after the last look at the frame buffer
     bool windowJustMade = false;  // a window was made for graphics and no frame has been waited for since
     bool traceActivity = false;
@@ -54,26 +47,17 @@ struct WaitState {
 WaitState waits;
 volatile std::sig_atomic_t signalRaised = 0;
 
-void onSignal(int) {
+void onEndRequest() {
     signalRaised = 1;
 }
 
+// No restarted calls: a sleep in progress ends at once.
 void installSignalHandlers() {
-    if (waits.signalsInstalled) return;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a poll() in progress returns at once
-    for (int i = 0; i < handledSignalCount; ++i)
-        sigaction(handledSignals[i], &action, &waits.savedSignalActions[i]);
-    waits.signalsInstalled = true;
+    hostCatchEndRequests(onEndRequest, false);
 }
 
 void restoreSignalHandlers() {
-    if (!waits.signalsInstalled) return;
-    for (int i = 0; i < handledSignalCount; ++i)
-        sigaction(handledSignals[i], &waits.savedSignalActions[i], nullptr);
-    waits.signalsInstalled = false;
+    hostReleaseEndRequests();
 }
 
 // Takes a signal that arrived, or the display's loss, as an orderly end.
@@ -91,23 +75,7 @@ void takeSignals() {
 void waitForInput(int64_t timeUs) {
     timeUs = std::max<int64_t>(timeUs, 0);
     int timeoutMs = static_cast<int>((timeUs + 999) / 1000);
-    if (int socket = x11ConnectionSocket(); windowOpen() && socket >= 0 && !gamePortAnyStick()) {
-        // Under X11 the wait is on the connection's socket, after every event already there was taken. SDL's
-        // own wait would do the same, but it also lets events that arrive meanwhile wake it through a second
-        // connection of its own, which the program could not keep from ending the process were the server
-        // to go away; and it sleeps in whole milliseconds, where this meets a frame start within tens of
-        // microseconds. A signal ends the sleep early.
-        // The sleep ends when it was to end: taking the events can take a while (the sticks' first look).
-        const int64_t endUs = sdlNowUs() + timeUs;
-        inputPumpEvents(nullptr);
-        int64_t restUs = endUs - sdlNowUs();
-        if (restUs <= 0 || inputDelivered || videoDisplayLost()) return;
-        pollfd connection{socket, POLLIN, 0};
-        timespec rest{static_cast<time_t>(restUs / 1'000'000), static_cast<long>(restUs % 1'000'000 * 1000)};
-        // Events are taken when they came; a sleep that ran out returns at once.
-        if (ppoll(&connection, 1, &rest, nullptr) > 0 && !videoDisplayLost()) inputPumpEvents(nullptr);
-        return;
-    }
+    if (windowOpen() && !gamePortAnyStick() && desktopWaitForEvents(timeUs)) return;
     if (windowOpen()) {
         // SDL sleeps in whole milliseconds. Those are slept waiting for events; a rest under a millisecond
         // is slept after one look at the events, so that a frame start is met within tens of microseconds
@@ -117,8 +85,7 @@ void waitForInput(int64_t timeUs) {
             inputPumpEvents(nullptr);
             if (timeUs == 0 || inputDelivered) return;
             if (wholeMs == 0) {
-                timespec rest{0, static_cast<long>(timeUs * 1000)};
-                nanosleep(&rest, nullptr); // a signal ends it early
+                desktopSleepUs(timeUs); // an end request ends it early
                 return;
             }
             SDL_Delay(static_cast<Uint32>(std::min<int64_t>(wholeMs, joystickPollStepUs / 1000)));
@@ -136,7 +103,7 @@ void waitForInput(int64_t timeUs) {
         terminalTakeInput(timeoutMs);
         return;
     }
-    if (timeoutMs > 0) poll(nullptr, 0, timeoutMs); // a signal ends it early
+    if (timeoutMs > 0) desktopSleepUs(static_cast<int64_t>(timeoutMs) * 1000); // an end request ends it early
 }
 
 } // namespace
@@ -156,7 +123,7 @@ bool sdlEndPending() {
 }
 
 void sdlSleepMs(int ms) {
-    poll(nullptr, 0, ms);
+    desktopSleepUs(static_cast<int64_t>(ms) * 1000);
 }
 
 namespace {
@@ -359,7 +326,7 @@ int backendExec(const char* path, const char* const* argv) {
     videoShutDown();
     terminalRestore();
     restoreSignalHandlers();
-    execv(path, const_cast<char* const*>(argv));
+    hostHandOver(path, argv);
     // Still here: the program goes on (to report the failure), with signals handled as before.
     installSignalHandlers();
     return -1;

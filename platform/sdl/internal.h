@@ -97,7 +97,31 @@ void inputStart();
 // Takes every window event waiting; first is one already taken by a wait, or null.
 void inputPumpEvents(const SDL_Event* first);
 
-// ---- x11.cpp -----------------------------------------------------------------------------------------
+// ---- desktop_posix.cpp, desktop_win32.cpp: the desktop under the window, one file per host ------------
+
+// The video drivers SDL tries when the player named none (SDL_VIDEODRIVER), and whether a desktop session
+// is there whose display may take a moment to answer (the start then tries again for a while).
+const char* desktopVideoDrivers(bool* session);
+// Around SDL's video start-up: what the host's desktop needs set first (X11's error handlers and compose
+// cache, the application's class; Windows' DPI awareness), and the environment as it was afterwards.
+void desktopBeforeVideo();
+void desktopAfterVideo();
+// A window was made / SDL's video is about to close: the connection to the desktop is watched or
+// forgotten (X11).
+void desktopWatchWindow(SDL_Window* window);
+void desktopForgetWindow();
+// True once the connection to the desktop broke (the X server ended): from then on nothing may call into
+// SDL's video.
+bool desktopLost();
+// True when the desktop's driver lets a program place its windows (not Wayland).
+bool desktopPlacesWindows();
+// Sleeps up to timeUs for the window's events on the desktop's own connection, taking what came; false
+// when the desktop has none to sleep on (the caller waits through SDL).
+bool desktopWaitForEvents(int64_t timeUs);
+// Sleeps timeUs, or less when an end request arrives.
+void desktopSleepUs(int64_t timeUs);
+
+// ---- x11.cpp (POSIX) ------------------------------------------------------------------------------------
 
 // X protocol errors (a request naming a window already gone) are reported on standard error instead of
 // ending the program, as Xlib's own handler would; a lost connection is noted (x11ConnectionLost) rather

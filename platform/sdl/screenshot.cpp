@@ -2,13 +2,11 @@
 #include "platform/sdl/screenshot.h"
 
 #include "platform/common/framepng.h"
+#include "platform/common/host.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -16,10 +14,10 @@ namespace {
 // Names tried for one second's screenshots before giving up.
 constexpr int mostNames = 1000;
 
-// The file at path made new: O_EXCL fails on any name that exists, a link included (wherever it points),
-// so nothing of anyone else's is written into or followed. -1 (with errno) when it cannot be made.
+// The file at path made new: it fails on any name that exists, a link included (wherever it points), so
+// nothing of anyone else's is written into or followed. -1 (with errno) when it cannot be made.
 int createNew(const std::string& path) {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return hostOpenForWriting(path, HostCreate::newOnly);
 }
 
 using PictureWriter = bool (*)(std::FILE* file, const uint8_t* frame, const uint8_t* dac);
@@ -32,7 +30,7 @@ bool writeNew(int fd, const std::string& path, PictureWriter writer, const uint8
     if (file == nullptr) {
         *error = path + ": " + std::strerror(errno);
         close(fd);
-        unlink(path.c_str());
+        hostRemoveFile(path);
         return false;
     }
     errno = 0;
@@ -42,7 +40,7 @@ bool writeNew(int fd, const std::string& path, PictureWriter writer, const uint8
     if (written && closed) return true;
     if (written) writeError = errno;
     *error = path + ": " + (writeError != 0 ? std::strerror(writeError) : "the picture could not be written");
-    unlink(path.c_str());
+    hostRemoveFile(path);
     return false;
 }
 
@@ -51,8 +49,7 @@ bool writeNew(int fd, const std::string& path, PictureWriter writer, const uint8
 SavedScreenshot saveScreenshot(const std::string& folder, const std::string& stamp, const uint8_t* frame,
                                const uint8_t* dac, bool upscaled) {
     SavedScreenshot saved;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    hostMakeFolders(folder);
     for (int n = 1; n <= mostNames; ++n) {
         std::string stem = folder + "/korvanthelm-" + stamp;
         if (n > 1) {
@@ -73,7 +70,7 @@ SavedScreenshot saveScreenshot(const std::string& folder, const std::string& sta
             if (largeFd < 0) {
                 int createError = errno;
                 close(fd);
-                unlink(path.c_str());
+                hostRemoveFile(path);
                 if (createError == EEXIST) continue;
                 saved.error = largePath + ": " + std::strerror(createError);
                 return saved;

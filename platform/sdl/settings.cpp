@@ -305,11 +305,12 @@ void saveWindowSettings(const WindowSettings& settings) {
         file << formatWindowSettings(settings);
         file.close();
         if (!file) {
-            std::fprintf(stderr, "kor: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "kor: cannot write %s\n", path.string().c_str());
             std::filesystem::remove(partial, error);
             return;
         }
     }
     std::filesystem::rename(partial, path, error);
-    if (error) std::fprintf(stderr, "kor: cannot write %s: %s\n", path.c_str(), error.message().c_str());
+    if (error)
+        std::fprintf(stderr, "kor: cannot write %s: %s\n", path.string().c_str(), error.message().c_str());
 }

@@ -65,11 +65,6 @@ struct VideoState {
 
 VideoState video;
 
-// The application's name to the desktop: the X11 window class and the Wayland app id, as the desktop
-// entry (korvanthelm.desktop) gives it in StartupWMClass. SDL reads them from these variables as it starts.
-constexpr const char* applicationId = "korvanthelm";
-constexpr const char* windowClassVariables[] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
-
 // How long a notice stays over the picture.
 constexpr int64_t noticeShownUs = 2'000'000;
 // The notice's margin around its text, and its distance from the picture's edges, in the picture's pixels.
@@ -117,7 +112,7 @@ bool wantAccelerated() {
 // counts as down: the console and the closing lines go to the terminal or standard output.
 bool displayGone() {
     if (video.lost) return true;
-    if (!x11ConnectionLost()) return false;
+    if (!desktopLost()) return false;
     video.lost = true;
     video.up = false;
     video.window = nullptr;
@@ -134,8 +129,7 @@ bool displayGone() {
 // so the place kept is the frame's. Wayland lets no program place its window.
 void rememberPlace() {
     if ((SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    if (!desktopPlacesWindows()) return;
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(video.window, &x, &y);
@@ -362,7 +356,7 @@ bool ensureWindow() {
         std::fprintf(stderr, "kor: no window: %s\n", SDL_GetError());
         return false;
     }
-    x11WatchConnection(video.window);
+    desktopWatchWindow(video.window);
     SDL_SetWindowMinimumSize(video.window, 320, 240);
     video.renderer = nullptr;
     if (wantAccelerated()) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
@@ -445,31 +439,17 @@ bool videoEnsure() {
     if (!wantAccelerated()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
     bool chosen = chosenDriver != nullptr && *chosenDriver != 0;
-    bool x11 = std::getenv("DISPLAY") != nullptr;
-    bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    bool desktopSession = false;
+    const char* drivers = desktopVideoDrivers(&desktopSession);
     // Only drivers that show a window are tried, in SDL's own order: SDL would otherwise fall back to
     // drivers that show nothing (offscreen, dummy), which count only when asked for by name, and their
-    // success would hide why the desktop's driver failed. Without a desktop session only the console's
-    // own display can show a window.
-    if (!chosen)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland"
-                                          : x11          ? "x11"
-                                          : wayland      ? "wayland"
-                                                         : "kmsdrm");
+    // success would hide why the desktop's driver failed.
+    if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     // A desktop session that cannot take another client now (its X server at its client limit, or too
     // busy to answer) usually can a moment later: the start tries again for ten seconds rather than
     // reporting no graphics. Without a session there is nothing to wait for.
-    bool session = chosen || x11 || wayland;
-    if (x11) {
-        x11ReportErrors();
-        x11UseComposeCache();
-    }
-    // START and the game show the desktop one application, the one its desktop entry names
-    // (StartupWMClass): SDL would name each window's class after its program. A class the player set wins.
-    bool classSet[std::size(windowClassVariables)] = {};
-    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
-        classSet[i] = std::getenv(windowClassVariables[i]) == nullptr &&
-                      setenv(windowClassVariables[i], applicationId, 0) == 0;
+    bool session = chosen || desktopSession;
+    desktopBeforeVideo();
     constexpr int attempts = 50;
     constexpr int retryDelayMs = 200;
     for (int attempt = 1;; ++attempt) {
@@ -492,10 +472,7 @@ bool videoEnsure() {
             std::fprintf(stderr, "kor: video not available yet (%s); trying again\n", error.c_str());
         sdlSleepMs(retryDelayMs);
     }
-    x11ForgetComposeCache();
-    // SDL took the class while it started; programs started later find the environment as it was.
-    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
-        if (classSet[i]) unsetenv(windowClassVariables[i]);
+    desktopAfterVideo();
     return video.up;
 }
 
@@ -529,7 +506,7 @@ void videoShutDown() {
     // connection. The process is ending then.
     if (displayGone()) return;
     if (video.tried) {
-        x11ForgetConnection();
+        desktopForgetWindow();
         SDL_Quit();
     }
     video.tried = video.up = false;
@@ -667,8 +644,7 @@ void videoScreenshot() {
         video.settings.screenshotFolder.empty() ? defaultScreenshotFolder() : video.settings.screenshotFolder;
     char stamp[32];
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = hostLocalTime(now);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     SavedScreenshot saved =
         saveScreenshot(folder, stamp, video.shown.frame, video.shown.dac, video.settings.screenshotUpscaled);

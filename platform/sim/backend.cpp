@@ -153,17 +153,8 @@ void writeExitRecord(int status) {
 // SIGTERM, SIGINT and SIGHUP end a START-sim run as they end START: the handler only asks for the orderly
 // end, which the program meets at its next waiting call (options saved, a typed name kept, status 0). Only
 // the sim programs install it; in-process tests keep the host's handlers.
-void onEndSignal(int) {
-    requestOrderlyEnd();
-}
-
 void installEndSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
+    hostCatchEndRequests(requestOrderlyEnd, true);
 }
 
 // A replay runs in a copy of the player's game folder, which holds the real-window programs: a program
@@ -230,7 +221,7 @@ void backendStart(int /*argc*/, char** /*argv*/) {
             sim.lastDeliveryUs = last;
             sim.position = std::min(position, sim.items.size());
         }
-        unsetenv(envSimResume);
+        hostUnsetVariable(envSimResume);
     }
     if (const char* recording = std::getenv(envSimReplay)) {
         std::string error;
@@ -395,12 +386,12 @@ int backendExec(const char* path, const char* const* argv) {
     char resume[128];
     std::snprintf(resume, sizeof resume, "%lld %lld %zu", static_cast<long long>(sim.nowUs),
                   static_cast<long long>(sim.lastDeliveryUs), sim.position);
-    setenv(envSimResume, resume, 1);
+    hostSetVariable(envSimResume, resume);
     std::string program = replayActive() ? simBuildOf(path) : path;
     replayBeforeExec();
     std::fflush(stdout);
-    execv(program.c_str(), const_cast<char* const*>(argv));
-    unsetenv(envSimResume);
+    hostHandOver(program.c_str(), argv);
+    hostUnsetVariable(envSimResume);
     backendExecRefused(argv);
     return -1;
 }

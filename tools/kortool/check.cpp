@@ -2,6 +2,7 @@
 // front-end tests on its first run. The records, the checksum pass and the verdicts are the front-end's own
 // (integrity/checksums.h), so what this module writes and reports is what the self-test computes.
 #include "integrity/checksums.h"
+#include "platform/common/host.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ struct StatInfo {
 
 bool statRegular(const fs::path& path, StatInfo* info) {
     struct stat host {};
-    if (stat(path.c_str(), &host) != 0 || !S_ISREG(host.st_mode)) return false;
+    if (stat(path.string().c_str(), &host) != 0 || !S_ISREG(host.st_mode)) return false;
     info->size = static_cast<uint32_t>(host.st_size);
     info->stamp = dosStampOf(host.st_mtime);
     return true;
@@ -58,12 +59,12 @@ bool findListed(const fs::path& folder, const std::string& name, StatInfo* info)
 std::FILE* openListed(const fs::path& folder, const std::string& name) {
     if (!dosIsPlainName(name.c_str())) return nullptr;
     StatInfo info;
-    if (statRegular(folder / name, &info)) return std::fopen((folder / name).c_str(), "rb");
+    if (statRegular(folder / name, &info)) return std::fopen((folder / name).string().c_str(), "rb");
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string host = entry.path().filename().string();
         if (dosListedName(host) == dosListedName(name) && statRegular(entry.path(), &info))
-            return std::fopen(entry.path().c_str(), "rb");
+            return std::fopen(entry.path().string().c_str(), "rb");
     }
     return nullptr;
 }
@@ -105,7 +106,7 @@ std::time_t parseDosTime(const std::string& text) {
     utc.tm_hour = hour;
     utc.tm_min = minute;
     utc.tm_sec = second;
-    const std::time_t moment = timegm(&utc);
+    const std::time_t moment = dosUtcMoment(&utc);
     if (moment == static_cast<std::time_t>(-1) || utc.tm_mday != day)
         throw ToolError{"\"" + text + "\" is no day of the calendar"};
     return moment;
@@ -116,8 +117,7 @@ std::string dosStampText(DosStamp stamp) {
 }
 
 void setModificationTime(const std::string& path, std::time_t moment) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {moment, 0}};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    if (!hostSetModified(path, moment))
         throw ToolError{path + ": cannot set its time: " + std::strerror(errno)};
 }
 
@@ -236,8 +236,7 @@ std::string restampOne(const std::string& path, const CheckEntry& entry, DosStam
         checksumsOfContent(content.data(), content.size()) != checksumsOf(entry))
         return "its content differs from the listing: left alone";
     if (dosStampOf(file->info.st_mtime) == listed) return "has its listed time";
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {moment, 0}};
-    if (futimens(file->descriptor, times) != 0)
+    if (!hostSetModifiedOf(file->descriptor, moment))
         throw ToolError{path + ": cannot set its time: " + std::strerror(errno)};
     ++report->restamped;
     return "given its listed time " + dosStampText(listed);

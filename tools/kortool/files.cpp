@@ -1,6 +1,8 @@
 // Whole-file reads and writes and the scoped stream of the tool.
 #include "tools/kortool/kortool.h"
 
+#include "platform/common/host.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -44,8 +46,8 @@ void writeWholeFile(const std::string& path, const Bytes& bytes) {
 }
 
 RegularFile::RegularFile(const std::string& path, bool followLink) {
-    // O_NONBLOCK: a FIFO put where a file was cannot hold the open; it is refused below.
-    descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    // A FIFO put where a file was cannot hold the open; it is refused below.
+    descriptor = hostOpenForReading(path, followLink);
     if (descriptor < 0)
         throw ToolError{
             path + (errno == ELOOP ? ": is a link" : ": cannot open: " + std::string(std::strerror(errno)))};

@@ -3,6 +3,7 @@
 // installation, which a CHECK.DAT of data files never lists, so the mod's first-run check passes with any
 // build of them.
 #include "integrity/checksums.h"
+#include "platform/common/host.h"
 #include "platform/dos_rules.h"
 #include "tools/kortool/kortool.h"
 
@@ -45,7 +46,7 @@ std::string reasonLeftOut(const std::string& listedName, const struct stat& info
 }
 
 void writeNewFile(const fs::path& path, const Bytes& bytes) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int descriptor = hostOpenForWriting(path.string(), HostCreate::newOnly);
     if (descriptor < 0) throw ToolError{path.string() + ": cannot create: " + std::strerror(errno)};
     size_t done = 0;
     while (done < bytes.size()) {
@@ -123,7 +124,7 @@ ModPackReport packMod(const std::string& folder, const std::vector<std::string>&
             auto found = std::find_if(hostNames.begin(), hostNames.end(), [&](const std::string& host) {
                 struct stat info {};
                 return dosListedName(host) == dosListedName(name) &&
-                       stat((fs::path(folder) / host).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+                       stat((fs::path(folder) / host).string().c_str(), &info) == 0 && S_ISREG(info.st_mode);
             });
             if (found == hostNames.end()) throw ToolError{name + ": no such file in " + folder};
             take(*found, true);

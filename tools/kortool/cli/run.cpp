@@ -20,6 +20,9 @@ int runKortool(int argc, char** argv) {
                  "(PALETTE.VGA, PICS.DAT, MISC.DAT, HELP.DAT, level files, CONFIG.DAT, CHECK.DAT)",
                  "kortool"};
     app.require_subcommand(1);
+    // One syntax on every host: on Windows CLI11 would take "/name" for an option, and a path for one.
+    // Set before the subcommands, which take it over.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("kortool ") + KOR_VERSION);
     addPaletteCommands(app);
     addPictureCommands(app);

@@ -1,0 +1,97 @@
+// The desktop under the window on POSIX systems: X11 or Wayland (or the console's own display), the X
+// connection the wait sleeps on, and sleeps that a signal ends early.
+#include "platform/sdl/internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <poll.h>
+
+namespace {
+
+// The application's name to the desktop: the X11 window class and the Wayland app id, as the desktop
+// entry (korvanthelm.desktop) gives it in StartupWMClass. SDL reads them from these variables as it starts.
+constexpr const char* applicationId = "korvanthelm";
+constexpr const char* windowClassVariables[] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+
+bool classSet[std::size(windowClassVariables)] = {};
+
+} // namespace
+
+const char* desktopVideoDrivers(bool* session) {
+    bool x11 = std::getenv("DISPLAY") != nullptr;
+    bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    *session = x11 || wayland;
+    // Without a desktop session only the console's own display can show a window.
+    return x11 && wayland ? "x11,wayland" : x11 ? "x11" : wayland ? "wayland" : "kmsdrm";
+}
+
+void desktopBeforeVideo() {
+    if (std::getenv("DISPLAY") != nullptr) {
+        x11ReportErrors();
+        x11UseComposeCache();
+    }
+    // START and the game show the desktop one application, the one its desktop entry names
+    // (StartupWMClass): SDL would name each window's class after its program. A class the player set wins.
+    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
+        classSet[i] = std::getenv(windowClassVariables[i]) == nullptr &&
+                      setenv(windowClassVariables[i], applicationId, 0) == 0;
+}
+
+void desktopAfterVideo() {
+    x11ForgetComposeCache();
+    // SDL took the class while it started; programs started later find the environment as it was.
+    for (size_t i = 0; i < std::size(windowClassVariables); ++i)
+        if (classSet[i]) unsetenv(windowClassVariables[i]);
+}
+
+void desktopWatchWindow(SDL_Window* window) {
+    x11WatchConnection(window);
+}
+
+void desktopForgetWindow() {
+    x11ForgetConnection();
+}
+
+bool desktopLost() {
+    return x11ConnectionLost();
+}
+
+bool desktopPlacesWindows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+bool desktopWaitForEvents(int64_t timeUs) {
+    int socket = x11ConnectionSocket();
+    if (socket < 0) return false;
+    // Under X11 the wait is on the connection's socket, after every event already there was taken. SDL's
+    // own wait would do the same, but it also lets events that arrive meanwhile wake it through a second
+    // connection of its own, which the program could not keep from ending the process were the server
+    // to go away; and it sleeps in whole milliseconds, where this meets a frame start within tens of
+    // microseconds. A signal ends the sleep early.
+    // The sleep ends when it was to end: taking the events can take a while (the sticks' first look).
+    const int64_t endUs = sdlNowUs() + timeUs;
+    inputPumpEvents(nullptr);
+    int64_t restUs = endUs - sdlNowUs();
+    if (restUs <= 0 || inputDelivered || videoDisplayLost()) return true;
+    pollfd connection{socket, POLLIN, 0};
+    timespec rest{static_cast<time_t>(restUs / 1'000'000), static_cast<long>(restUs % 1'000'000 * 1000)};
+    // Events are taken when they came; a sleep that ran out returns at once.
+    if (ppoll(&connection, 1, &rest, nullptr) > 0 && !videoDisplayLost()) inputPumpEvents(nullptr);
+    return true;
+}
+
+void desktopSleepUs(int64_t timeUs) {
+    if (timeUs <= 0) return;
+    if (timeUs < 1000) {
+        timespec rest{0, static_cast<long>(timeUs * 1000)};
+        nanosleep(&rest, nullptr); // a signal ends it early
+        return;
+    }
+    poll(nullptr, 0, static_cast<int>((timeUs + 999) / 1000)); // a signal ends it early
+}

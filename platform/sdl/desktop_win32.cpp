@@ -1,0 +1,74 @@
+// The desktop under the window on Windows: SDL's windows driver, sharp at any DPI scaling, and the sleeps
+// of the wait.
+#include "platform/sdl/internal.h"
+
+#include <SDL.h>
+
+#include <windows.h>
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace {
+
+// The sleeps' timer: a high-resolution one where Windows has it (Windows 10 1803 on), which meets a frame
+// start within tens of microseconds rather than at the next tick of the system clock.
+HANDLE sleepTimer() {
+    static HANDLE timer = [] {
+        HANDLE made =
+            CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        return made != nullptr ? made : CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    }();
+    return timer;
+}
+
+} // namespace
+
+const char* desktopVideoDrivers(bool* session) {
+    // The desktop is always there; nothing to wait for when it refuses.
+    *session = false;
+    return "windows";
+}
+
+void desktopBeforeVideo() {
+    // The window's pixels are the screen's: Windows does not stretch a blurred copy at 125 % or 150 %
+    // scaling; the picture is scaled to the window by the program's own scaling mode.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    // The window's close and Alt+F4 come as SDL's quit, which the backend turns into the orderly end.
+    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "0");
+}
+
+void desktopAfterVideo() {}
+
+void desktopWatchWindow(SDL_Window* /*window*/) {}
+
+void desktopForgetWindow() {}
+
+bool desktopLost() {
+    // A Windows desktop does not go away under a running program.
+    return false;
+}
+
+bool desktopPlacesWindows() {
+    return true;
+}
+
+bool desktopWaitForEvents(int64_t /*timeUs*/) {
+    // SDL's own wait sleeps on the window's message queue.
+    return false;
+}
+
+// An end request is seen at the latest when the sleep ends: the backend never sleeps longer than a tenth
+// of a second at a time.
+void desktopSleepUs(int64_t timeUs) {
+    if (timeUs <= 0) return;
+    HANDLE timer = sleepTimer();
+    LARGE_INTEGER due;
+    due.QuadPart = -timeUs * 10; // relative, in 100 ns steps
+    if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+        WaitForSingleObject(timer, INFINITE);
+        return;
+    }
+    Sleep(static_cast<DWORD>((timeUs + 999) / 1000));
+}
