@@ -15,6 +15,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,10 +152,21 @@ int main() {
         commandLine += L" " + quoted(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    // START.EXE gets no console (it is a console program, and one made for it alone would flash up): its
+    // text screen is then in its window, as from Explorer. Standard handles this program was given (a
+    // script's files) are handed on, so that START.EXE writes where it was asked to.
+    HANDLE* const handles[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
+    const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        *handles[i] = GetStdHandle(kinds[i]);
+        if (*handles[i] == INVALID_HANDLE_VALUE) *handles[i] = nullptr;
+        if (*handles[i] != nullptr) {
+            SetHandleInformation(*handles[i], HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+            startup.dwFlags |= STARTF_USESTDHANDLES;
+        }
+    }
     PROCESS_INFORMATION started{};
-    // START.EXE inherits the standard handles (a script's files); started from the Start menu there are none,
-    // and no console window is opened for it either: its text screen is then in its window.
-    if (!CreateProcessW(start.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+    if (!CreateProcessW(start.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                         folder.c_str(), &startup, &started))
         fail("cannot start " + shownPath(start) + " (" + lastError() + ")");
     CloseHandle(started.hThread);
