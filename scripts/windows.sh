@@ -53,7 +53,7 @@ while read -r name; do
     cp -p "$demo/$name" "$game/$name"
 done <"$build/demo-files.txt"
 # Every other file, and CHECK.DAT, takes the time the listed files have, so the same build gives the same bytes.
-stamp_file="$game/PALETTE.VGA"
+stamp="$(stat -c %Y "$game/PALETTE.VGA")" # (both the modification and the access time)
 
 # ---- The DLLs the programs load -----------------------------------------------------------------------------
 # Each program's imports (objdump -p), followed into the DLLs found: those of the dependency prefix and of
@@ -97,7 +97,7 @@ setup_name="$zip_name-setup.exe"
 cp "$kortool" "$game/kortool.exe"
 sed "s/@VERSION@/$version/g" "$root/packaging/windows/README.txt" | sed 's/\r*$/\r/' >"$game/README.txt"
 crlf "$root/LICENSE" >"$game/LICENSE.txt"
-find "$out/zip" -exec touch -h -r "$stamp_file" {} +
+find "$out/zip" -exec touch -h -d "@$stamp" {} +
 # The DOS times the zip keeps are taken as UTC, the times CHECK.DAT lists; the extended times beside them
 # keep the moment itself for the unzip tools that read them.
 (cd "$out/zip" && find "$zip_name" | LC_ALL=C sort | TZ=UTC0 zip -q -D -@ "$out/$zip_name-windows.zip") ||
@@ -115,7 +115,7 @@ cp "$launcher" "$stage/korvanthelm.exe"
 # The icon: the desktop icon's sizes that Windows shows, in one .ico.
 convert "$icons/16.png" "$icons/24.png" "$icons/32.png" "$icons/48.png" "$icons/64.png" "$icons/256.png" \
     "$stage/korvanthelm.ico" || fail "cannot make the icon"
-find "$stage" -exec touch -h -r "$stamp_file" {} +
+find "$stage" -exec touch -h -d "@$stamp" {} +
 # The list of the installed files, read by the install and by the uninstall.
 {
     echo "; The installed files, written by scripts/windows.sh."
