@@ -24,6 +24,9 @@ done
 echo "== deb package =="
 scripts/deb.sh --check
 echo "== Windows packages, tested under Wine =="
+scripts/windows-deps.sh # once: a second run does nothing
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 scripts/windows.sh build/windows --check build/default
 if command -v emcc >/dev/null && [ -x /usr/bin/chromium ]; then
   echo "== web build =="
