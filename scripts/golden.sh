@@ -12,6 +12,9 @@
 # through its script (a screen changed its keys, or the program stopped).
 # --update: the golden frames that changed are rewritten, new ones added, ones no longer made removed, and
 # the gallery's scaled copies remade; then commit tests/golden/frames/ and docs/gallery/.
+# A Windows build (its programs end in .exe) runs its programs through the command in KOR_GOLDEN_EMULATOR
+# (Wine; the windows preset's test sets it). Its frames must equal the same golden frames, except those in
+# tests/golden/windows/: the self-test's list names the front-end START.EXE there, as the folder holds it.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,15 +42,20 @@ fi
 build="$(cd "$build" && pwd)"
 
 demo="$build/demo"
-tool="$build/tools/golden/kor_golden"
-kortool="$build/tools/kortool/kortool"
+exe=""
+if [ -e "$demo/START-sim.exe" ]; then exe=".exe"; fi
+read -r -a emulator <<<"${KOR_GOLDEN_EMULATOR:-}"
+tool="$build/tools/golden/kor_golden$exe"
+kortool="$build/tools/kortool/kortool$exe"
 scripts="$root/tests/golden"
 frames="$scripts/frames"
+host_frames=""
+if [ -n "$exe" ]; then host_frames="$scripts/windows"; fi
 gallery="$root/docs/gallery"
 # The gallery copies have the 4:3 shape of a VGA monitor; a 320x200 frame becomes exact 5x6 blocks.
 gallery_width=1600
 gallery_height=1200
-for needed in "$demo/START-sim" "$demo/KOR-sim.EXE" "$demo/CHECK.DAT" "$tool" "$kortool"; do
+for needed in "$demo/START-sim$exe" "$demo/KOR-sim.EXE" "$demo/CHECK.DAT" "$tool" "$kortool"; do
   if [ ! -e "$needed" ]; then
     echo "golden: $needed is missing; build the default target of $build first" >&2
     exit 2
@@ -66,14 +74,23 @@ trap 'rm -rf "$work"' EXIT
 game_dir() {
   local dir="$1" name date time rest
   mkdir -p "$dir"
-  cp -p "$demo/CHECK.DAT" "$demo/START-sim" "$demo/KOR-sim.EXE" "$dir/"
+  cp -p "$demo/CHECK.DAT" "$demo/START-sim$exe" "$demo/KOR-sim.EXE" "$dir/"
   while read -r name _ date time rest; do
     [[ "$date" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || continue
-    if [ -e "$demo/$name" ]; then
-      cp -p "$demo/$name" "$dir/"
-      TZ=UTC0 touch -d "$date $time" "$dir/$name"
+    # The listing names a file as DOS does (upper case): the host file is the one of that name in any case.
+    local file=""
+    for candidate in "$demo"/*; do
+      if [ "${candidate##*/}" = "$name" ] || [ "${candidate##*/}" = "${name,,}" ] ||
+        [ "$(printf '%s' "${candidate##*/}" | tr '[:lower:]' '[:upper:]')" = "$name" ]; then
+        file="$candidate"
+        break
+      fi
+    done
+    if [ -n "$file" ]; then
+      cp -p "$file" "$dir/"
+      TZ=UTC0 touch -d "$date $time" "$dir/${file##*/}"
     fi
-  done < <("$kortool" check show "$demo/CHECK.DAT")
+  done < <("${emulator[@]}" "$kortool" check show "$demo/CHECK.DAT" | tr -d '\r')
 }
 
 # Runs START-sim with ARGS in DIR on tests/golden/NAME.txt and collects the pictures it made. The run must
@@ -84,7 +101,7 @@ run() {
   shift 2
   local record="$out/runs/$name" status=0 last picture
   mkdir -p "$record"
-  (cd "$dir" && KORSIM_SCRIPT="$scripts/$name.txt" KORSIM_OUT="$record" ./START-sim "$@" \
+  (cd "$dir" && KORSIM_SCRIPT="$scripts/$name.txt" KORSIM_OUT="$record" "${emulator[@]}" "./START-sim$exe" "$@" \
     >"$record/output.txt" 2>&1) || status=$?
   last="$(tail -n 1 "$record/exit.txt" 2>/dev/null || true)"
   if [ "$status" -ne 0 ] || ! [[ "$last" =~ script=([0-9]+)/([0-9]+) ]] ||
@@ -108,7 +125,7 @@ run() {
 game_dir "$work/game"
 run first-run "$work/game" skip
 # 2. The same directory with the simulator builds under the names the programs exec.
-ln -sf START-sim "$work/game/START"
+ln -sf "START-sim$exe" "$work/game/START$exe"
 ln -sf KOR-sim.EXE "$work/game/KOR.EXE"
 run title "$work/game"
 run screens "$work/game" skip
@@ -134,13 +151,15 @@ for fresh in "$out/frames"/*.png; do
   made=$((made + 1))
   name="$(basename "$fresh" .png)"
   golden_frame="$frames/$name.png"
+  if [ -n "$host_frames" ] && [ -e "$host_frames/$name.png" ]; then golden_frame="$host_frames/$name.png"; fi
   if [ ! -e "$golden_frame" ]; then
     differing+=("$name")
     echo "golden: $name: new, no golden frame yet"
     continue
   fi
   status=0
-  message="$("$tool" compare "$golden_frame" "$fresh" "$out/diff/$name.png")" || status=$?
+  message="$("${emulator[@]}" "$tool" compare "$golden_frame" "$fresh" "$out/diff/$name.png" | tr -d '\r')" ||
+    status=$?
   if [ "$status" -eq 1 ]; then
     differing+=("$name")
     echo "golden: $name: $message"
@@ -161,7 +180,11 @@ done
 
 if [ "$update" -eq 1 ]; then
   for name in "${differing[@]}"; do
-    cp "$out/frames/$name.png" "$frames/$name.png"
+    if [ -n "$host_frames" ] && [ -e "$host_frames/$name.png" ]; then
+      cp "$out/frames/$name.png" "$host_frames/$name.png"
+    else
+      cp "$out/frames/$name.png" "$frames/$name.png"
+    fi
   done
   for name in "${gone[@]}"; do
     rm -f "$frames/$name.png" "$gallery/$name.png"
@@ -174,8 +197,8 @@ for golden_frame in "$frames"/*.png; do
   [ -e "$golden_frame" ] || continue
   name="$(basename "$golden_frame" .png)"
   if [ "$update" -eq 1 ]; then
-    "$tool" scale "$golden_frame" "$gallery/$name.png" "$gallery_width" "$gallery_height"
-  elif ! "$tool" scale "$golden_frame" "$gallery/$name.png" "$gallery_width" "$gallery_height" --check; then
+    "${emulator[@]}" "$tool" scale "$golden_frame" "$gallery/$name.png" "$gallery_width" "$gallery_height"
+  elif ! "${emulator[@]}" "$tool" scale "$golden_frame" "$gallery/$name.png" "$gallery_width" "$gallery_height" --check; then
     stale+=("$name")
     echo "golden: docs/gallery/$name.png is not the scaled copy of its golden frame"
   fi

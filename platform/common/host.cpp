@@ -59,6 +59,10 @@ bool hostIsProgram(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
 }
 
+std::string hostProgramName(const std::string& name) {
+    return name;
+}
+
 int hostHandOver(const char* path, const char* const* argv) {
     execv(path, const_cast<char* const*>(argv));
     return -1;

@@ -41,8 +41,9 @@ enum class HostFolder {
 };
 
 // The folder of kind: its XDG variable when that names an absolute path, else its place under $HOME, else
-// (no home) that place under the current folder. On Windows the user's known folder (%APPDATA%,
-// %LOCALAPPDATA%), else the current folder. Nothing is created.
+// (no home) that place under the current folder. On Windows the XDG variable when it names an absolute
+// path, else the user's known folder (%APPDATA%, %LOCALAPPDATA%), else the current folder. Nothing is
+// created.
 std::string hostFolder(HostFolder kind);
 // The user's pictures folder on Windows (the Pictures known folder), "" when it has none; "" elsewhere
 // (the XDG user-dirs rule is the window settings' own).
@@ -61,6 +62,9 @@ long hostProcessId();
 bool hostProcessGone(long pid);
 // True when path names a regular file this host can start as a program.
 bool hostIsProgram(const std::string& path);
+// The file name of the program name: name itself on POSIX; on Windows name.EXE when name has no
+// extension.
+std::string hostProgramName(const std::string& name);
 // Hands the process over to the program at path with the arguments argv (argv[0] first, null-terminated),
 // in the same folder with the same environment and standard files. POSIX replaces the process (execv).
 // Windows has no such call: the program is started, this process waits for it without holding anything

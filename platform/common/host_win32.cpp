@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +125,15 @@ bool followedEntry(const std::wstring& path, HostEntry* entry, const std::string
 
 } // namespace
 
+// The XDG variables still win when they name an absolute path, as on POSIX: a test or a portable setup
+// can put the program's own folders where it likes.
 std::string hostFolder(HostFolder kind) {
+    static constexpr const char* variables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                                "XDG_STATE_HOME"};
+    const char* value = std::getenv(variables[static_cast<int>(kind)]);
+    if (value != nullptr && (value[0] == '/' || value[0] == '\\' ||
+                             (std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':')))
+        return value;
     const std::string folder =
         knownFolder(kind == HostFolder::config ? FOLDERID_RoamingAppData : FOLDERID_LocalAppData);
     return folder.empty() ? "." : folder;
@@ -212,6 +221,27 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 
 } // namespace
 
+std::string hostProgramName(const std::string& name) {
+    const size_t base = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (base == std::string::npos || dot > base);
+    return hasExtension ? name : name + ".EXE";
+}
+
+namespace {
+
+// Every program of this system (all link this file) has standard input, output and error carry the bytes
+// as written, "\n" as one byte where Windows' C run-time would write "\r\n": the programs print the same
+// bytes on every host, and the console shows a line feed alone as a new line.
+[[maybe_unused]] const bool standardStreamsAsBytes = [] {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    return true;
+}();
+
+} // namespace
+
 int hostHandOver(const char* path, const char* const* argv) {
     std::wstring line;
     for (int i = 0; argv[i] != nullptr; ++i)
@@ -252,11 +282,16 @@ void hostReleaseEndRequests() {
     endRequests.caught = false;
 }
 
+// Windows starts a program by its extension, as DOS did; what is no program inside fails to start.
 bool hostIsProgram(const std::string& path) {
     HostEntry entry;
     if (!hostEntryAt(path, true, &entry) || entry.kind != HostEntryKind::regular) return false;
-    DWORD type = 0;
-    return GetBinaryTypeW(hostWide(path).c_str(), &type) != 0;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == "EXE" || extension == "COM";
 }
 
 bool hostEntryAt(const std::string& path, bool followLink, HostEntry* entry) {

@@ -419,6 +419,11 @@ uint8_t* dosMemPointer(uint16_t segment) {
 int dosExec(const char* program, const char* const* args) {
     char hostName[256];
     bool startable = dosResolveName(program, hostName, sizeof hostName) && hostIsProgram(hostName);
+    // A name without an extension is, on a host whose programs carry one (Windows: START is START.EXE),
+    // also looked for with it.
+    const std::string withSuffix = hostProgramName(program);
+    if (!startable && withSuffix != program)
+        startable = dosResolveName(withSuffix.c_str(), hostName, sizeof hostName) && hostIsProgram(hostName);
     std::string path = std::string("./") + (startable ? hostName : program);
     std::vector<const char*> argv{path.c_str()};
     size_t tail = 0;

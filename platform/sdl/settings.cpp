@@ -260,11 +260,14 @@ std::string picturesFolderFromUserDirs(const std::string& text, const std::strin
 }
 
 std::string defaultScreenshotFolder() {
-    // The user's pictures folder: XDG_PICTURES_DIR from the environment, else from user-dirs.dirs.
+    // The user's pictures folder: XDG_PICTURES_DIR from the environment, else from user-dirs.dirs (on
+    // Windows, the Pictures known folder).
     std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     std::string pictures;
     if (const char* variable = std::getenv("XDG_PICTURES_DIR"); variable != nullptr && variable[0] == '/') {
         pictures = picturesFolderFromUserDirs("XDG_PICTURES_DIR=\"" + std::string(variable) + "\"", home);
+    } else if (!hostPicturesFolder().empty()) {
+        pictures = hostPicturesFolder();
     } else if (!home.empty()) {
         std::ifstream file(hostFolder(HostFolder::config) + "/user-dirs.dirs");
         std::ostringstream text;

@@ -26,6 +26,8 @@ TEST_F(StartScenario, FirstStartCreatesTheDefaultConfigAndQuits) {
 // new form) by someone who can write the folder: nothing is followed, nothing outside changes, nothing
 // blocks, and CONFIG.DAT comes out a regular file. A regular temporary of ours left by a process that is
 // gone is removed; one of a running process is not ours to remove. A guard ends a run that hangs.
+// (POSIX's links, FIFOs and timeout.)
+#ifndef _WIN32
 TEST_F(StartScenario, PlantedTemporaryNamesAreNeverFollowedAndNeverBlock) {
     namespace fs = std::filesystem;
     enum class Left { same, removed };
@@ -84,6 +86,7 @@ TEST_F(StartScenario, PlantedTemporaryNamesAreNeverFollowedAndNeverBlock) {
         }
     }
 }
+#endif
 
 TEST_F(StartScenario, HelpAndVersionPrintAndExitWithoutStarting) {
     writeStandardData();

@@ -105,6 +105,7 @@ TEST_F(StartupTest, NoDisplayStopsWithTheGraphicsMessage) {
 }
 
 TEST_F(StartupTest, UncreatableConfigIsFatalAndNamesTheReportedScore) {
+    if (!FileSizeLimit::available()) GTEST_SKIP() << "no file size limit on this host";
     writeStandardData();
     // A full disk: creation fails after the self-test.
     int status;

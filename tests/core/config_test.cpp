@@ -132,6 +132,7 @@ TEST_F(ConfigTest, AWholeFileIsReadWithoutANotice) {
 }
 
 TEST_F(ConfigTest, CreationIsWholeOrNothing) {
+    if (!FileSizeLimit::available()) GTEST_SKIP() << "no file size limit on this host";
     {
         FileSizeLimit disk(100);
         EXPECT_EQ(runOnSim([](int, char**) { createConfig(); }, {}, ""), 1);
@@ -156,6 +157,7 @@ TEST_F(ConfigTest, CreationIsWholeOrNothing) {
 }
 
 TEST_F(ConfigTest, AFailedSettingsWriteIsAnErrorNotASuccess) {
+    if (!FileSizeLimit::available()) GTEST_SKIP() << "no file size limit on this host";
     createConfig();
     dosCloseAll();
     const Bytes before = readFile("CONFIG.DAT");

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,13 +81,14 @@ TEST(Checksums, PassStartsAtTheStreamPosition) {
 }
 
 TEST(Checksums, ReadErrorEndsThePass) {
-    std::FILE* writeOnly = std::tmpfile();
-    ASSERT_NE(writeOnly, nullptr);
-    std::FILE* stream = std::freopen(nullptr, "wb", writeOnly);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kor-write-only-" + std::to_string(getpid()))).string();
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
     ASSERT_NE(stream, nullptr);
     computeChecksums(stream); // must return, not loop on a stream that never reaches its end
     EXPECT_TRUE(std::ferror(stream));
     std::fclose(stream);
+    std::remove(path.c_str());
 }
 
 TEST(Checksums, RecordsAreLaidOutAsInTheFile) {

@@ -123,6 +123,8 @@ TEST_F(PickerTest, NamesAreCutAfterFifteenCharacters) {
     EXPECT_TRUE(areaIs(frame, 57 + 5 * 8, 150, 281, 157, 0));
 }
 
+// (POSIX file modes.)
+#ifndef _WIN32
 // Root reads every file whatever its mode; while this guard lives the test runs as an ordinary user.
 struct AsOrdinaryUser {
     bool switched = geteuid() == 0 && seteuid(65534) == 0;
@@ -162,5 +164,6 @@ TEST_F(PickerTest, AShortFileShowsItsOwnNameAndAnUnreadableOneOnlyItsNumber) {
     EXPECT_EQ(levelFileSetting(), "SECRET.LVL") << "an unreadable file can still be picked";
     EXPECT_EQ(uint16_t{configStore.settings.levelReached}, 0);
 }
+#endif
 
 } // namespace

@@ -322,6 +322,7 @@ TEST_F(HighScoreTest, OrderlyEndDuringTheEntryStoresTheNameTypedSoFar) {
 // that only memory holds. (The limit falls inside the rows above the new one, which the write leaves as
 // they were, so the file is unchanged.)
 TEST_F(HighScoreTest, AFailedTableWriteSaysTheScoreWasNotSaved) {
+    if (!FileSizeLimit::available()) GTEST_SKIP() << "no file size limit on this host";
     writeDefaultConfig();
     const Bytes before = readFile("CONFIG.DAT");
     int status;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/graphics.h"
+#include "platform/common/host.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -22,9 +23,15 @@ inline Bytes levelFileBytes(const std::string& name, uint16_t x, uint16_t y, siz
 }
 
 // A file the exec service accepts as a program (in-process the exec is only recorded).
+// A program the layer may start, under name as the host spells its programs (START.EXE on Windows).
 inline void writeProgram(const std::string& name) {
-    writeText(name, "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(name, std::filesystem::perms::owner_all);
+    writeText(hostProgramName(name), "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(hostProgramName(name), std::filesystem::perms::owner_all);
+}
+
+// The path an exec of the program name hands over to: "./START", or "./START.EXE" on Windows.
+inline std::string programPath(const std::string& name) {
+    return "./" + hostProgramName(name);
 }
 
 inline void patchFile(const std::string& name, size_t offset, const Bytes& bytes) {

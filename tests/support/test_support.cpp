@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "core/config.h"
+#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -16,9 +17,13 @@
 #include <fstream>
 #include <png.h>
 #include <sstream>
+#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -27,11 +32,47 @@ namespace {
 std::vector<std::string> recordDirs;
 } // namespace
 
+std::string makeTemporaryFolder(const std::string& prefix) {
+#ifdef _WIN32
+    static int made = 0;
+    for (;;) {
+        fs::path folder = fs::temp_directory_path() /
+                          (prefix + "-" + std::to_string(hostProcessId()) + "-" + std::to_string(++made));
+        std::error_code error;
+        if (fs::create_directory(folder, error)) {
+            std::string name = folder.string();
+            for (char& c : name)
+                if (c == '\\') c = '/';
+            return name;
+        }
+        if (error) return "";
+    }
+#else
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+#endif
+}
+
+int exitStatusOf(int raw) {
+#ifdef _WIN32
+    return raw;
+#else
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+#endif
+}
+
+void placeProgram(const std::string& path, const std::string& name) {
+#ifdef _WIN32
+    fs::copy_file(path, hostProgramName(name), fs::copy_options::overwrite_existing);
+#else
+    fs::create_symlink(path, name);
+#endif
+}
+
 void GameDirTest::SetUp() {
-    previousDir = fs::current_path();
-    char pattern[] = "/tmp/kor-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    previousDir = fs::current_path().string();
+    dir = makeTemporaryFolder("kor-test");
+    ASSERT_NE(dir, "");
     fs::current_path(dir);
     simReset();
 }
@@ -177,13 +218,62 @@ int runFrontEnd(const std::vector<std::string>& args, const std::string& script)
 ProcessResult runSimProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::string& script) {
     ProcessResult result;
-    char pattern[] = "/tmp/kor-record-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return result;
-    result.recordDir = pattern;
+    result.recordDir = makeTemporaryFolder("kor-record");
+    if (result.recordDir.empty()) return result;
     recordDirs.push_back(result.recordDir);
     std::string scriptPath = result.recordDir + "/script.txt";
     writeText(scriptPath, script);
     std::string outputPath = result.recordDir + "/process-stdout.txt";
+#ifdef _WIN32
+    // The program gets the variables from this process, whose own are put back afterwards, and its
+    // standard output goes to a file.
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"KORSIM_SCRIPT", "KORSIM_OUT", "KORSIM_RESUME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value != nullptr ? value : "", value != nullptr});
+    }
+    hostSetVariable("KORSIM_SCRIPT", scriptPath.c_str());
+    hostSetVariable("KORSIM_OUT", result.recordDir.c_str());
+    hostUnsetVariable("KORSIM_RESUME");
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = CreateFileW(hostWide(outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // "./START" is START.EXE there.
+    const std::string file = fs::exists(program) ? program : hostProgramName(program);
+    std::wstring line = L"\"" + hostWide(file) + L"\"";
+    for (const std::string& arg : args)
+        line += L" \"" + hostWide(arg) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(hostWide(file).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 127;
+        GetExitCodeProcess(process.hProcess, &status);
+        result.status = static_cast<int>(status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        result.status = 127;
+    }
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    for (const Saved& variable : saved) {
+        if (variable.had)
+            hostSetVariable(variable.name, variable.value.c_str());
+        else
+            hostUnsetVariable(variable.name);
+    }
+#else
     pid_t child = fork();
     if (child == 0) {
         setenv("KORSIM_SCRIPT", scriptPath.c_str(), 1);
@@ -200,7 +290,8 @@ ProcessResult runSimProgram(const std::string& program, const std::vector<std::s
     }
     int status = 0;
     waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = exitStatusOf(status);
+#endif
     Bytes output = readFile(outputPath);
     result.standardOutput.assign(output.begin(), output.end());
     return result;
@@ -269,6 +360,44 @@ std::string textMismatch(const Bytes& frame, int x, int y, const std::string& te
     return "";
 }
 
+#ifdef _WIN32
+FileSizeLimit::FileSizeLimit(uint64_t) : previousLimit(0), previousHandler(nullptr) {}
+
+FileSizeLimit::~FileSizeLimit() {}
+
+bool FileSizeLimit::available() {
+    return false;
+}
+
+// Windows' file permissions are not POSIX modes: the switch is never possible, and the tests skip.
+AsOrdinaryUser::AsOrdinaryUser(std::filesystem::perms) {}
+
+AsOrdinaryUser::~AsOrdinaryUser() {}
+
+bool AsOrdinaryUser::ok() const {
+    return false;
+}
+
+TimeZone::TimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had = old != nullptr;
+    if (had) previous = old;
+    hostSetVariable("TZ", zone);
+    _tzset();
+}
+
+TimeZone::~TimeZone() {
+    if (had)
+        hostSetVariable("TZ", previous.c_str());
+    else
+        hostUnsetVariable("TZ");
+    _tzset();
+}
+#else
+bool FileSizeLimit::available() {
+    return true;
+}
+
 FileSizeLimit::FileSizeLimit(uint64_t bytes) {
     previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
@@ -316,3 +445,4 @@ TimeZone::~TimeZone() {
         unsetenv("TZ");
     tzset();
 }
+#endif

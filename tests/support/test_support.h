@@ -21,6 +21,15 @@ class GameDirTest : public ::testing::Test {
     std::string previousDir;
 };
 
+// A new folder of its own under the temporary folder, its name starting with prefix ("kor-test").
+std::string makeTemporaryFolder(const std::string& prefix);
+// The exit status of a program from what std::system or pclose gave for it (128 + the signal for one
+// that a signal ended).
+int exitStatusOf(int raw);
+// Puts the program at path into the current folder under name, as the game folder holds it: a link on
+// POSIX, a copy named name.EXE on Windows (whose programs carry the extension and whose links need rights).
+void placeProgram(const std::string& path, const std::string& name);
+
 void writeFile(const std::string& name, const Bytes& bytes);
 void writeText(const std::string& name, const std::string& text);
 Bytes readFile(const std::string& name);
@@ -77,11 +86,13 @@ ProcessResult runSimProgram(const std::string& program, const std::vector<std::s
 std::string readRecord(const ProcessResult& result, const std::string& name);
 
 // Limits the size of the files the test process may write while it lives, as a full disk would: a write
-// past the limit is cut short and then fails (with SIGXFSZ ignored).
+// past the limit is cut short and then fails (with SIGXFSZ ignored). Windows has no such limit: there
+// available() is false and the test should skip.
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(uint64_t bytes);
     ~FileSizeLimit();
+    static bool available();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 

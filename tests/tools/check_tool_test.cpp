@@ -67,6 +67,8 @@ TEST_F(CheckTool, NamesAreFoundCaseInsensitivelyAndStoredUpperCase) {
 
 // Two host files that list under one DOS name: the directory search takes the same one for the tool as for
 // the front-end (the upper-case host name, which sorts first), so neither reports the other's file.
+// (Two names of one folder that differ in case only: a case-sensitive file system's.)
+#ifndef _WIN32
 TEST_F(CheckTool, TwoHostFilesOfOneNameAreJudgedAlike) {
     makeCheck();
     writeText("kor.exe", "another game, longer than the listed one");
@@ -75,6 +77,7 @@ TEST_F(CheckTool, TwoHostFilesOfOneNameAreJudgedAlike) {
     EXPECT_EQ(simConsole().find("Failed"), std::string::npos) << simConsole();
     EXPECT_EQ(kortool::verifyCheckFile("CHECK.DAT").failed, 0);
 }
+#endif
 
 TEST_F(CheckTool, VerifyGivesTheSelfTestsVerdicts) {
     using namespace std::chrono_literals;
@@ -175,6 +178,8 @@ TEST_F(CheckTool, VerifyRecognisesADamagedReference) {
 // A checkout that kept the contents but not the times (git keeps none): restamp gives each file whose
 // content is the listed one its listed time, and nothing else. The self-test then passes those files in
 // any zone, and still fails the one whose content changed.
+// (A POSIX link among the files.)
+#ifndef _WIN32
 TEST_F(CheckTool, RestampGivesOnlyTheListedContentItsListedTime) {
     using namespace std::chrono_literals;
     for (const std::string& file : listed)
@@ -226,6 +231,7 @@ TEST_F(CheckTool, RestampGivesOnlyTheListedContentItsListedTime) {
               std::string::npos);
     EXPECT_EQ(kortool({"check", "verify", "--strict", "CHECK.DAT"}), 0);
 }
+#endif
 
 TEST_F(CheckTool, RestampTakesNoTimesFromADamagedListing) {
     makeCheck();

@@ -4,7 +4,6 @@
 #include "tools/kortool/kortool.h"
 
 #include <cstdio>
-#include <sys/wait.h>
 
 namespace {
 
@@ -26,7 +25,7 @@ ToolResult runTool(const std::string& arguments) {
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
         result.output += buffer;
     int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = exitStatusOf(status);
     return result;
 }
 

@@ -622,6 +622,9 @@ TEST_F(KortoolCommandLine, WrongAndDamagedFilesAreRefusedBeforeAnythingIsShown) 
 // A failed write of an earlier run in the same process (here: a read from the write-only stream) leaves
 // stdout's error indicator set; the next run reports only its own writes.
 TEST_F(KortoolCommandLine, AnEarlierFailureOnStandardOutputIsNotThisRunsFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' C run-time sets no error for a read of standard output";
+#endif
     EXPECT_EQ(std::fgetc(stdout), EOF);
     ASSERT_TRUE(std::ferror(stdout));
     EXPECT_EQ(run({"pics", "list", pics}), 0) << err;

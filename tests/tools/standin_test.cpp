@@ -50,7 +50,7 @@ TEST_F(StandinTest, ShowsEachLaunchAndLeavesWithSkipOnEsc) {
         if (c.args[0].starts_with("PRACTICE")) {
             EXPECT_TRUE(screenShows(frame, "Token: accepted", 10));
         }
-        EXPECT_EQ(lastExec(), (Args{"./START", "skip"})) << c.title;
+        EXPECT_EQ(lastExec(), (Args{programPath("START"), "skip"})) << c.title;
         EXPECT_FALSE(displayIsOpen());
         EXPECT_EQ(dosOpenCount(), 0);
     }
@@ -133,12 +133,12 @@ TEST_F(StandinTest, EndingAGameReturnsTheScoreAndLevel) {
         const char* script;
         Args exec;
     } cases[] = {
-        {"key e\ntype \"1234\\n\"\ntype \"5\\n\"\n", {"./START", "~SC=1234~5"}},
-        {"key e\ntype \"\\n\\n\"\n", {"./START", "~SC=0~0"}},
-        {"key e\ntype \"4294967295\\n65535\\n\"\n", {"./START", "~SC=4294967295~65535"}},
-        {"key e\ntype \"12\\b3\\n\"\ntype \"9\\n\"\n", {"./START", "~SC=13~9"}},
+        {"key e\ntype \"1234\\n\"\ntype \"5\\n\"\n", {programPath("START"), "~SC=1234~5"}},
+        {"key e\ntype \"\\n\\n\"\n", {programPath("START"), "~SC=0~0"}},
+        {"key e\ntype \"4294967295\\n65535\\n\"\n", {programPath("START"), "~SC=4294967295~65535"}},
+        {"key e\ntype \"12\\b3\\n\"\ntype \"9\\n\"\n", {programPath("START"), "~SC=13~9"}},
         // Esc in the entry goes back to the game; Esc there leaves without a score
-        {"key e\ntype \"77\\e\"\nkey Esc\n", {"./START", "skip"}},
+        {"key e\ntype \"77\\e\"\nkey Esc\n", {programPath("START"), "skip"}},
     };
     for (const Case& c : cases) {
         simReset();
@@ -148,7 +148,7 @@ TEST_F(StandinTest, EndingAGameReturnsTheScoreAndLevel) {
 }
 
 TEST_F(StandinTest, MissingStartEndsWithAMessage) {
-    std::remove("START");
+    std::remove(hostProgramName("START").c_str());
     EXPECT_EQ(runOnSim(standinMain, {"KOR00000.LVL"}, "key Esc\n"), 1);
     EXPECT_EQ(simStdout(), "\nKOR.EXE: Unable to transfer to START.\n");
 }
@@ -161,8 +161,8 @@ class RoundTrip : public GameDirTest {
         GameDirTest::SetUp();
         writeStandardGame();
         writeFile("KOR00000.LVL", levelFileBytes("Iron Keep", 160, 100));
-        std::filesystem::create_symlink(KOR_START_SIM, "START");
-        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        placeProgram(KOR_START_SIM, "START");
+        placeProgram(KOR_STANDIN_SIM, "KOR.EXE");
     }
 };
 
@@ -176,7 +176,7 @@ TEST_F(RoundTrip, StartEndsWithAScoreAndStartComesBack) {
                          "key e\ntype \"1234\\n\"\ntype \"5\\n\"\ntype \"Ann\\n\"\nkey q\n";
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
-    EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n");
+    EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\t~SC=1234~5\n");
     // START and the stand-in each replaced themselves (status -1); the second START quit (run.status).
     std::vector<std::string> exits;
     std::istringstream lines(readRecord(run, "exit.txt"));
@@ -201,8 +201,8 @@ TEST_F(RoundTrip, LoadOfASlotTheStandinFilled) {
                          "key Esc\nkey q\n";       // the stand-in leaves again; START quits
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
-    EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\tskip\n"
-                                           "./KOR.EXE\tLOAD=4\tSAVE4\n./START\tskip\n");
+    EXPECT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n" +
+                                               "./KOR.EXE\tLOAD=4\tSAVE4\n" + programPath("START") + "\tskip\n");
     Bytes config = readFile("CONFIG.DAT");
     ASSERT_EQ(config.size(), 436u);
     EXPECT_EQ(Bytes(config.begin() + 316, config.begin() + 330),
@@ -216,9 +216,9 @@ TEST_F(RoundTrip, PracticeOfALevelTheStandinRaised) {
                          "key Esc\nkey q\n";
     ProcessResult run = runSimProgram("./START", {"skip"}, script);
     ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
-    EXPECT_EQ(readRecord(run, "exec.txt"), std::string("./KOR.EXE\tKOR00000.LVL\n./START\tskip\n") +
+    EXPECT_EQ(readRecord(run, "exec.txt"), std::string("./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\tskip\n") +
                                                "./KOR.EXE\tPRACTICE=02\t" + LaunchToken +
-                                               "\tKOR00000.LVL\n./START\tskip\n");
+                                               "\tKOR00000.LVL\n" + programPath("START") + "\tskip\n");
     Bytes config = readFile("CONFIG.DAT");
     ASSERT_EQ(config.size(), 436u);
     EXPECT_EQ(config[13], 2);

@@ -14,7 +14,14 @@
 namespace kortool {
 
 OpenFile::OpenFile(const std::string& path, const char* mode) : file(std::fopen(path.c_str(), mode)) {
-    if (!file) throw ToolError{path + ": cannot open: " + std::strerror(errno)};
+    if (!file) {
+        // Windows refuses to open a folder at all (EACCES): the folder is named as such there too.
+        const int error = errno;
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            throw ToolError{path + ": is a folder, not a file"};
+        throw ToolError{path + ": cannot open: " + std::strerror(error)};
+    }
     struct stat info {};
     if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(file);

@@ -12,21 +12,22 @@ struct ScopedVariable {
     ScopedVariable(const char* name, const char* value) : name(name) {
         if (const char* old = std::getenv(name)) saved = old, hadValue = true;
         if (value != nullptr)
-            setenv(name, value, 1);
+            hostSetVariable(name, value);
         else
-            unsetenv(name);
+            hostUnsetVariable(name);
     }
     ~ScopedVariable() {
         if (hadValue)
-            setenv(name, saved.c_str(), 1);
+            hostSetVariable(name, saved.c_str());
         else
-            unsetenv(name);
+            hostUnsetVariable(name);
     }
     const char* name;
     std::string saved;
     bool hadValue = false;
 };
 
+#ifndef _WIN32
 TEST(HostFolder, XdgVariableWhenAbsoluteElseUnderHomeElseUnderTheCurrentFolder) {
     struct Case {
         HostFolder kind;
@@ -54,5 +55,39 @@ TEST(HostFolder, XdgVariableWhenAbsoluteElseUnderHomeElseUnderTheCurrentFolder) 
                                                   << " HOME=" << (c.home ? c.home : "(unset)");
     }
 }
+#else
+// Windows: the XDG variable when it names an absolute path, else the user's known folder (never HOME,
+// which only a POSIX shell sets there).
+TEST(HostFolder, XdgVariableWhenAbsoluteElseTheKnownFolder) {
+    ScopedVariable home("HOME", "C:/home/p");
+    std::string roaming;
+    std::string local;
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        ScopedVariable data("XDG_DATA_HOME", nullptr);
+        roaming = hostFolder(HostFolder::config);
+        local = hostFolder(HostFolder::data);
+    }
+    EXPECT_NE(roaming, local);
+    EXPECT_EQ(roaming.find("/home/p"), std::string::npos) << roaming;
+    EXPECT_NE(hostPicturesFolder(), "");
+    struct Case {
+        HostFolder kind;
+        const char* variable;
+        const char* value;
+        std::string expected;
+    } cases[] = {
+        {HostFolder::config, "XDG_CONFIG_HOME", "/x/config", "/x/config"},
+        {HostFolder::state, "XDG_STATE_HOME", "D:/x/state", "D:/x/state"},
+        {HostFolder::config, "XDG_CONFIG_HOME", "relative/config", roaming},
+        {HostFolder::cache, "XDG_CACHE_HOME", "", local},
+        {HostFolder::state, "XDG_STATE_HOME", nullptr, local},
+    };
+    for (const Case& c : cases) {
+        ScopedVariable variable(c.variable, c.value);
+        EXPECT_EQ(hostFolder(c.kind), c.expected) << c.variable << "=" << (c.value ? c.value : "(unset)");
+    }
+}
+#endif
 
 } // namespace

@@ -1,11 +1,12 @@
 // Files, directory search, memory blocks and program execution.
+#include "platform/common/host.h"
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/machine/machine.h"
 #include "support/test_support.h"
 
 #include <filesystem>
 #include <sys/stat.h>
-#include <utime.h>
 
 namespace {
 
@@ -30,6 +31,8 @@ TEST_F(DosTest, NamesWithPathsAreRefused) {
 }
 
 // Only regular files are opened, never by waiting, and creating never follows a link planted at the name.
+// (POSIX's links and FIFOs.)
+#ifndef _WIN32
 TEST_F(DosTest, PlantedNamesAreNeitherFollowedNorWaitedOn) {
     std::filesystem::create_directory("elsewhere");
     writeText("elsewhere/victim.txt", "outside");
@@ -52,6 +55,7 @@ TEST_F(DosTest, PlantedNamesAreNeitherFollowedNorWaitedOn) {
     EXPECT_FALSE(fileExists("elsewhere/new.txt")) << "created through a dangling link";
     EXPECT_EQ(readFile("elsewhere/victim.txt").size(), 7u);
 }
+#endif
 
 TEST_F(DosTest, CloseAllClosesOnlyStreamsOpenedHere) {
     writeText("A.DAT", "a");
@@ -70,7 +74,10 @@ TEST_F(DosTest, CreatingUsesAnExistingNameOfOtherCase) {
     std::FILE* stream = dosOpen("CONFIG.DAT", "wb+");
     ASSERT_NE(stream, nullptr);
     dosClose(stream);
-    EXPECT_FALSE(fileExists("CONFIG.DAT")) << "no second file of another case";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"config.dat"}) << "no second file of another case";
     EXPECT_EQ(readFile("config.dat").size(), 0u);
 }
 
@@ -97,8 +104,7 @@ TEST_F(DosTest, DirectorySearchGivesDosTimeDateAndSize) {
     utc.tm_hour = 13;
     utc.tm_min = 45;
     utc.tm_sec = 31;
-    utimbuf times{timegm(&utc), timegm(&utc)};
-    utime("T.DAT", &times);
+    ASSERT_TRUE(hostSetModified("T.DAT", dosUtcMoment(&utc)));
     for (const char* zone : TestTimeZones) {
         TimeZone scope(zone);
         FindRecord record;

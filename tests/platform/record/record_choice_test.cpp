@@ -1,4 +1,5 @@
 // The recorder started with the window settings' choice.
+#include "platform/common/host.h"
 #include "platform/record/record.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,15 @@ TEST(RecordChoice, TheSettingsChoiceRecordsAndKorRecordWins) {
         recordBegin(&argc, &argv);
         recordEnd(0);
     };
-    unsetenv("KOR_RECORD");
+    hostUnsetVariable("KOR_RECORD");
     recordSetChoice(chosen);
     session();
     EXPECT_TRUE(std::filesystem::exists(chosen));
     EXPECT_EQ(std::getenv("KOR_RECORD"), nullptr);
     std::filesystem::remove(chosen);
-    setenv("KOR_RECORD", variable.c_str(), 1);
+    hostSetVariable("KOR_RECORD", variable.c_str());
     session();
-    unsetenv("KOR_RECORD");
+    hostUnsetVariable("KOR_RECORD");
     recordSetChoice("");
     EXPECT_TRUE(std::filesystem::exists(variable));
     EXPECT_FALSE(std::filesystem::exists(chosen));

@@ -131,9 +131,9 @@ TEST(RecordReader, NumbersAndNamesOutsideWhatTheRecorderWritesAreDamage) {
          Body{}.run(0).tag('P').text("CONFIG.DAT").number(2).number(0).number(3).tag('x').tag('y').tag('z'),
          "a file write"},
     };
-    char pattern[] = "/tmp/kor-record-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/r.korrec";
+    const std::string folder = makeTemporaryFolder("kor-record-reader");
+    ASSERT_NE(folder, "");
+    const std::string path = folder + "/r.korrec";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path, recordingOf(c.body));
@@ -146,7 +146,7 @@ TEST(RecordReader, NumbersAndNamesOutsideWhatTheRecorderWritesAreDamage) {
             EXPECT_EQ(error, std::string("the recording is damaged (") + c.reason + ")");
         }
     }
-    std::filesystem::remove_all(pattern);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // replays identically across the launch and back, a changed game folder is named at its first visible
 // difference with snaps of both sides, damaged or foreign recordings end with status 2 and never crash,
 // and kortool lists a recording and turns it into a simulator script.
+#include "platform/common/host.h"
 #include "platform/record/record.h"
+#include "support/launch_support.h"
 #include "support/test_support.h"
 
 #include <cstdlib>
@@ -17,8 +19,8 @@ class RecordTest : public GameDirTest {
         GameDirTest::SetUp();
         writeStandardGame(pictures);
         writeFile("KOR00000.LVL", Bytes(91, 0));
-        std::filesystem::create_symlink(KOR_START_SIM, "START");
-        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        placeProgram(KOR_START_SIM, "START");
+        placeProgram(KOR_STANDIN_SIM, "KOR.EXE");
         recording = dir + "/session.korrec";
     }
 
@@ -27,9 +29,9 @@ class RecordTest : public GameDirTest {
     ProcessResult record(const std::string& script, const std::vector<std::string>& args = {"skip"}) {
         bool hadConfig = fileExists("CONFIG.DAT");
         Bytes configBefore = hadConfig ? readFile("CONFIG.DAT") : Bytes{};
-        setenv("KOR_RECORD", recording.c_str(), 1);
+        hostSetVariable("KOR_RECORD", recording.c_str());
         ProcessResult run = runSimProgram("./START", args, script);
-        unsetenv("KOR_RECORD");
+        hostUnsetVariable("KOR_RECORD");
         configAfter = fileExists("CONFIG.DAT") ? readFile("CONFIG.DAT") : Bytes{};
         if (hadConfig) {
             writeFile("CONFIG.DAT", configBefore);
@@ -40,9 +42,9 @@ class RecordTest : public GameDirTest {
     }
 
     ProcessResult replay(const std::string& path) {
-        setenv("KORSIM_REPLAY", path.c_str(), 1);
+        hostSetVariable("KORSIM_REPLAY", path.c_str());
         ProcessResult run = runSimProgram("./START", {}, "");
-        unsetenv("KORSIM_REPLAY");
+        hostUnsetVariable("KORSIM_REPLAY");
         return run;
     }
 
@@ -92,7 +94,7 @@ TEST_F(RecordTest, SessionsReplayIdenticallyAcrossTheLaunch) {
         ProcessResult recorded = record(c.script, c.args);
         ASSERT_EQ(recorded.status, 0) << readRecord(recorded, "end.txt");
         EXPECT_EQ(readRecord(recorded, "dac.log"), readRecord(plain, "dac.log"));
-        EXPECT_EQ(readRecord(recorded, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n");
+        EXPECT_EQ(readRecord(recorded, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n" + programPath("START") + "\t~SC=1234~5\n");
         EXPECT_EQ(configAfter, plainConfig);
         // The redefinition and the new score reached CONFIG.DAT.
         ASSERT_EQ(configAfter.size(), 436u);
@@ -226,9 +228,8 @@ TEST_F(RecordTest, DamagedAndForeignRecordingsEndWithStatusTwo) {
 TEST(RecordReader, DamageAnywhereIsReportedNotFatal) {
     // A small recording made by hand-free means: the reader's own walk over each damaged copy must end,
     // with or without an error, for every kind of damage.
-    char pattern[] = "/tmp/kor-record-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string folder = pattern;
+    std::string folder = makeTemporaryFolder("kor-record-reader");
+    ASSERT_NE(folder, "");
     // An empty segment stream is not a recording this build wrote, but it must still be read safely.
     Bytes base = {'K', 'O', 'R', 'R', 'E', 'C', 1, 0};
     Bytes body = {'S', 0, 0, 0, 0, 0, 'W', 2, 2, 10, 'K', 0x3C, 0, 'Z', 0};
@@ -284,11 +285,11 @@ TEST_F(RecordTest, AutomaticRecordingKeepsTheNewestFiveSessions) {
     for (int day = 1; day <= 6; ++day)
         writeText(sessions + "/session-2000010" + std::to_string(day) + "-120000-1.korrec", "old");
     writeText(sessions + "/notes.txt", "not a session");
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    setenv("KOR_RECORD", "auto", 1);
+    hostSetVariable("XDG_STATE_HOME", state.c_str());
+    hostSetVariable("KOR_RECORD", "auto");
     ProcessResult run = runSimProgram("./START", {"skip"}, "key q\n");
-    unsetenv("KOR_RECORD");
-    unsetenv("XDG_STATE_HOME");
+    hostUnsetVariable("KOR_RECORD");
+    hostUnsetVariable("XDG_STATE_HOME");
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(sessions))
@@ -311,7 +312,7 @@ std::string runTool(const std::string& arguments, int* status) {
     std::string out =
         (std::filesystem::temp_directory_path() / ("kortool-replay-" + std::to_string(getpid()))).string();
     int raw = std::system((std::string(KOR_KORTOOL) + " " + arguments + " >" + out + " 2>&1").c_str());
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    *status = exitStatusOf(raw);
     Bytes bytes = readFile(out);
     std::remove(out.c_str());
     return std::string(bytes.begin(), bytes.end());
@@ -327,12 +328,14 @@ TEST_F(RecordTest, KortoolListsARecordingAndTurnsItIntoAScript) {
     int status = 0;
     std::string shown = runTool("replay show " + recording, &status);
     EXPECT_EQ(status, 0) << shown;
-    for (const char* expected : {"format version 1", "-- program run 1: run \"START\" \"skip\"",
-                                 "-- program run 2: run \"KOR.EXE\" "
-                                 "\"KOR00000.LVL\"",
-                                 "-- program run 3: run \"START\" \"~SC=1234~5\"", "key byte 1f",
-                                 "exec \"KOR.EXE\" \"KOR00000.LVL\"", "DAC upload 256 entries from 0",
-                                 "file written CONFIG.DAT, 436 bytes", "exit status 0", "3 program runs"})
+    const std::string start = hostProgramName("START");
+    for (const std::string& expected :
+         {std::string("format version 1"), "-- program run 1: run \"" + start + "\" \"skip\"",
+          std::string("-- program run 2: run \"KOR.EXE\" \"KOR00000.LVL\""),
+          "-- program run 3: run \"" + start + "\" \"~SC=1234~5\"", std::string("key byte 1f"),
+          std::string("exec \"KOR.EXE\" \"KOR00000.LVL\""), std::string("DAC upload 256 entries from 0"),
+          std::string("file written CONFIG.DAT, 436 bytes"), std::string("exit status 0"),
+          std::string("3 program runs")})
         EXPECT_NE(shown.find(expected), std::string::npos) << expected;
 
     // The script of the recording, run as an ordinary script, makes the same launch and the same scores.

@@ -3,6 +3,7 @@
 // folder and no program, a recording that cannot be written is said at once, and the automatic sessions
 // folder removes only the recorder's own older sessions. The crafted files are in recordings/, each made
 // from a real session with one event changed.
+#include "platform/common/host.h"
 #include "platform/record/record.h"
 #include "support/test_support.h"
 
@@ -24,7 +25,7 @@ std::string runShell(const std::string& command, int* status, bool errorsOnly = 
         (fs::temp_directory_path() / ("kor-replay-safety-" + std::to_string(getpid()))).string();
     int raw =
         std::system((command + (errorsOnly ? " 2>" + out + " >/dev/null" : " >" + out + " 2>&1")).c_str());
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    *status = exitStatusOf(raw);
     Bytes bytes = readFile(out);
     std::remove(out.c_str());
     return std::string(bytes.begin(), bytes.end());
@@ -70,16 +71,16 @@ class ReplaySafetyTest : public GameDirTest {
     }
 
     ProcessResult replay(const std::string& path) {
-        setenv("KORSIM_REPLAY", path.c_str(), 1);
+        hostSetVariable("KORSIM_REPLAY", path.c_str());
         ProcessResult run = runSimProgram("./START-sim", {}, "");
-        unsetenv("KORSIM_REPLAY");
+        hostUnsetVariable("KORSIM_REPLAY");
         return run;
     }
 
     ProcessResult record(const std::string& path, const std::string& script) {
-        setenv("KOR_RECORD", path.c_str(), 1);
+        hostSetVariable("KOR_RECORD", path.c_str());
         ProcessResult run = runSimProgram("./START-sim", {"skip"}, script);
-        unsetenv("KOR_RECORD");
+        hostUnsetVariable("KOR_RECORD");
         return run;
     }
 
@@ -285,9 +286,9 @@ TEST_F(ReplaySafetyTest, AutomaticSessionsRemoveOnlyTheRecordersOwnOlderFiles) {
         struct timeval times[2] = {{946684800 + i * 60, 0}, {946684800 + i * 60, 0}};
         utimes(name.c_str(), times);
     }
-    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    hostSetVariable("XDG_STATE_HOME", (dir + "/state").c_str());
     ASSERT_EQ(record("auto", "key q\n").status, 0);
-    unsetenv("XDG_STATE_HOME");
+    hostUnsetVariable("XDG_STATE_HOME");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(sessions))
         names.push_back(entry.path().filename().string());

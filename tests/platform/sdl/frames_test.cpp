@@ -1,5 +1,6 @@
 // When the real window shows frames: the frame in which a window was made, and what a frame shows.
 // Runs on SDL's offscreen video driver, no display needed; the clock is the real one.
+#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
@@ -13,13 +14,13 @@ namespace {
 
 struct SdlFramesTest : testing::Test {
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        hostSetVariable("SDL_VIDEODRIVER", "offscreen");
         backendStart(0, nullptr);
     }
     void TearDown() override {
         backendCloseDisplay();
         backendStop(0);
-        unsetenv("SDL_VIDEODRIVER");
+        hostUnsetVariable("SDL_VIDEODRIVER");
     }
 };
 

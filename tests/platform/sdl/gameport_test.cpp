@@ -1,6 +1,7 @@
 // Joysticks as the game port, through the real SDL backend: SDL's virtual joysticks are plugged in and
 // out, and the game port (port 201h) must follow; a virtual game controller's buttons type their keys.
 // Runs on SDL's offscreen video driver, no display needed.
+#include "platform/common/host.h"
 #include "platform/hardware.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
@@ -19,14 +20,14 @@ namespace {
 
 struct SdlGamePortTest : testing::Test {
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        hostSetVariable("SDL_VIDEODRIVER", "offscreen");
         backendStart(0, nullptr);
         ASSERT_TRUE(backendOpenDisplay()) << SDL_GetError();
     }
     void TearDown() override {
         backendCloseDisplay();
         backendStop(0);
-        unsetenv("SDL_VIDEODRIVER");
+        hostUnsetVariable("SDL_VIDEODRIVER");
     }
     // Lets the backend take the events waiting (a peek never sleeps).
     static void pump() { backendWait(backendNowUs(), WaitKind::peek); }
@@ -108,8 +109,8 @@ struct SdlGamepadKeysTest : testing::Test {
         config = std::filesystem::temp_directory_path() / ("kor-pad-" + std::to_string(getpid()));
         std::filesystem::create_directories(config / "korvanthelm");
         std::ofstream(config / "korvanthelm" / "window.conf") << settings;
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        hostSetVariable("XDG_CONFIG_HOME", config.string().c_str());
+        hostSetVariable("SDL_VIDEODRIVER", "offscreen");
         backendStart(0, nullptr);
         ASSERT_TRUE(backendOpenDisplay()) << SDL_GetError();
         pump(); // the first frame brings the controllers up
@@ -136,8 +137,8 @@ struct SdlGamepadKeysTest : testing::Test {
         if (pad != nullptr) detach();
         backendCloseDisplay();
         backendStop(0);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("XDG_CONFIG_HOME");
+        hostUnsetVariable("SDL_VIDEODRIVER");
+        hostUnsetVariable("XDG_CONFIG_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(config, ignored);
     }

@@ -14,10 +14,12 @@
 #include <iterator>
 #include <png.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -56,7 +58,7 @@ Picture readRgb(const fs::path& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     Picture picture;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return picture;
     image.format = PNG_FORMAT_RGB;
     picture.rgb.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return Picture{};
@@ -112,8 +114,8 @@ class Screenshots : public testing::Test {
 TEST_F(Screenshots, TheFrameWithItsShapeAndTheEnlargement) {
     SavedScreenshot saved = saveScreenshot(folder.string(), "20260102-030405", frame.pixels, frame.dac, true);
     EXPECT_EQ(saved.error, "");
-    EXPECT_EQ(saved.path, (folder / "korvanthelm-20260102-030405.png").string());
-    EXPECT_EQ(saved.largePath, (folder / "korvanthelm-20260102-030405-1600x1200.png").string());
+    EXPECT_EQ(fs::path(saved.path), folder / "korvanthelm-20260102-030405.png") << saved.path;
+    EXPECT_EQ(fs::path(saved.largePath), folder / "korvanthelm-20260102-030405-1600x1200.png") << saved.largePath;
 
     // pHYs: 6 pixels per unit across to 5 down, the unit unknown: pixels 5 wide to 6 tall, shown at 4:3.
     Bytes shape;
@@ -167,6 +169,8 @@ const PlantedCase plantedCases[] = {
     {Planted::danglingLink, "korvanthelm-S-1600x1200.png", true},
 };
 
+// Links, FIFOs and the file size limit are POSIX's.
+#ifndef _WIN32
 TEST_F(Screenshots, ATakenNameIsPassedOver) {
     for (const PlantedCase& c : plantedCases) {
         fs::remove_all(folder);
@@ -234,6 +238,8 @@ TEST_F(Screenshots, AFailedWriteLeavesNoFile) {
     EXPECT_EQ(names(), std::vector<std::string>{});
 }
 
+#endif
+
 TEST_F(Screenshots, AFolderThatCannotBeMadeIsReported) {
     std::ofstream(outside / "a-file") << "not a folder";
     SavedScreenshot shot =
@@ -246,7 +252,7 @@ TEST_F(Screenshots, AFolderThatCannotBeMadeIsReported) {
 TEST_F(Screenshots, TheSimulatorsSnapHasNoShapeChunk) {
     fs::create_directories(folder);
     fs::path snap = folder / "snap.png";
-    ASSERT_TRUE(saveFramePng(snap.c_str(), frame.pixels, frame.dac));
+    ASSERT_TRUE(saveFramePng(snap.string().c_str(), frame.pixels, frame.dac));
     Bytes shape;
     EXPECT_FALSE(findChunk(readBytes(snap), "pHYs", &shape));
     EXPECT_EQ(readRgb(snap).rgb,

@@ -1,5 +1,6 @@
 // The window settings file (reading, writing, warnings, shortcuts) and where each scaling mode puts the
 // picture.
+#include "platform/common/host.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/settings.h"
 
@@ -148,6 +149,7 @@ TEST(ScreenshotFolder, PicturesFolderFromUserDirs) {
 // The default folder under a scratch home: the pictures folder when one is named, else a data folder of the
 // program's own, and never the per-user game folder $XDG_DATA_HOME/korvanthelm.
 TEST(ScreenshotFolder, DefaultIsPicturesOrOwnDataFolder) {
+    if (!hostPicturesFolder().empty()) GTEST_SKIP() << "the host names its pictures folder itself";
     namespace fs = std::filesystem;
     fs::path home = fs::temp_directory_path() / ("kor-shotfolder-" + std::to_string(getpid()));
     fs::create_directories(home / "config");
@@ -156,28 +158,28 @@ TEST(ScreenshotFolder, DefaultIsPicturesOrOwnDataFolder) {
     for (const char* name : names)
         if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
     for (const char* name : names)
-        unsetenv(name);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        hostUnsetVariable(name);
+    hostSetVariable("HOME", home.string().c_str());
+    hostSetVariable("XDG_CONFIG_HOME", (home / "config").string().c_str());
+    hostSetVariable("XDG_DATA_HOME", (home / "data").string().c_str());
     std::string ownFolder = (home / "data" / "korvanthelm-screenshots").string();
 
     EXPECT_EQ(defaultScreenshotFolder(), ownFolder); // no user-dirs.dirs
     std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
     EXPECT_EQ(defaultScreenshotFolder(), (home / "Pictures" / "korvanthelm").string());
-    setenv("XDG_PICTURES_DIR", "/srv/shots", 1); // the environment wins
+    hostSetVariable("XDG_PICTURES_DIR", "/srv/shots"); // the environment wins
     EXPECT_EQ(defaultScreenshotFolder(), "/srv/shots/korvanthelm");
-    setenv("XDG_PICTURES_DIR", "not/absolute", 1);
+    hostSetVariable("XDG_PICTURES_DIR", "not/absolute");
     EXPECT_EQ(defaultScreenshotFolder(), (home / "Pictures" / "korvanthelm").string());
-    unsetenv("XDG_PICTURES_DIR");
+    hostUnsetVariable("XDG_PICTURES_DIR");
     std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/\"\n";
     EXPECT_EQ(defaultScreenshotFolder(), ownFolder);
     EXPECT_NE(defaultScreenshotFolder().rfind((home / "data" / "korvanthelm").string() + "/", 0), 0u);
 
     for (const char* name : names)
-        unsetenv(name);
+        hostUnsetVariable(name);
     for (const auto& [name, value] : saved)
-        setenv(name.c_str(), value.c_str(), 1);
+        hostSetVariable(name.c_str(), value.c_str());
     fs::remove_all(home);
 }
 
