@@ -2,7 +2,8 @@
 # Sets everything up, then builds and runs every test four times: a normal build, an address/undefined-
 # behaviour sanitizer build, a Release build with GCC and a sanitizer build with Debian's clang-14; then
 # the Windows build (MinGW-w64) with its unit, scenario and golden-frame tests under Wine; then builds the
-# .deb and checks it. The real-window smoke tests run under Xvfb. Then the web build and its
+# .deb and checks it, and the Windows zip and installer (scripts/windows.sh), which it tests once under
+# Wine. The real-window smoke tests run under Xvfb. Then the web build and its
 # tests in headless Chromium, where Debian's Emscripten and Chromium are installed. Last, the fuzz build:
 # each libFuzzer target runs 10 s on its seeds (scripts/fuzz.sh).
 set -euo pipefail
@@ -30,6 +31,8 @@ ctest --preset windows -j "$jobs" --output-on-failure
 WINEPREFIX="$root/build/windows/wine" "$wine_server" -k || true
 echo "== deb package =="
 scripts/deb.sh --check
+echo "== Windows packages, tested under Wine =="
+scripts/windows.sh build/windows --check build/default
 if command -v emcc >/dev/null && [ -x /usr/bin/chromium ]; then
   echo "== web build =="
   cmake --preset web >/dev/null
