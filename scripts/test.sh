@@ -24,11 +24,16 @@ scripts/windows-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 # One Wine server for the whole suite: each test is a Wine process of its own, and a server left to end
-# after each of them can be shutting down just as the next test's process starts.
+# after each of them can be shutting down just as the next test's process starts. Wine's own services
+# are started with it, away from the tests' output: started by a test, they would hold that test's
+# output open until the server ends.
 wine_server="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
-WINEPREFIX="$root/build/windows/wine" "$wine_server" -p
+export WINEPREFIX="$root/build/windows/wine"
+"$wine_server" -p
+WINEDEBUG=-all "$(command -v wine64 || echo /usr/lib/wine/wine64)" cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --preset windows -j "$jobs" --output-on-failure
-WINEPREFIX="$root/build/windows/wine" "$wine_server" -k || true
+"$wine_server" -k || true
+unset WINEPREFIX
 echo "== deb package =="
 scripts/deb.sh --check
 echo "== Windows packages, tested under Wine =="
