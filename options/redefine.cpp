@@ -125,11 +125,8 @@ int readAnswer() {
     for (;;) {
         uint16_t word = biosReadKey();
         uint8_t scan = static_cast<uint8_t>(word >> 8);
-        if (scan < 0x80 && heldKeys.repeats[scan] > 0) {
-            heldKeys.repeats[scan] = static_cast<uint8_t>(heldKeys.repeats[scan] - 1);
-            continue;
-        }
-        if (scan >= 0x80 || !heldKeys.held[scan]) return word & 0xFF;
+        if (scan >= 0x80 || heldKeys.repeats[scan] == 0) return word & 0xFF;
+        heldKeys.repeats[scan] = static_cast<uint8_t>(heldKeys.repeats[scan] - 1);
     }
 }
 
