@@ -247,11 +247,14 @@ int64_t playbackEndUs(const Playback& playback) {
 }
 
 void playbackRender(const PlaybackPicture& picture, int width, int height, std::vector<uint32_t>& rgb) {
-    rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    // Every pixel is drawn below: the old contents need no clearing.
+    rgb.resize(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)));
     if (width <= 0 || height <= 0) return;
     int sourceWidth = picture.graphics ? screenWidth : textPixelWidth;
     int sourceHeight = picture.graphics ? screenHeight : textPixelHeight;
-    std::vector<uint32_t> source(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight));
+    // The picture at its own size, kept between calls (an export draws thousands).
+    static thread_local std::vector<uint32_t> source;
+    source.resize(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight));
     if (picture.graphics) {
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i)
@@ -264,9 +267,17 @@ void playbackRender(const PlaybackPicture& picture, int width, int height, std::
     std::vector<int> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width);
+    // Rows drawn from the same row of the source (most rows, enlarged) are copies of the one above.
+    int64_t lastSourceRow = -1;
     for (int y = 0; y < height; ++y) {
-        const uint32_t* row = source.data() + static_cast<int64_t>(y) * sourceHeight / height * sourceWidth;
+        int64_t sourceRow = static_cast<int64_t>(y) * sourceHeight / height;
         uint32_t* out = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (sourceRow == lastSourceRow) {
+            std::memcpy(out, out - width, static_cast<size_t>(width) * sizeof *out);
+            continue;
+        }
+        lastSourceRow = sourceRow;
+        const uint32_t* row = source.data() + sourceRow * sourceWidth;
         for (int x = 0; x < width; ++x)
             out[x] = row[columns[static_cast<size_t>(x)]];
     }
