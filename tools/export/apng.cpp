@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <zlib.h>
 
@@ -47,58 +46,22 @@ bool writeChunk(ApngWriter& writer, const char* type, const std::vector<uint8_t>
     return !writer.failed;
 }
 
-uint8_t paeth(int a, int b, int c) {
-    int p = a + b - c;
-    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-    return static_cast<uint8_t>(pb <= pc ? b : c);
-}
-
-// The rows of an RGBA picture, each with the PNG filter that leaves the smallest sum of bytes read as
-// signed (the usual guess at what deflate packs best), compressed as one zlib stream.
-std::vector<uint8_t> compressRows(const std::vector<uint8_t>& rgba, int width, int height, int level) {
-    const size_t stride = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> filtered;
-    filtered.reserve((stride + 1) * static_cast<size_t>(height));
-    std::vector<uint8_t> zero(stride, 0), trial[5];
-    for (auto& t : trial)
-        t.resize(stride);
+// The picture's rows, each behind PNG's filter byte for "none", as one zlib stream; empty if zlib failed.
+// Filters do not pay here: the pictures are blocks of few colours, whose edges a filter turns into noise,
+// and a row repeated by the enlargement deflate finds whole one row back (measured on the title: the
+// filter of the smallest sum per row gave files 14% larger at 960x720, 45% at 320x200).
+std::vector<uint8_t> compressRows(const std::vector<uint8_t>& rgb, int width, int height, int level) {
+    const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<uint8_t> rows;
+    rows.reserve((stride + 1) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rgba.data() + stride * static_cast<size_t>(y);
-        const uint8_t* up = y > 0 ? row - stride : zero.data();
-        // A row like the one above (most rows of an enlarged picture) is all zeros under the Up filter.
-        if (y > 0 && std::memcmp(row, up, stride) == 0) {
-            filtered.push_back(2);
-            filtered.insert(filtered.end(), stride, 0);
-            continue;
-        }
-        for (size_t i = 0; i < stride; ++i) {
-            int left = i >= 4 ? row[i - 4] : 0;
-            int upLeft = i >= 4 ? up[i - 4] : 0;
-            trial[0][i] = row[i];
-            trial[1][i] = static_cast<uint8_t>(row[i] - left);
-            trial[2][i] = static_cast<uint8_t>(row[i] - up[i]);
-            trial[3][i] = static_cast<uint8_t>(row[i] - ((left + up[i]) >> 1));
-            trial[4][i] = static_cast<uint8_t>(row[i] - paeth(left, up[i], upLeft));
-        }
-        int best = 0;
-        uint64_t bestSum = UINT64_MAX;
-        for (int f = 0; f < 5; ++f) {
-            uint64_t sum = 0;
-            for (uint8_t b : trial[f])
-                sum += b < 128 ? b : 256 - b;
-            if (sum < bestSum) {
-                bestSum = sum;
-                best = f;
-            }
-        }
-        filtered.push_back(static_cast<uint8_t>(best));
-        filtered.insert(filtered.end(), trial[best].begin(), trial[best].end());
+        rows.push_back(0);
+        const uint8_t* row = rgb.data() + stride * static_cast<size_t>(y);
+        rows.insert(rows.end(), row, row + stride);
     }
-    uLongf size = compressBound(static_cast<uLong>(filtered.size()));
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
     std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), level) != Z_OK)
-        return {};
+    if (compress2(out.data(), &size, rows.data(), static_cast<uLong>(rows.size()), level) != Z_OK) return {};
     out.resize(size);
     return out;
 }
@@ -127,19 +90,23 @@ bool writeFrame(ApngWriter& writer, const std::vector<uint32_t>& frame, double d
         if (right <= left) left = 0, top = 0, right = 1, bottom = 1;
     }
     const int width = right - left, height = bottom - top;
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     size_t at = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x, at += 4) {
+        for (int x = left; x < right; ++x, at += 3) {
             size_t i = static_cast<size_t>(y) * writer.width + x;
             uint32_t word = frame[i];
-            if (writer.anyWritten && word == writer.canvas[i]) continue; // stays (0, 0, 0, 0): see-through
-            rgba[at] = static_cast<uint8_t>(word >> 16);
-            rgba[at + 1] = static_cast<uint8_t>(word >> 8);
-            rgba[at + 2] = static_cast<uint8_t>(word);
-            rgba[at + 3] = 255;
+            if ((word & 0xFFFFFFu) == apngSeeThrough) {
+                writer.error = "a picture holds the colour kept for see-through pixels";
+                return writer.failed = true, false;
+            }
+            if (writer.anyWritten && word == writer.canvas[i])
+                word = apngSeeThrough; // the frame before shows
+            rgb[at] = static_cast<uint8_t>(word >> 16);
+            rgb[at + 1] = static_cast<uint8_t>(word >> 8);
+            rgb[at + 2] = static_cast<uint8_t>(word);
         }
-    std::vector<uint8_t> data = compressRows(rgba, width, height, writer.level);
+    std::vector<uint8_t> data = compressRows(rgb, width, height, writer.level);
     if (data.empty()) return writer.failed = true, false;
 
     ApngDelay delay = apngDelayFor(delayUs);
@@ -203,8 +170,13 @@ bool apngBegin(ApngWriter& writer, std::FILE* file, int width, int height) {
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
     put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, filters, no interlace
     if (!writeChunk(writer, "IHDR", header)) return false;
+    // The see-through colour, as 16-bit samples.
+    std::vector<uint8_t> seeThrough;
+    for (int shift : {16, 8, 0})
+        put16(seeThrough, static_cast<uint16_t>(apngSeeThrough >> shift & 0xFF));
+    if (!writeChunk(writer, "tRNS", seeThrough)) return false;
     writer.frameCountOffset = std::ftell(file) + 8;
     std::vector<uint8_t> control;
     put32(control, 0); // the frame count, written at the end

@@ -1,11 +1,18 @@
-// An animated PNG written chunk by chunk with zlib: RGBA frames, each after the first only the rectangle
-// that changed, its unchanged pixels transparent and blended over the picture before, and each frame's
+// An animated PNG written chunk by chunk with zlib: RGB frames, each after the first only the rectangle
+// that changed, its unchanged pixels see-through and blended over the picture before, and each frame's
 // delay a fraction of a second that keeps the frames' start times to within a fraction of a millisecond.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+// The colour that stands for "as the frame before" in frames after the first (PNG's one transparent colour
+// of an RGB picture): 0x010101, which no picture here can hold (the DAC's 6-bit components widen to
+// multiples of 4 plus their top bits, the text colours are 00, 55, AA and FF). A frame holding it cannot be
+// written: apngAddFrame fails.
+constexpr uint32_t apngSeeThrough = 0x010101;
 
 struct ApngWriter {
     std::FILE* file = nullptr;
@@ -23,6 +30,7 @@ struct ApngWriter {
     int64_t firstStartUs = 0;
     double delaysUs = 0; // the delays written so far, as the viewer adds them up
     bool failed = false;
+    std::string error; // what failed, when it was not a write (which leaves errno)
 };
 
 // Starts the file: signature, header and animation control. rgb words are 0xFFRRGGBB. The file must be

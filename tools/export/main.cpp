@@ -228,7 +228,7 @@ int exportRecording(const std::string& recording, const std::string& output, For
             switch (format) {
             case Format::apng:
                 added = apngAddFrame(writers.apng, rgb.data(), atUs);
-                if (!added) error = std::strerror(errno);
+                if (!added) error = writers.apng.error.empty() ? std::strerror(errno) : writers.apng.error;
                 break;
             case Format::webm:
             case Format::ffv1:
