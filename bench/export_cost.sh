@@ -3,7 +3,7 @@
 # folder (the title scroll, the menu, the options, the high scores, a launch of the stand-in and the name
 # entry back in START) and the title scroll alone (to the menu), exported by korexport on one core
 # (taskset) to 960x720 WebM and to an animated PNG. Reports the CPU seconds (user and system) per second of
-# video, how much faster than real time that is, and the file sizes.
+# video (the least of three runs), how much faster than real time that is, and the file sizes.
 # Usage: export_cost.sh BUILD_DIR [CORE]   (CORE, the processor to run on, defaults to the last one)
 set -euo pipefail
 
@@ -34,16 +34,22 @@ record "$work/session.korrec" 'at 1000\nkey Space\nat 1500\nkey y\nat 24000\nkey
 # The title alone: from the start to the menu, then quit.
 record "$work/title.korrec" 'at 1000\nkey Space\nat 1500\nkey y\nat 23500\nkey q\n'
 
+# Each export runs three times and the run of least CPU time counts: on a shared machine the others' work
+# only ever adds to an export's time (caches, memory, the core's other thread).
 measure() { # $1 recording, $2 output, then korexport's options
-    local cpu recording="$1" output="$2"
+    local cpu="" run recording="$1" output="$2"
     shift 2
-    cpu="$( { /usr/bin/time -f '%U %S' taskset -c "$core" "$korexport" "$recording" -o "$output" "$@" \
-        >"$work/summary.txt"; } 2>&1 | tail -n1)"
+    for run in 1 2 3; do
+        /usr/bin/time -o "$work/time.txt" -f '%U %S' taskset -c "$core" "$korexport" "$recording" \
+            -o "$output" "$@" >"$work/summary.txt"
+        cpu="$(awk -v best="$cpu" '{ t = $1 + $2; if (best == "" || t < best + 0) best = t } END { print best }' \
+            "$work/time.txt")"
+    done
     local seconds
     seconds="$(sed -n 's/.* frames, \([0-9.]*\) s, .*/\1/p' "$work/summary.txt")"
     awk -v cpu="$cpu" -v seconds="$seconds" -v size="$(stat -c %s "$output")" -v name="$(basename "$output")" \
         -v frames="$(sed -n 's/.*: \([0-9]*\) frames,.*/\1/p' "$work/summary.txt")" 'BEGIN {
-        split(cpu, t, " "); used = t[1] + t[2]
+        used = cpu + 0
         printf "%-14s %6.1f s %5d frames  %7.2f MB  %6.2f s CPU  %6.3f s CPU per s  %6.1fx real time\n",
             name, seconds, frames, size / 1048576, used, used / seconds, seconds / used }'
 }
