@@ -6,6 +6,7 @@
 # video (the least of three runs), how much faster than real time that is, and the file sizes.
 # Usage: export_cost.sh BUILD_DIR [CORE]   (CORE, the processor to run on, defaults to the last one)
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
 build="$(cd "${1:?usage: export_cost.sh BUILD_DIR [CORE]}" && pwd)"
 core="${2:-$(($(nproc) - 1))}"
@@ -14,17 +15,9 @@ korexport="$build/tools/export/korexport"
 work="$(mktemp -d /tmp/kor-export-cost-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
-# The game folder: the demo data, with the simulator builds under the names the programs exec.
-mkdir "$work/game"
-cp "$build"/demo/*.DAT "$build"/demo/*.VGA "$build"/demo/*.LVL "$work/game/"
-ln -s "$build/START-sim" "$work/game/START"
-ln -s "$build/demo/KOR-sim.EXE" "$work/game/KOR.EXE"
-
+# Both sessions play in one game folder, each from the first run (scripts/record_session.sh).
 record() { # $1 recording, $2 script
-    printf '%b' "$2" >"$work/script.txt"
-    rm -f "$work/game/CONFIG.DAT"
-    (cd "$work/game" && KOR_RECORD="$1" KORSIM_SCRIPT="$work/script.txt" KORSIM_OUT="$work/out" ./START \
-        >/dev/null)
+    printf '%b' "$2" | "$root/scripts/record_session.sh" "$build" "$work/game" "$1"
 }
 # About 60 s: the whole title (21.6 s), then the menu's screens at a player's pace.
 record "$work/session.korrec" 'at 1000\nkey Space\nat 1500\nkey y\nat 24000\nkey c\nwait 2500\nkey 2\n'\

@@ -4,7 +4,8 @@
 //   input.cpp     window events: keys, the window's close and exposure, stick events
 //   gameport.cpp  joysticks and game controllers as the PC game port
 //   gamepad.cpp   game controllers' buttons as keys (their map in padmap.cpp)
-//   terminal.cpp  the terminal: raw mode, standard input as keys, console text as ANSI output
+//   terminal.cpp  the terminal (terminal_win32.cpp the Windows console): raw mode, reading standard input;
+//                 terminal_text.cpp, which both share: standard input's bytes as keys, console text as ANSI
 //   watch.cpp     the watch mode: a session recording played in the window (START --watch)
 #pragma once
 
@@ -178,7 +179,7 @@ void padStickRemoved(SDL_JoystickID id);
 // A key was typed on the keyboard: the letter dial's next letter is a new one.
 void padDialEnd();
 
-// ---- terminal.cpp ------------------------------------------------------------------------------------
+// ---- terminal.cpp or terminal_win32.cpp, with terminal_text.cpp ---------------------------------------
 
 // Notes whether standard input and output are terminals and puts the terminal into raw mode.
 void terminalStart();

@@ -152,30 +152,35 @@ python3 "$here/compare_frame.py" "$work/held-2.rgb" "$shot_width" "$shot_height"
 step "a pause holds picture $picture, a step shows picture $stepped"
 
 # ---- Playing at the recording's speed ----------------------------------------------------------------------
-# From the fade, 2 s of real time at 1x and then 2 s at 4x move the session on by about 2 s and 8 s (within
-# what the key presses and the polls for the trace may take on a busy machine).
+# Plays from the pause at $3 s of the session for $2 s of real time at speed $1 (1 or 4) and pauses again:
+# the session must have moved on by the speed times the time that passed, within $4 s (what the key presses
+# and the polls for the trace may take on a busy machine). Sets paused_at, where the session is now.
+play_for() {
+    local speed="$1" seconds="$2" from="$3" within="$4" plays pauses began took
+    plays="$(grep -c "watch: playing at" "$err" || true)"
+    pauses="$(grep -c "watch: paused at" "$err" || true)"
+    if [ "$speed" != 1 ]; then
+        xdotool key "$speed"
+        wait_line "watch: ${speed}x"
+    fi
+    xdotool key space
+    wait_err_lines "watch: playing at" "$plays" "START --watch ended" "the play was not told"
+    began="$(date +%s.%N)"
+    sleep "$seconds"
+    xdotool key space
+    wait_err_lines "watch: paused at" "$pauses" "START --watch ended" "the pause was not told"
+    took="$(python3 -c "print($(date +%s.%N) - $began)")"
+    paused_at="$(sed -n 's/^watch: paused at \([0-9.]*\) s.*/\1/p' "$err" | sed -n "$((pauses + 1))p")"
+    python3 -c "import sys; s, w = float('$paused_at') - float('$from'), $speed * float('$took'); sys.exit(0 if abs(s - w) < $within else 1)" ||
+        fail "the session moved from $from s to $paused_at s while $took s passed at ${speed}x"
+}
+
+# From the fade, 2 s of real time at 1x and then 2 s at 4x move the session on by about 2 s and 8 s.
 focus
-xdotool key space
-wait_line "watch: playing at"
-began="$(date +%s.%N)"
-sleep 2
-xdotool key space
-wait_err_lines "watch: paused at" 1 "START --watch ended" "the pause was not told"
-took="$(python3 -c "print($(date +%s.%N) - $began)")"
-first="$(sed -n 's/^watch: paused at \([0-9.]*\) s.*/\1/p' "$err" | sed -n 2p)"
-python3 -c "import sys; s, w = float('$first') - 0.164, float('$took'); sys.exit(0 if abs(s - w) < 1.0 else 1)" ||
-    fail "the session moved $first s while $took s passed at 1x"
-xdotool key 4
-wait_line "watch: 4x"
-xdotool key space
-began="$(date +%s.%N)"
-sleep 2
-xdotool key space
-wait_err_lines "watch: paused at" 2 "START --watch ended" "the pause was not told"
-took="$(python3 -c "print($(date +%s.%N) - $began)")"
-second="$(sed -n 's/^watch: paused at \([0-9.]*\) s.*/\1/p' "$err" | sed -n 3p)"
-python3 -c "import sys; s, w = float('$second') - float('$first'), 4 * float('$took'); sys.exit(0 if abs(s - w) < 2.5 else 1)" ||
-    fail "the session moved from $first s to $second s while $took s passed at 4x"
+play_for 1 2 0.164 1.0
+first="$paused_at"
+play_for 4 2 "$first" 2.5
+second="$paused_at"
 step "played to $first s at 1x, then to $second s at 4x"
 quit_watch
 

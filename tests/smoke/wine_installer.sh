@@ -26,19 +26,7 @@ source "$here/wine_prefix.sh"
 need_tools Xvfb xdotool python3
 setup="$(find "$build/package" -maxdepth 1 -name 'korvanthelm-*-setup.exe' 2>/dev/null | head -n1)"
 [ -n "$setup" ] || skip "no installer in $build/package (scripts/windows.sh $build makes it)"
-use_wine_prefix || skip "no Wine"
-
-work="$(mktemp -d /tmp/kor-wine-installer-XXXXXX)"
-finish() {
-    stop_wine
-    cleanup_private_run
-}
-trap finish EXIT
-fail_logs=("*.out" "*.err")
-program_name="the program"
-
-start_private_xvfb
-step "Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
+begin_wine_test wine-installer
 
 # The user's folders in the prefix, as Unix paths.
 user_dir="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)"

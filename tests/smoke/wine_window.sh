@@ -28,20 +28,7 @@ zip="$(find "$build/package" -maxdepth 1 -name 'korvanthelm-*-windows.zip' 2>/de
 sim="$linux/START-sim"
 kortool="$linux/tools/kortool/kortool"
 [ -x "$sim" ] && [ -x "$kortool" ] && [ -x "$linux/demo/START" ] || skip "no Linux build in $linux"
-use_wine_prefix || skip "no Wine"
-
-work="$(mktemp -d /tmp/kor-wine-window-XXXXXX)"
-finish() {
-    stop_wine
-    cleanup_private_run
-}
-trap finish EXIT
-fail_logs=("*.out" "*.err")
-program_name="the program"
-
-start_private_xvfb
-start_window_manager
-step "Xvfb on $DISPLAY with openbox, Wine prefix $WINEPREFIX"
+begin_wine_test wine-window openbox
 
 # ---- Helpers ----------------------------------------------------------------------------------------------
 # Waits up to 30 s until $err names the activity $1 in more than $2 (default 0) lines. Under Windows each

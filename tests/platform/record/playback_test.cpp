@@ -5,6 +5,7 @@
 #include "platform/common/host.h"
 #include "platform/machine/backend.h"
 #include "platform/record/playback.h"
+#include "support/damaged_recordings.h"
 #include "support/launch_support.h"
 #include "support/test_support.h"
 #include "tools/kortool/kortool.h"
@@ -320,43 +321,34 @@ TEST_F(PlaybackTest, PicturesAreDrawnInWholeBlocksAtFourToThree) {
 }
 
 TEST_F(PlaybackTest, DamagedAndForeignRecordingsAreRefused) {
-    ASSERT_EQ(record("key h\nkey Esc\nkey s\nat 3000\nkey Space\nwait 2000\nkey Esc\nkey q\n").status, 0);
+    ASSERT_EQ(record(DamageSessionScript).status, 0);
     Bytes sound = readFile(recording);
     ASSERT_GT(sound.size(), 1000u);
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        const char* message;
-    } cases[] = {
-        {"missing", {}, "cannot read"},
-        {"foreign", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0}, "is not a session recording"},
-        {"another version",
-         [&] {
-             Bytes b = sound;
-             b[6] = 9;
-             return b;
-         }(),
-         "format version 9"},
-        {"damaged inside",
-         [&] {
-             Bytes b = sound;
-             for (size_t i = 400; i < 420; ++i)
-                 b[i] ^= 0x5A;
-             return b;
-         }(),
-         "the recording is damaged"},
-        {"header only", Bytes(sound.begin(), sound.begin() + 8), "holds no program run"},
-    };
     std::string path = dir + "/other.korrec";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::remove(path.c_str());
-        if (std::string(c.name) != "missing") writeFile(path, c.bytes);
+    auto expectRefused = [&](const char* message) {
         Playback playback;
         std::string error;
         EXPECT_FALSE(playbackOpen(playback, path, error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find(message), std::string::npos) << error;
         EXPECT_NE(error.find(path), std::string::npos) << error;
+    };
+    {
+        SCOPED_TRACE("missing");
+        expectRefused("cannot read");
+    }
+    struct Case {
+        Damage damage;
+        const char* message;
+    } cases[] = {
+        {Damage::foreign, "is not a session recording"},
+        {Damage::anotherVersion, "format version 9"},
+        {Damage::damagedInside, "the recording is damaged"},
+        {Damage::headerOnly, "holds no program run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(damageName(c.damage));
+        writeFile(path, damagedRecording(sound, c.damage));
+        expectRefused(c.message);
     }
 
     // A session that was cut short plays up to the cut.

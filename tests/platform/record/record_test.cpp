@@ -5,6 +5,7 @@
 #include "platform/common/host.h"
 #include "platform/record/format.h"
 #include "platform/sim/replay.h"
+#include "support/damaged_recordings.h"
 #include "support/launch_support.h"
 #include "support/test_support.h"
 
@@ -177,30 +178,23 @@ TEST_F(RecordTest, AChangedGameFolderIsNamedAtItsFirstDifference) {
 
 TEST_F(RecordTest, DamagedAndForeignRecordingsEndWithStatusTwo) {
     writeDefaultConfig();
-    ASSERT_EQ(record("key h\nkey Esc\nkey s\nat 3000\nkey Space\nwait 2000\nkey Esc\nkey q\n").status, 0);
+    ASSERT_EQ(record(DamageSessionScript).status, 0);
     Bytes sound = readFile(recording);
     ASSERT_GT(sound.size(), 100u);
 
     struct Case {
-        const char* name;
-        Bytes bytes;
+        Damage damage;
         const char* message;
     } cases[] = {
-        {"empty", {}, "is not a session recording"},
-        {"foreign", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0}, "is not a session recording"},
-        {"another version",
-         [&] {
-             Bytes b = sound;
-             b[6] = 9;
-             return b;
-         }(),
-         "format version 9"},
-        {"cut inside its header", Bytes(sound.begin(), sound.begin() + 7), "is not a session recording"},
+        {Damage::empty, "is not a session recording"},
+        {Damage::foreign, "is not a session recording"},
+        {Damage::anotherVersion, "format version 9"},
+        {Damage::cutInHeader, "is not a session recording"},
     };
     std::string path = dir + "/damaged.korrec";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(path, c.bytes);
+        SCOPED_TRACE(damageName(c.damage));
+        writeFile(path, damagedRecording(sound, c.damage));
         ProcessResult run = replay(path);
         EXPECT_EQ(run.status, replayDamagedStatus);
         EXPECT_NE(readRecord(run, "replay.txt").find(c.message), std::string::npos)

@@ -1,0 +1,93 @@
+// The text console of the SDL backend as both hosts have it: the bytes of standard input as keys, and
+// console text as ANSI output when no window shows the console.
+#include "platform/sdl/terminal_text.h"
+
+#include "platform/common/terminal_keys.h"
+#include "platform/common/textscreen.h"
+#include "platform/machine/machine.h"
+#include "platform/sdl/internal.h"
+
+#include <cstdint>
+#include <cstdio>
+
+TerminalText terminalText;
+
+namespace {
+
+// How long the rest of a terminal escape sequence may take to arrive before a lone ESC is the Esc key.
+constexpr int escapeSequenceWaitMs = 30;
+
+void writeOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void pushTerminalKey(const TerminalKey& key) {
+    if (key.scanCode == 0) return; // a character without a key of the PC keyboard
+    pushPcKey(pcKeyBytes(key.scanCode, key.extended, true), key.character);
+    pushPcKey(pcKeyBytes(key.scanCode, key.extended, false));
+    inputDelivered = true;
+}
+
+void decodePendingBytes(bool complete) {
+    std::string& bytes = terminalText.pendingBytes;
+    while (!bytes.empty()) {
+        if (bytes[0] == 0x03) { // Ctrl-C typed into a pipe, or a terminal that does not raise SIGINT for it
+            bytes.erase(0, 1);
+            orderlyEnd();
+            continue;
+        }
+        TerminalKey key{};
+        int used = decodeTerminalKey(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     static_cast<int>(bytes.size()), complete, &key);
+        if (used == 0) return;
+        bytes.erase(0, static_cast<size_t>(used));
+        pushTerminalKey(key);
+    }
+}
+
+} // namespace
+
+void terminalTakeStdinBytes(int timeoutMs) {
+    terminalReadStdin(timeoutMs);
+    decodePendingBytes(false);
+    if (!terminalText.pendingBytes.empty()) { // the beginning of an escape sequence: give the rest a moment
+        while (!terminalText.pendingBytes.empty() && terminalReadStdin(escapeSequenceWaitMs))
+            decodePendingBytes(false);
+        decodePendingBytes(true);
+    }
+}
+
+void terminalResetColour() {
+    if (terminalText.colourChanged && terminalText.stdoutIsTerminal) {
+        std::fputs("\x1b[0m", stdout);
+        terminalText.colourChanged = false;
+        terminalText.shownColour = -1;
+    }
+    std::fflush(stdout);
+}
+
+bool stdinIsTerminal() {
+    return terminalText.stdinIsTerminal;
+}
+
+bool stdoutIsTerminal() {
+    return terminalText.stdoutIsTerminal;
+}
+
+bool stdinIsInput() {
+    return !windowOpen() && !terminalText.stdinAtEnd;
+}
+
+void terminalConsoleClear() {
+    if (!terminalText.stdoutIsTerminal) return;
+    writeOut("\x1b[0m\x1b[2J\x1b[H");
+    terminalText.shownColour = -1;
+}
+
+void terminalConsoleWrite(int colour, const char* text) {
+    std::string out;
+    terminalConsoleText(colour, text, terminalText.stdoutIsTerminal, &terminalText.shownColour, &out);
+    if (terminalText.stdoutIsTerminal) terminalText.colourChanged = true;
+    writeOut(out);
+}
