@@ -35,16 +35,19 @@ void enterRawTerminal() {
 } // namespace
 
 bool terminalReadStdin(int timeoutMs) {
+    // An ended pipe or file stays readable for poll and reads nothing, at once, for ever: the end is
+    // noted once and nothing comes from it after.
+    if (terminalText.stdinAtEnd) return false;
     pollfd descriptor{STDIN_FILENO, POLLIN, 0};
     if (poll(&descriptor, 1, timeoutMs) <= 0) return false;
     char buffer[256];
     ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
     if (count > 0) {
         terminalText.pendingBytes.append(buffer, static_cast<size_t>(count));
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-        terminalText.stdinAtEnd = true;
+        return true;
     }
-    return true;
+    if (count == 0 || (errno != EINTR && errno != EAGAIN)) terminalText.stdinAtEnd = true;
+    return false;
 }
 
 void terminalStart() {

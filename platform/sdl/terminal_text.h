@@ -18,7 +18,7 @@ struct TerminalText {
 extern TerminalText terminalText;
 
 // The host's own: reads what standard input holds into pendingBytes, waiting up to timeoutMs for some to
-// come; false when nothing came. Notes stdinAtEnd when standard input ended.
+// come; false when nothing came. Notes stdinAtEnd when standard input ended, and reads nothing after.
 bool terminalReadStdin(int timeoutMs);
 
 // Reads standard input as terminal bytes (a terminal in raw mode, a pipe or a file) and pushes the keys
