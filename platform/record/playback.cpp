@@ -246,6 +246,33 @@ int64_t playbackEndUs(const Playback& playback) {
     return playback.endUs;
 }
 
+namespace {
+
+// The source's pixels under each output pixel (nearest neighbour, the window's aspect rule) into out,
+// width x height. Rows drawn from the same row of the source (most rows, enlarged) are copies of the one
+// above.
+template <typename Pixel>
+void scalePixels(const Pixel* source, int sourceWidth, int sourceHeight, int width, int height, Pixel* out) {
+    static thread_local std::vector<int> columns;
+    columns.resize(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width);
+    int64_t lastSourceRow = -1;
+    for (int y = 0; y < height; ++y, out += width) {
+        int64_t sourceRow = static_cast<int64_t>(y) * sourceHeight / height;
+        if (sourceRow == lastSourceRow) {
+            std::memcpy(out, out - width, static_cast<size_t>(width) * sizeof *out);
+            continue;
+        }
+        lastSourceRow = sourceRow;
+        const Pixel* row = source + sourceRow * sourceWidth;
+        for (int x = 0; x < width; ++x)
+            out[x] = row[columns[static_cast<size_t>(x)]];
+    }
+}
+
+} // namespace
+
 void playbackRender(const PlaybackPicture& picture, int width, int height, std::vector<uint32_t>& rgb) {
     // Every pixel is drawn below: the old contents need no clearing.
     rgb.resize(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)));
@@ -257,28 +284,23 @@ void playbackRender(const PlaybackPicture& picture, int width, int height, std::
     source.resize(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight));
     if (picture.graphics) {
         uint32_t colours[256];
-        for (int i = 0; i < 256; ++i)
-            colours[i] = dacColour(picture.dac + 3 * i);
+        playbackColours(picture, colours);
         for (int i = 0; i < screenBytes; ++i)
             source[static_cast<size_t>(i)] = colours[picture.frame[i]];
     } else {
         textScreenRender(picture.text, source.data(), textPixelWidth, picture.cursorShown);
     }
-    std::vector<int> columns(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
-        columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width);
-    // Rows drawn from the same row of the source (most rows, enlarged) are copies of the one above.
-    int64_t lastSourceRow = -1;
-    for (int y = 0; y < height; ++y) {
-        int64_t sourceRow = static_cast<int64_t>(y) * sourceHeight / height;
-        uint32_t* out = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        if (sourceRow == lastSourceRow) {
-            std::memcpy(out, out - width, static_cast<size_t>(width) * sizeof *out);
-            continue;
-        }
-        lastSourceRow = sourceRow;
-        const uint32_t* row = source.data() + sourceRow * sourceWidth;
-        for (int x = 0; x < width; ++x)
-            out[x] = row[columns[static_cast<size_t>(x)]];
-    }
+    scalePixels(source.data(), sourceWidth, sourceHeight, width, height, rgb.data());
+}
+
+void playbackColours(const PlaybackPicture& picture, uint32_t colours[256]) {
+    for (int i = 0; i < 256; ++i)
+        colours[i] = dacColour(picture.dac + 3 * i);
+}
+
+void playbackRenderIndices(const PlaybackPicture& picture, int width, int height,
+                           std::vector<uint8_t>& indices) {
+    indices.resize(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)));
+    if (width <= 0 || height <= 0) return;
+    scalePixels(picture.frame, screenWidth, screenHeight, width, height, indices.data());
 }

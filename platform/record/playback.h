@@ -89,3 +89,9 @@ int64_t playbackEndUs(const Playback& playback);
 // blocks, and at 320x200 the frame itself. The text screen is drawn in its 9x16 cells (720x400) the same
 // way, the cursor as cursorShown says.
 void playbackRender(const PlaybackPicture& picture, int width, int height, std::vector<uint32_t>& rgb);
+// A graphics picture's palette, the DAC as the VGA scans it out: 256 words 0xFFRRGGBB.
+void playbackColours(const PlaybackPicture& picture, uint32_t colours[256]);
+// A graphics picture drawn as playbackRender draws it, but as palette indices (playbackColours gives their
+// colours): a quarter of the bytes, for writers that convert colours once per palette entry.
+void playbackRenderIndices(const PlaybackPicture& picture, int width, int height,
+                           std::vector<uint8_t>& indices);

@@ -190,6 +190,7 @@ int exportRecording(const std::string& recording, const std::string& output, For
     writers.format = format;
     auto picture = std::make_unique<PlaybackPicture>();
     std::vector<uint32_t> rgb;
+    std::vector<uint8_t> indices;
     int pictures = 0;
     int64_t endUs = 0;
     std::string error;
@@ -223,7 +224,11 @@ int exportRecording(const std::string& recording, const std::string& output, For
             // Times are the session's; the first picture stands from the session's start (the screen was
             // blank before it, the few frames a program takes to draw its first).
             int64_t atUs = pictures == 0 ? 0 : picture->startUs;
-            playbackRender(*picture, size.width, size.height, rgb);
+            bool indexed = picture->graphics && (format == Format::webm || format == Format::ffv1);
+            if (indexed)
+                playbackRenderIndices(*picture, size.width, size.height, indices);
+            else
+                playbackRender(*picture, size.width, size.height, rgb);
             bool added = true;
             switch (format) {
             case Format::apng:
@@ -232,7 +237,13 @@ int exportRecording(const std::string& recording, const std::string& output, For
                 break;
             case Format::webm:
             case Format::ffv1:
-                added = videoAddFrame(writers.video, rgb.data(), atUs);
+                if (indexed) {
+                    uint32_t colours[256];
+                    playbackColours(*picture, colours);
+                    added = videoAddIndexedFrame(writers.video, indices.data(), colours, atUs);
+                } else {
+                    added = videoAddFrame(writers.video, rgb.data(), atUs);
+                }
                 error = writers.video.error;
                 break;
             case Format::png:

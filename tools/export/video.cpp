@@ -56,14 +56,28 @@ uint8_t redChromaOf(int r, int g, int b) {
     return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
 }
 
-// The picture into the frame in the codec's pixel layout.
-void convert(const uint32_t* rgb, int width, int height, AVFrame* frame) {
+// A colour's studio-range luma and chroma.
+struct Converted {
+    uint32_t word = 0;
+    uint8_t luma = 0, blue = 0, red = 0;
+};
+
+Converted convertedColour(uint32_t word) {
+    int r = red(word), g = green(word), b = blue(word);
+    return {word, lumaOf(r, g, b), blueChromaOf(r, g, b), redChromaOf(r, g, b)};
+}
+
+// The picture (width x height pixels, each a colour word or a palette index) into the frame in the codec's
+// pixel layout. wordOf gives a pixel's colour 0xFFRRGGBB, convertedOf its luma and chroma.
+template <typename Pixel, typename WordOf, typename ConvertedOf>
+void convert(const Pixel* pixels, int width, int height, AVFrame* frame, WordOf wordOf,
+             ConvertedOf convertedOf) {
     switch (frame->format) {
-    case AV_PIX_FMT_BGR0: // bytes B, G, R, 0: the words themselves on a little-endian machine
+    case AV_PIX_FMT_BGR0: // bytes B, G, R, 0
         for (int y = 0; y < height; ++y) {
             uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
             for (int x = 0; x < width; ++x) {
-                uint32_t word = rgb[static_cast<size_t>(y) * width + x];
+                uint32_t word = wordOf(pixels[static_cast<size_t>(y) * width + x]);
                 row[x * 4] = blue(word);
                 row[x * 4 + 1] = green(word);
                 row[x * 4 + 2] = red(word);
@@ -74,38 +88,19 @@ void convert(const uint32_t* rgb, int width, int height, AVFrame* frame) {
     case AV_PIX_FMT_GBRP: // planes G, B, R
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                uint32_t word = rgb[static_cast<size_t>(y) * width + x];
+                uint32_t word = wordOf(pixels[static_cast<size_t>(y) * width + x]);
                 frame->data[0][y * frame->linesize[0] + x] = green(word);
                 frame->data[1][y * frame->linesize[1] + x] = blue(word);
                 frame->data[2][y * frame->linesize[2] + x] = red(word);
             }
         break;
     default: { // YUV 4:2:0: chroma from the mean colour of each 2x2 block
-        // The pictures are drawn in blocks of a few pixels of few colours: a colour's conversion is kept in
-        // a small table and reused.
-        struct Converted {
-            uint32_t word = 0;
-            uint8_t luma = 0, blue = 0, red = 0;
-        };
-        std::vector<Converted> table(1024);
-        const Converted* last = nullptr;
-        auto convertedOf = [&table, &last](uint32_t word) -> const Converted& {
-            word |= 0xFF000000u;
-            if (last != nullptr && last->word == word) return *last;
-            Converted& entry = table[(word * 2654435761u) >> 22];
-            if (entry.word != word) {
-                int r = red(word), g = green(word), b = blue(word);
-                entry = {word, lumaOf(r, g, b), blueChromaOf(r, g, b), redChromaOf(r, g, b)};
-            }
-            last = &entry;
-            return entry;
-        };
         // An enlarged picture repeats most rows: a row like the one above takes that row's luma, and a
         // pair of rows like the pair above takes its chroma.
-        const size_t rowBytes = static_cast<size_t>(width) * sizeof *rgb;
+        const size_t rowBytes = static_cast<size_t>(width) * sizeof *pixels;
         auto sameRows = [&](int y, int other) {
-            return std::memcmp(rgb + static_cast<size_t>(y) * width, rgb + static_cast<size_t>(other) * width,
-                               rowBytes) == 0;
+            return std::memcmp(pixels + static_cast<size_t>(y) * width,
+                               pixels + static_cast<size_t>(other) * width, rowBytes) == 0;
         };
         for (int y = 0; y < height; ++y) {
             uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
@@ -113,13 +108,13 @@ void convert(const uint32_t* rgb, int width, int height, AVFrame* frame) {
                 std::memcpy(luma, luma - frame->linesize[0], static_cast<size_t>(width));
                 continue;
             }
-            const uint32_t* row = rgb + static_cast<size_t>(y) * width;
+            const Pixel* row = pixels + static_cast<size_t>(y) * width;
             for (int x = 0; x < width; ++x)
                 luma[x] = convertedOf(row[x]).luma;
         }
         for (int y = 0; y < height; y += 2) {
-            const uint32_t* top = rgb + static_cast<size_t>(y) * width;
-            const uint32_t* bottom = y + 1 < height ? top + width : top;
+            const Pixel* top = pixels + static_cast<size_t>(y) * width;
+            const Pixel* bottom = y + 1 < height ? top + width : top;
             uint8_t* blueRow = frame->data[1] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[1];
             uint8_t* redRow = frame->data[2] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[2];
             if (y >= 2 && y + 1 < height && sameRows(y, y - 2) && sameRows(y + 1, y - 1)) {
@@ -129,12 +124,13 @@ void convert(const uint32_t* rgb, int width, int height, AVFrame* frame) {
             }
             for (int x = 0; x < width; x += 2) {
                 int right = x + 1 < width ? x + 1 : x;
-                uint32_t a = top[x], b = top[right], c = bottom[x], d = bottom[right];
-                if (a == b && a == c && a == d) {
-                    const Converted& same = convertedOf(a);
+                Pixel pa = top[x], pb = top[right], pc = bottom[x], pd = bottom[right];
+                if (pa == pb && pa == pc && pa == pd) {
+                    const Converted& same = convertedOf(pa);
                     blueRow[x / 2] = same.blue;
                     redRow[x / 2] = same.red;
                 } else {
+                    uint32_t a = wordOf(pa), b = wordOf(pb), c = wordOf(pc), d = wordOf(pd);
                     int r = (red(a) + red(b) + red(c) + red(d) + 2) / 4;
                     int g = (green(a) + green(b) + green(c) + green(d) + 2) / 4;
                     int bl = (blue(a) + blue(b) + blue(c) + blue(d) + 2) / 4;
@@ -146,6 +142,34 @@ void convert(const uint32_t* rgb, int width, int height, AVFrame* frame) {
         break;
     }
     }
+}
+
+// Colour words into the frame. The pictures are drawn in blocks of a few pixels of few colours: a colour's
+// conversion is kept in a small table and reused.
+void convertWords(const uint32_t* rgb, int width, int height, AVFrame* frame) {
+    std::vector<Converted> table(1024);
+    const Converted* last = nullptr;
+    auto convertedOf = [&table, &last](uint32_t word) -> const Converted& {
+        word |= 0xFF000000u;
+        if (last != nullptr && last->word == word) return *last;
+        Converted& entry = table[(word * 2654435761u) >> 22];
+        if (entry.word != word) entry = convertedColour(word);
+        last = &entry;
+        return entry;
+    };
+    convert(
+        rgb, width, height, frame, [](uint32_t word) { return word; }, convertedOf);
+}
+
+// Palette indices into the frame: each palette entry converted once.
+void convertIndices(const uint8_t* indices, const uint32_t colours[256], int width, int height,
+                    AVFrame* frame) {
+    Converted table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = convertedColour(colours[i] | 0xFF000000u);
+    convert(
+        indices, width, height, frame, [colours](uint8_t index) { return colours[index]; },
+        [&table](uint8_t index) -> const Converted& { return table[index]; });
 }
 
 // Takes every packet the encoder has ready into the file.
@@ -269,7 +293,10 @@ bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, i
     return true;
 }
 
-bool videoAddFrame(VideoWriter& writer, const uint32_t* rgb, int64_t startUs) {
+namespace {
+
+// Sends the frame before (its duration now known) and makes the frame writable for the next picture.
+bool beginFrame(VideoWriter& writer, int64_t startUs) {
     int64_t pts = ticksAt(startUs);
     if (writer.hasPending) {
         // Two pictures within one frame of the clock (never from one program run): the later one stands.
@@ -278,9 +305,23 @@ bool videoAddFrame(VideoWriter& writer, const uint32_t* rgb, int64_t startUs) {
     }
     int result = av_frame_make_writable(writer.frame);
     if (result < 0) return fail(writer, "encoding", result);
-    convert(rgb, writer.width, writer.height, writer.frame);
     writer.pendingPts = pts;
     writer.hasPending = true;
+    return true;
+}
+
+} // namespace
+
+bool videoAddFrame(VideoWriter& writer, const uint32_t* rgb, int64_t startUs) {
+    if (!beginFrame(writer, startUs)) return false;
+    convertWords(rgb, writer.width, writer.height, writer.frame);
+    return true;
+}
+
+bool videoAddIndexedFrame(VideoWriter& writer, const uint8_t* indices, const uint32_t colours[256],
+                          int64_t startUs) {
+    if (!beginFrame(writer, startUs)) return false;
+    convertIndices(indices, colours, writer.width, writer.height, writer.frame);
     return true;
 }
 

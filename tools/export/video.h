@@ -35,6 +35,10 @@ struct VideoWriter {
 bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, int width, int height);
 // Adds a picture of width x height words 0xFFRRGGBB, shown from startUs on (times grow).
 bool videoAddFrame(VideoWriter& writer, const uint32_t* rgb, int64_t startUs);
+// The same for a picture of palette indices with their colours (0xFFRRGGBB): the same frame as its colour
+// words would give, converted a quarter as many bytes at a time.
+bool videoAddIndexedFrame(VideoWriter& writer, const uint8_t* indices, const uint32_t colours[256],
+                          int64_t startUs);
 // Ends the last picture at endUs, drains the encoder and writes the file's end; false with error set when
 // anything failed.
 bool videoFinish(VideoWriter& writer, int64_t endUs);
