@@ -17,9 +17,14 @@ cleanup_private_run() {
 
 # Starts the server with a screen of $1 (WIDTHxHEIGHT, default 1280x1024); afterwards $xvfb_pid is its
 # process and DISPLAY names it.
+# -noreset: by default the server starts afresh whenever its last client leaves, and drops every client
+# still connecting at that moment. The first short-lived client (the xprop that waits for openbox, an
+# xdotool) could leave just as openbox or START was connecting: openbox then ended with "Failed to open
+# the display" and the run went on without a window manager.
 start_private_xvfb() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
