@@ -39,12 +39,15 @@ start_private_xvfb() {
 }
 
 # Starts openbox on the server, so that fullscreen really happens, and waits until it manages the screen;
-# afterwards $wm_pid is its process.
+# afterwards $wm_pid is its process. Fails when openbox ends or has not taken the screen within 5 s: a run
+# without a window manager fails later and far from its cause (fullscreen does not happen).
 start_window_manager() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
+    fail "openbox did not take the screen of $DISPLAY: $(cat "$work/openbox.log")"
 }

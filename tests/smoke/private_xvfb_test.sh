@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real-window scripts' private server and window manager (private_xvfb.sh):
 #   - a client still connecting when the only other one leaves is kept: the server does not start afresh
-#     and drop it (openbox, started next to the first xprop, was lost that way now and then).
+#     and drop it (openbox, started next to the first xprop, was lost that way now and then);
+#   - start_window_manager fails, with openbox's own message, when openbox cannot take the screen, instead
+#     of leaving the run without a window manager.
 # Exit status 0 pass, 1 fail, 77 skipped.
 set -euo pipefail
 
@@ -39,4 +41,16 @@ EOF
     fail "a client connecting while the only other one left was $verdict: the server started afresh"
 step "a client still connecting when the only other one left was kept"
 
+# An openbox that cannot start.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "openbox: no screen for you" >&2\nexit 1\n' >"$work/bin/openbox"
+chmod +x "$work/bin/openbox"
+status=0
+message="$(PATH="$work/bin:$PATH" start_window_manager 2>&1)" || status=$?
+[ "$status" -eq 1 ] || fail "start_window_manager gave status $status with an openbox that cannot start"
+case "$message" in
+*"openbox did not take the screen"*"no screen for you"*) ;;
+*) fail "start_window_manager did not say why: $message" ;;
+esac
+step "start_window_manager fails, with openbox's message, when openbox cannot take the screen"
 step "PASS"
