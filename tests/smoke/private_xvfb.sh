@@ -41,11 +41,15 @@ start_private_xvfb() {
 # Starts openbox on the server, so that fullscreen really happens, and waits until it manages the screen;
 # afterwards $wm_pid is its process. Fails when openbox ends or has not taken the screen within 5 s: a run
 # without a window manager fails later and far from its cause (fullscreen does not happen).
+# openbox runs its --startup command once it has started up and is about to take events. Its
+# _NET_SUPPORTING_WM_CHECK comes much earlier, at the start of its start-up: a window mapped between the
+# two can stay unmanaged and unshown.
 start_window_manager() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    rm -f "$work/openbox.started"
+    openbox --sm-disable --startup "touch '$work/openbox.started'" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        [ -e "$work/openbox.started" ] && return 0
         kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
