@@ -17,9 +17,14 @@ cleanup_private_run() {
 
 # Starts the server with a screen of $1 (WIDTHxHEIGHT, default 1280x1024); afterwards $xvfb_pid is its
 # process and DISPLAY names it.
+# -noreset: by default the server starts afresh whenever its last client leaves, and drops every client
+# still connecting at that moment. The first short-lived client (the xprop that waits for openbox, an
+# xdotool) could leave just as openbox or START was connecting: openbox then ended with "Failed to open
+# the display" and the run went on without a window manager.
 start_private_xvfb() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -34,12 +39,19 @@ start_private_xvfb() {
 }
 
 # Starts openbox on the server, so that fullscreen really happens, and waits until it manages the screen;
-# afterwards $wm_pid is its process.
+# afterwards $wm_pid is its process. Fails when openbox ends or has not taken the screen within 5 s: a run
+# without a window manager fails later and far from its cause (fullscreen does not happen).
+# openbox runs its --startup command once it has started up and is about to take events. Its
+# _NET_SUPPORTING_WM_CHECK comes much earlier, at the start of its start-up: a window mapped between the
+# two can stay unmanaged and unshown.
 start_window_manager() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    rm -f "$work/openbox.started"
+    openbox --sm-disable --startup "touch '$work/openbox.started'" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        [ -e "$work/openbox.started" ] && return 0
+        kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
+    fail "openbox did not take the screen of $DISPLAY: $(cat "$work/openbox.log")"
 }
