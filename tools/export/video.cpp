@@ -161,15 +161,22 @@ void convertWords(const uint32_t* rgb, int width, int height, AVFrame* frame) {
         rgb, width, height, frame, [](uint32_t word) { return word; }, convertedOf);
 }
 
-// Palette indices into the frame: each palette entry converted once.
+// Palette indices into the frame: each palette entry converted once, and again only when the palette
+// changes (most pictures keep the one before's).
 void convertIndices(const uint8_t* indices, const uint32_t colours[256], int width, int height,
                     AVFrame* frame) {
-    Converted table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = convertedColour(colours[i] | 0xFF000000u);
+    static uint32_t convertedColours[256];
+    static Converted table[256];
+    static bool converted = false;
+    if (!converted || std::memcmp(convertedColours, colours, sizeof convertedColours) != 0) {
+        for (int i = 0; i < 256; ++i)
+            table[i] = convertedColour(colours[i] | 0xFF000000u);
+        std::memcpy(convertedColours, colours, sizeof convertedColours);
+        converted = true;
+    }
     convert(
         indices, width, height, frame, [colours](uint8_t index) { return colours[index]; },
-        [&table](uint8_t index) -> const Converted& { return table[index]; });
+        [](uint8_t index) -> const Converted& { return table[index]; });
 }
 
 // Takes every packet the encoder has ready into the file.
