@@ -84,22 +84,6 @@ err="$work/run.err"
     </dev/null >"$out" 2>"$err") &
 start_pid=$!
 
-# Finds the program's window (a new one after each hand-over) and gives it the focus; sets window.
-focus_window() {
-    window=""
-    for _ in $(seq 100); do
-        window="$(xdotool search --onlyvisible --name '^KORVANTHELM' 2>/dev/null | tail -n1 || true)"
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no program window appeared"
-    focus
-}
-press() {
-    focus_window
-    xdotool key --delay 60 "$@"
-}
-
 # ---- The first run: layout and self-test --------------------------------------------------------------
 wait_activity "self-test: press any key"
 for file in CHECK.DAT PALETTE.VGA PICS.DAT MISC.DAT HELP.DAT KOR00000.LVL START KOR.EXE; do
@@ -128,21 +112,9 @@ for seed in 1 2; do
 done
 # Waits until the window shows the menu as the simulator draws it.
 expect_menu() {
-    local verdict=""
     focus_window
-    for _ in $(seq 20); do
-        grab_once "$work/shot.rgb" || continue
-        picture_rect "$shot_width" "$shot_height"
-        # shellcheck disable=SC2086
-        if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $rect \
-            "$work/ref1.rgb" "$work/ref2.rgb")"; then
-            step "menu shows: $verdict"
-            return 0
-        fi
-        verdict="no match: $verdict"
-        sleep 0.25
-    done
-    fail "the window does not show the menu ($verdict)"
+    shows_simulator_picture || fail "the window does not show the menu (no match: $verdict)"
+    step "menu shows: $verdict"
 }
 expect_menu
 

@@ -10,6 +10,7 @@
 # once found, $window.
 
 script_name="$(basename "$0" .sh)"
+helpers_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fail_logs=("run-*.out" "run-*.err")
 fail_tail=""
 program_name=START
@@ -136,6 +137,41 @@ picture_rect() {
         rw=$w rh=$((w * 3 / 4))
     fi
     rect="$(((w - rw) / 2)) $(((h - rh) / 2)) $rw $rh"
+}
+
+# Finds the newest visible window named KORVANTHELM (a new one after each hand-over) and gives it the
+# focus; sets window.
+focus_window() {
+    window=""
+    for _ in $(seq 150); do
+        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | tail -n1 || true)"
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "${label:+$label: }no program window appeared"
+    focus
+}
+# Presses the keys $@ in the newest program window.
+press() {
+    focus_window
+    xdotool key --delay 60 "$@"
+}
+
+# Grabs the window, up to 20 times a quarter of a second apart, until its 4:3 picture matches the
+# simulator's as drawn with two seeds ($work/ref1.rgb and $work/ref2.rgb, compare_frame.py); sets verdict.
+# Status 1 when no grab matched; $work/shot.png is then the last grab.
+shows_simulator_picture() {
+    verdict=""
+    for _ in $(seq 20); do
+        if grab_once "$work/shot.rgb"; then
+            picture_rect "$shot_width" "$shot_height"
+            # shellcheck disable=SC2086
+            verdict="$(python3 "$helpers_dir/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" \
+                $rect "$work/ref1.rgb" "$work/ref2.rgb")" && return 0
+        fi
+        sleep 0.25
+    done
+    return 1
 }
 
 # CPU time of process $1 and all its threads, in nanoseconds.

@@ -37,18 +37,10 @@ step "Xvfb on $DISPLAY"
 # ---- Helpers ---------------------------------------------------------------------------------------------
 # Keeps grabbing until the window shows the simulator's menu (the fade-in takes a third of a second).
 expect_menu() {
-    local verdict=""
-    for _ in $(seq 20); do
-        grab "$work/shot.rgb"
-        picture_rect "$shot_width" "$shot_height"
-        # shellcheck disable=SC2086
-        if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $rect \
-            "$work/ref1.rgb" "$work/ref2.rgb")"; then
-            step "$1: $verdict"
-            return 0
-        fi
-        sleep 0.25
-    done
+    if shows_simulator_picture; then
+        step "$1: $verdict"
+        return 0
+    fi
     cp "$work/shot.png" "/tmp/window_smoke_failed_shot.png" || true
     fail "$1: the window does not show the menu ($verdict); screenshot kept in /tmp/window_smoke_failed_shot.png"
 }

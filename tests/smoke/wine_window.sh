@@ -42,37 +42,13 @@ wait_trace() {
     done
     fail "$label did not reach $1"
 }
-# Finds the newest window named KORVANTHELM (a new one after each hand-over) and gives it the focus.
-focus_window() {
-    window=""
-    for _ in $(seq 150); do
-        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | tail -n1 || true)"
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "$label: no program window appeared"
-    focus
-}
-press() {
-    focus_window
-    xdotool key --delay 60 "$@"
-}
 # Waits until the window shows the menu as the simulator draws it.
 expect_menu() {
-    local verdict=""
     focus_window
-    for _ in $(seq 20); do
-        if grab_once "$work/shot.rgb"; then
-            picture_rect "$shot_width" "$shot_height"
-            # shellcheck disable=SC2086
-            if verdict="$(python3 "$here/compare_frame.py" "$work/shot.rgb" "$shot_width" "$shot_height" $rect \
-                "$work/ref1.rgb" "$work/ref2.rgb")"; then
-                step "$label: the menu shows as the simulator draws it ($verdict)"
-                return 0
-            fi
-        fi
-        sleep 0.25
-    done
+    if shows_simulator_picture; then
+        step "$label: the menu shows as the simulator draws it ($verdict)"
+        return 0
+    fi
     cp "$work/shot.png" /tmp/wine_window_failed_shot.png 2>/dev/null || true
     fail "$label: the window does not show the menu ($verdict); screenshot kept in /tmp/wine_window_failed_shot.png"
 }
