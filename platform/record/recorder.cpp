@@ -331,9 +331,6 @@ void recordGamePort(bool present, const uint32_t axisCounts[4], uint8_t buttons)
     putSigned(buttons);
 }
 
-// The orderly end is recorded where the program saw it, not where it looked for it.
-void recordQuitCheck() {}
-
 void recordQuitSeen() {
     begin(RecordTag::quit);
 }
@@ -431,10 +428,26 @@ void recordExecFailed() {
     openSegment(true, 1, argv);
 }
 
+// The orderly end is recorded where the program saw it (quitSeen), not where it looked for it.
 const SessionHooks recordingHooks{
-    recordNowUs,     recordIoAccess,     recordWaitBegin, recordWaitEnd,     recordKeyByte, recordGamePort,
-    recordQuitCheck, recordQuitSeen,     recordTime,      recordFind,        recordDisplay, recordDac,
-    recordConsole,   recordConsoleClear, recordOutput,    recordFileWritten, recordExec,    recordExecFailed,
+    .nowUs = recordNowUs,
+    .ioAccess = recordIoAccess,
+    .waitBegin = recordWaitBegin,
+    .waitEnd = recordWaitEnd,
+    .keyByte = recordKeyByte,
+    .gamePort = recordGamePort,
+    .quitCheck = nullptr,
+    .quitSeen = recordQuitSeen,
+    .time = recordTime,
+    .find = recordFind,
+    .display = recordDisplay,
+    .dac = recordDac,
+    .console = recordConsole,
+    .consoleClear = recordConsoleClear,
+    .output = recordOutput,
+    .fileWritten = recordFileWritten,
+    .exec = recordExec,
+    .execFailed = recordExecFailed,
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
+#include "platform/record/recorder.h"
 #include "platform/sim/replay.h"
 #include "platform/sim/script.h"
 
@@ -192,7 +193,8 @@ std::string readWholeFile(const char* path) {
 // ---- Backend -------------------------------------------------------------------------------------------
 
 void backendStart(int /*argc*/, char** /*argv*/) {
-    sessionControl = &replayControl; // a sim program may record or replay
+    // A sim program may be recorded, unless it replays a recording (below).
+    sessionControl = &recorderControl;
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     installEndSignalHandlers();
@@ -229,9 +231,10 @@ void backendStart(int /*argc*/, char** /*argv*/) {
         if (!replayOpen(recording, sim.outDir, saveFramePng, &startUs, &error)) {
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
             appendFile("replay.txt", "replay: " + error + "\n");
-            std::exit(replayDamagedStatus);
+            throw ProgramExit{replayDamagedStatus}; // as for a script that does not parse
         }
         sim.nowUs = startUs;
+        sessionControl = &replayControl;
     }
 }
 
