@@ -407,6 +407,10 @@ void backendNoteActivity(const char* label) {
     sim.activity = label ? label : "";
 }
 
+std::span<const PlatformOption> backendOptions() {
+    return {};
+}
+
 // ---- Control -------------------------------------------------------------------------------------------
 
 void simReset() {
