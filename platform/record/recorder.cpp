@@ -289,20 +289,21 @@ void recordWaitBegin(const uint8_t* video, uint64_t frameNumber) {
 }
 
 void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t real) {
+    const int recordedKind = static_cast<int>(recordedWait(kind));
     int64_t due = std::max(recorder.clockUs, deadlineUs);
     bool atDeadline = deadlineUs != waitForever && real >= deadlineUs && real - due <= resyncUs;
     int64_t now = atDeadline ? due : std::max(recorder.clockUs, real);
     if (now > recordClockLimitUs) stopWriting("the clock has run past what a recording holds");
     if (atDeadline) {
-        if (recorder.runCount > 0 && recorder.runKind != static_cast<int>(kind)) flushRun();
-        recorder.runKind = static_cast<int>(kind);
+        if (recorder.runCount > 0 && recorder.runKind != recordedKind) flushRun();
+        recorder.runKind = recordedKind;
         ++recorder.runCount;
         recorder.runDeltaUs += due - recorder.clockUs;
         recorder.clockUs = due;
         if (recorder.runCount == recordLongestWaitRun) flushRun();
     } else {
         begin(RecordTag::wait);
-        putSigned(static_cast<int>(kind));
+        putSigned(recordedKind);
         putSigned(0);
         putSigned(now - recorder.clockUs);
         recorder.clockUs = now;

@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "platform/record/capture.h"
 #include "platform/record/format.h"
+#include "platform/record/recorder.h"
 #include "platform/run.h"
 
 #include <algorithm>
@@ -341,12 +342,12 @@ bool replayActive() {
 }
 
 void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
+    const int64_t replayedKind = static_cast<int64_t>(recordedWait(kind));
     ++replay->waits;
     for (;;) {
         RecordTag tag;
         if (!nextTag(&tag)) {
-            expect(RecordTag::wait,
-                   std::string("waits (") + recordWaitKindName(static_cast<int>(kind)) + ")");
+            expect(RecordTag::wait, std::string("waits (") + recordWaitKindName(replayedKind) + ")");
             return;
         }
         if (tag == RecordTag::key) {
@@ -365,8 +366,7 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
             continue;
         }
         if (tag != RecordTag::wait) {
-            expect(RecordTag::wait,
-                   std::string("waits (") + recordWaitKindName(static_cast<int>(kind)) + ")");
+            expect(RecordTag::wait, std::string("waits (") + recordWaitKindName(replayedKind) + ")");
             return;
         }
         bool inRun = replay->runLeft > 0;
@@ -383,9 +383,9 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
             --replay->runLeft;
         else
             replay->haveNext = false;
-        if (recordedKind != static_cast<int>(kind)) {
+        if (recordedKind != replayedKind) {
             differ(std::string("the recording has a wait (") + recordWaitKindName(recordedKind) +
-                       "), the replay waits (" + recordWaitKindName(static_cast<int>(kind)) + ")",
+                       "), the replay waits (" + recordWaitKindName(replayedKind) + ")",
                    true);
             return;
         }
