@@ -4,8 +4,9 @@
 // interested in that event. `session` is null while neither runs.
 //
 // The machine calls the event where it happens, through sessionReport and sessionAnswer below, which hold
-// the one check for "no session, or not interested", and uses what an event returns: the clock, the PC
-// time, a directory search's answer and whether a display opens may be the recorded ones during a replay.
+// the check for "no session, or not interested" (machineNowUs makes the same one for the clock), and uses
+// what an event returns: the clock, the PC time, a directory search's answer and whether a display opens
+// may be the recorded ones during a replay.
 #pragma once
 
 #include "platform/machine/backend.h"
