@@ -7,8 +7,9 @@
 // the presentation policy it shares with the web backend (platform/machine/present.h); internal.h lists the
 // other parts.
 #include "platform/machine/backend.h"
-#include "platform/common/host.h"
 #include "platform/display.h"
+#include "platform/host/env.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
 #include "platform/record/recorder.h"

@@ -8,8 +8,8 @@
 // The X server says which keys are down as the window gets the focus (KeymapNotify, sent together with
 // the FocusIn, so no later press is mistaken for one); the raw X events reach this file as SDL's window
 // manager events, each just before the SDL event it makes.
-#include "platform/common/cp437.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/cp437.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/keymap.h"
 

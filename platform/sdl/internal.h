@@ -9,7 +9,7 @@
 //   watch.cpp     the watch mode: a session recording played in the window (START --watch)
 #pragma once
 
-#include "platform/common/textscreen.h"
+#include "platform/pc/textscreen.h"
 #include "platform/sdl/settings.h"
 
 #include <SDL.h>

@@ -2,9 +2,9 @@
 // console text as ANSI output when no window shows the console.
 #include "platform/sdl/terminal_text.h"
 
-#include "platform/common/terminal_keys.h"
-#include "platform/common/textscreen.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/terminal_keys.h"
+#include "platform/pc/textscreen.h"
 #include "platform/sdl/internal.h"
 
 #include <cstdint>

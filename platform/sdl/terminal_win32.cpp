@@ -3,8 +3,8 @@
 // ANSI colours; standard input read as terminal bytes (by terminal_text.cpp) when it is a pipe or a file.
 // Started from Explorer, the console Windows made for the program alone is let go and the text goes to the
 // window.
-#include "platform/common/cp437.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/cp437.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/terminal_text.h"
 

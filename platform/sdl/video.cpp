@@ -2,12 +2,13 @@
 // and the presentation of both. The frame is shown at frame starts, and only when the frame buffer or the
 // DAC differs from what was shown last; the DAC is applied at presentation, as the VGA applies it while
 // it scans the picture out, so a DAC write recolours what is on show.
-#include "platform/common/framepng.h"
-#include "platform/common/host.h"
-#include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/host/env.h"
+#include "platform/host/host.h"
 #include "platform/machine/present.h"
+#include "platform/pc/framepng.h"
+#include "platform/pc/textscreen.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
