@@ -4,7 +4,8 @@
 #include "platform/host/host.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/sdl/internal.h"
+#include "platform/sdl/gameport.h"
+#include "platform/sdl/video.h"
 
 #include <chrono>
 #include <cstdlib>
