@@ -1,8 +1,7 @@
-// The text console on Windows: the Windows console when the program was started from
-// one, with its keys read as the keyboard's own scan codes and the console text written with the console's
-// ANSI colours; standard input read as terminal bytes (by terminal_text.cpp) when it is a pipe or a file.
-// Started from Explorer, the console Windows made for the program alone is let go and the text goes to the
-// window.
+// The text console on Windows: the Windows console when the program was started from one, with its keys
+// read as the keyboard's own scan codes and the console text written with the console's ANSI colours;
+// standard input read as terminal bytes (by terminal_text.cpp) when it is a pipe or a file. Started from
+// Explorer, the console Windows made for the program alone is let go and the text goes to the window.
 #include "platform/machine/machine.h"
 #include "platform/pc/cp437.h"
 #include "platform/terminal/terminal.h"
