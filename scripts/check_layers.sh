@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Keeps the layers of the program honest: a source file includes headers of its own folder, of the folders
 # of lower levels and of platform/'s door (the service headers at its root), never of a folder at its own
-# level or above, and never anything below the door (platform/machine/, common/, record/, the backends);
-# the stand-in game (tools/standin/) sees the platform only through the door too; and the recording's file
-# format (platform/record/format.*) and kortool, which links it, include nothing of the machine core.
-# Prints each include that breaks a rule and fails; run by ctest (the test `layers`). Usage: check_layers.sh [SOURCE-FOLDER]
+# level or above, and never anything below the door (platform/machine/, pc/, host/, record/, terminal/, the
+# backends); the stand-in game (tools/standin/) sees the platform only through the door too; and the
+# recording's file format (platform/record/format.*) and kortool, which links it, include nothing of the
+# machine core. Prints each include that breaks a rule and fails; run by ctest (the test `layers`).
+# Usage: check_layers.sh [SOURCE-FOLDER]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 

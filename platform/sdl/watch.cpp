@@ -9,7 +9,7 @@
 #include "platform/record/capture.h"
 #include "platform/record/playback.h"
 #include "platform/run.h"
-#include "platform/sdl/internal.h"
+#include "platform/sdl/video.h"
 
 #include <cmath>
 #include <cstdio>
