@@ -131,6 +131,16 @@ bool hostSyncDescriptor(int descriptor);
 // Puts the file from over the file to (which may exist) in one step, so that a kill at any moment leaves
 // either the old file or the new one at to, and makes the change durable; errno set when it fails.
 bool hostReplaceFile(const std::string& from, const std::string& to);
+// Makes size bytes the whole content of the file name in folder ("." for the current one; created when
+// missing), so that whatever happens name holds either its old content (or nothing, when it did not exist)
+// or all of the new: the bytes go to a hidden temporary file in folder (".NAME.<pid>.new", or
+// ".NAME.<pid>-<n>.new" when something stands there), are written, synced and renamed over name with
+// hostReplaceFile. The temporary file is only ever a new regular file of this process: whatever else stands
+// at its name (a link, a FIFO, a folder, another user's file) is neither opened, followed nor waited on, and
+// another name is taken. A temporary file left by a killed process of ours (regular, of a process that is
+// gone, or the ".NAME.new" of earlier versions) is removed first. False on any failure, with errno telling
+// why; the temporary file is then removed.
+bool hostWriteWholeFile(const std::string& folder, const std::string& name, const void* bytes, size_t size);
 
 #ifdef _WIN32
 // UTF-8 and the UTF-16 of the Win32 calls.

@@ -301,19 +301,9 @@ void saveWindowSettings(const WindowSettings& settings) {
     std::filesystem::path path = windowSettingsPath();
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    std::filesystem::path partial = path;
-    partial += ".new";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << formatWindowSettings(settings);
-        file.close();
-        if (!file) {
-            std::fprintf(stderr, "kor: cannot write %s\n", path.string().c_str());
-            std::filesystem::remove(partial, error);
-            return;
-        }
-    }
-    std::filesystem::rename(partial, path, error);
-    if (error)
-        std::fprintf(stderr, "kor: cannot write %s: %s\n", path.string().c_str(), error.message().c_str());
+    // The writer CONFIG.DAT has: a new temporary of this process's own that nothing planted at its name can
+    // redirect or hold, renamed over the file, so a kill leaves the old settings or the new.
+    const std::string text = formatWindowSettings(settings);
+    if (!hostWriteWholeFile(path.parent_path().string(), path.filename().string(), text.data(), text.size()))
+        std::fprintf(stderr, "kor: cannot write %s: %s\n", path.string().c_str(), std::strerror(errno));
 }

@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -182,6 +186,63 @@ TEST(ScreenshotFolder, DefaultIsPicturesOrOwnDataFolder) {
         hostSetVariable(name.c_str(), value.c_str());
     fs::remove_all(home);
 }
+
+#ifndef _WIN32
+// Whatever stands at the writer's temporary names, or at the fixed "window.conf.new" of earlier versions
+// (a link to another file, a FIFO, a folder), is neither followed, written nor waited on: window.conf
+// comes out a regular file with the settings, and the outside file is as it was.
+TEST(WindowSettings, SavingFollowsNothingPlantedBeside) {
+    namespace fs = std::filesystem;
+    struct Planted {
+        const char* what;
+        std::string name;
+        void (*plant)(const fs::path& at, const fs::path& outside);
+    };
+    const std::string own = ".window.conf." + std::to_string(getpid()) + ".new";
+    const Planted cases[] = {
+        {"a link at the old fixed name", "window.conf.new",
+         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+        {"a FIFO at the old fixed name", "window.conf.new",
+         [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a link at this process's temporary name", own,
+         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+        {"a FIFO at this process's temporary name", own,
+         [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder at this process's temporary name", own,
+         [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+    };
+    const fs::path root = fs::temp_directory_path() / ("kor-savesettings-" + std::to_string(getpid()));
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    hostSetVariable("XDG_CONFIG_HOME", (root / "config").string().c_str());
+    const fs::path folder = fs::path(windowSettingsPath()).parent_path();
+    WindowSettings settings;
+    settings.fullscreen = true;
+    for (const Planted& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(folder);
+        const fs::path outside = root / "outside.txt";
+        std::ofstream(outside) << "not the settings";
+        c.plant(folder / c.name, outside);
+        saveWindowSettings(settings);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(windowSettingsPath()))) << c.what;
+        std::ifstream written(windowSettingsPath());
+        std::stringstream text;
+        text << written.rdbuf();
+        EXPECT_EQ(text.str(), formatWindowSettings(settings)) << c.what;
+        std::ifstream left(outside);
+        std::stringstream outsideText;
+        outsideText << left.rdbuf();
+        EXPECT_EQ(outsideText.str(), "not the settings") << c.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / c.name))) << c.what << " is left where it was";
+    }
+    if (saved != nullptr)
+        hostSetVariable("XDG_CONFIG_HOME", savedValue.c_str());
+    else
+        hostUnsetVariable("XDG_CONFIG_HOME");
+    fs::remove_all(root);
+}
+#endif
 
 struct RectCase {
     Scaling scaling;
