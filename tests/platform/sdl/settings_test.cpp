@@ -64,6 +64,11 @@ const FileCase fileCases[] = {
     {"fullscreen = maybe\n", 1, "fullscreen = off\n"},
     {"scaling = wobbly\nscaling\n", 2, "scaling = aspect\n"},
     {"window = 100x100\nwindow = 800 by 600\nwindow = 800x600x2\n", 3, "window = 960x720\n"},
+    // Numbers beyond any int are bad values, never taken wrapped round.
+    {"position = 4294967296,5\nposition = 5,-4294967296\nposition = 99999999999999999999,0\n", 3,
+     "position = centred\n"},
+    {"window = 4294968256x720\nwindow = 960x4294967536\n", 2, "window = 960x720\n"},
+    {"window = +1024x+768\nposition = +5,-7\n", 0, "window = 1024x768\nposition = 5,-7\n"},
     {"colour = red\nfullscreen = on\n", 1, "fullscreen = on\n"},
     {"fullscreen-key = f11\nscreenshot-key = ctrl+nokey\n", 2,
      "fullscreen-key = alt+enter\nscreenshot-key = ctrl+f5\n"},
