@@ -57,6 +57,11 @@ constexpr bool dosIsShortName(const char* name) {
            !dosIsDeviceName(name);
 }
 
+// The largest data file the programs and tools read, checksum or pack, 64 MiB: far beyond any data file of
+// the game (its largest, the pictures, is a few hundred kilobytes), so a larger file at a data file's name
+// is none of the game's and is left out rather than read.
+constexpr uint64_t dosLargestDataFile = uint64_t{64} << 20;
+
 // DOS time stamps. DOS keeps no time zone, so this layer fixes one for every backend and tool: a file's DOS
 // time and date are the UTC clock time of its last write. A time then means the same on every machine:
 // an archive or a copy that keeps a file's moment (tar, zip, cp -a) keeps its DOS time too, in whatever
