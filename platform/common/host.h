@@ -123,9 +123,10 @@ int hostOpenForReading(const std::string& path, bool followLink);
 // again (errno EISDIR). With create, the file is made new where nothing stands (a link planted at the name
 // is never followed); otherwise a "w" mode empties the file only once it is known to be a regular one.
 std::FILE* hostOpenRegular(const std::string& path, const char* mode, bool create);
-// Gives the file at path, or open as descriptor, the modification time moment (its access time stays).
+// Gives the file at path, or open as descriptor, the modification time moment (its access time stays);
+// through the descriptor with nanoseconds past it too (Windows keeps them in steps of 100).
 bool hostSetModified(const std::string& path, std::time_t moment);
-bool hostSetModifiedOf(int descriptor, std::time_t moment);
+bool hostSetModifiedOf(int descriptor, std::time_t moment, long nanoseconds = 0);
 // What was written through descriptor is on the disk.
 bool hostSyncDescriptor(int descriptor);
 // Puts the file from over the file to (which may exist) in one step, so that a kill at any moment leaves
