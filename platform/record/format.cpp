@@ -1,7 +1,7 @@
 // Session recordings: the file format and its reader.
 #include "platform/record/format.h"
 
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "platform/display.h"
 #include "platform/dos_rules.h"
 #include "platform/machine/backend.h"

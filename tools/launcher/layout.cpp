@@ -1,7 +1,7 @@
 // The player's own game folder, laid out from the installed game folder (see layout.h).
 #include "tools/launcher/layout.h"
 
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "platform/dos_rules.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The one writer of a whole small file that a kill at any moment leaves whole: a new hidden temporary file
 // of this process beside it, written, synced and renamed over it. Host-neutral: it uses only host.h.
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 
 #include <algorithm>
 #include <cerrno>
