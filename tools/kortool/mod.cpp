@@ -116,11 +116,9 @@ ModPackReport packMod(const std::string& folder, const std::vector<std::string>&
     };
     // What stands at a name of the folder, a link itself rather than what it leads to.
     auto kindAt = [&](const std::string& host) {
-        struct stat info {};
-        if (lstat((fs::path(folder) / host).string().c_str(), &info) != 0) return HostEntryKind::other;
-        return S_ISLNK(info.st_mode)   ? HostEntryKind::link
-               : S_ISREG(info.st_mode) ? HostEntryKind::regular
-                                       : HostEntryKind::other;
+        HostEntry entry;
+        return hostEntryAt((fs::path(folder) / host).string(), false, &entry) ? entry.kind
+                                                                              : HostEntryKind::other;
     };
     // A link is never followed: what it leads to may be any file of whoever packs the mod, and the mod is
     // made to be shared.
