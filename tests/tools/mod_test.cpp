@@ -166,6 +166,8 @@ TEST_F(ModPack, NamedFilesAreTakenAsNamedAndProgramsRefused) {
 
 // A link is never followed into the mod, whether it leads out of the folder or to a file in it, and a file
 // larger than any data file is left out by its size, unread; each is named with its reason.
+// (POSIX links.)
+#ifndef _WIN32
 TEST_F(ModPack, LeavesOutLinksAndFilesTooLargeForData) {
     writeText("secret.txt", "private key material");
     fs::create_symlink(fs::absolute("secret.txt"), "work/KOR00009.LVL");
@@ -188,5 +190,6 @@ TEST_F(ModPack, LeavesOutLinksAndFilesTooLargeForData) {
         EXPECT_FALSE(fs::exists("out")) << named;
     }
 }
+#endif
 
 } // namespace
