@@ -215,11 +215,11 @@ uint8_t inportb(uint16_t port) {
         return value;
     }
     case 0x3DA: {
-        // Input status 1: bit 3 while the vertical retrace runs (the first ~1.4 ms of each frame).
+        // Input status 1: bit 3 while the vertical retrace runs, at the start of each frame.
         double frameUs = 1e6 / frameRateHz;
         double inFrame =
             static_cast<double>(machineNowUs()) - static_cast<double>(displayFrameNumber()) * frameUs;
-        return inFrame < 1430.0 ? 0x08 : 0x00;
+        return inFrame < retraceUs ? 0x08 : 0x00;
     }
     default:
         return 0xFF;

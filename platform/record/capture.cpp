@@ -6,7 +6,6 @@
 #include "platform/dos_rules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <strings.h>
 
@@ -69,9 +68,7 @@ RecordWrittenFile recordWrittenFile(const char* hostName) {
     RecordWrittenFile file;
     recordReadFile(hostName, file.content, SIZE_MAX);
     file.hash = recordHash(file.content.data(), file.content.size());
-    file.name = hostName;
-    for (char& c : file.name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    file.name = dosListedName(hostName);
     return file;
 }
 

@@ -2,6 +2,7 @@
 // of a player (pause, step, 1x/2x/4x, quit). It runs no game program and writes nothing in any folder: it
 // shows the recording's own pictures (platform/record/playback.h) through the window's presentation.
 #include "platform/bios.h"
+#include "platform/common/pc_keyboard.h"
 #include "platform/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/record/capture.h"
@@ -140,7 +141,7 @@ bool takeKeys(Watch& watch) {
         if (character == ' ' && !watch.ended) {
             watch.paused = !watch.paused;
             tell(watch, watch.paused ? "paused" : "playing");
-        } else if (character == '.' || (scan == 0x4D && (character == 0 || character == 0xE0))) {
+        } else if (character == '.' || (scan == scanRight && (character == 0 || character == 0xE0))) {
             // A step pauses first; it moves to the next picture's time.
             watch.paused = true;
             if (watch.haveNext) {
