@@ -7,6 +7,7 @@
 #include "formats/misc.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "options/panel.h"
 #include "options/picker.h"
 #include "options/redefine.h"
 #include "platform/bios.h"
@@ -26,10 +27,6 @@ const char* const UnknownSkillName = "Unknown";
 
 const char* skillName(uint16_t level) {
     return level >= 1 && level <= 8 ? SkillNameTable[level - 1] : UnknownSkillName;
-}
-
-void clearOptionsPanel() {
-    bar(panelLeft, panelTop, panelRight, panelBottom);
 }
 
 namespace {
