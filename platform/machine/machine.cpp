@@ -22,11 +22,27 @@ struct KeyboardByte {
     uint8_t character;
 };
 
+// The BIOS data area at power-on: all zero but an empty key buffer.
+constexpr std::array<uint8_t, 256> freshBiosData() {
+    std::array<uint8_t, 256> data{};
+    data[bdaKeyBufferHead] = bdaKeyBufferStart;
+    data[bdaKeyBufferTail] = bdaKeyBufferStart;
+    return data;
+}
+
+// The interrupt vectors at power-on: only the BIOS keyboard handler on interrupt 9.
+constexpr std::array<InterruptHandler, 256> freshVectors() {
+    std::array<InterruptHandler, 256> vectors{};
+    vectors[keyboardInterrupt] = biosKeyboardHandler;
+    return vectors;
+}
+
+// A default-made MachineState is the machine at power-on, so the program starts on one without a reset.
 struct MachineState {
     std::array<uint8_t, screenBytes> video{};
     std::array<uint8_t, 768> dac{};
-    std::array<uint8_t, 256> biosData{};
-    std::array<InterruptHandler, 256> vectors{};
+    std::array<uint8_t, 256> biosData = freshBiosData();
+    std::array<InterruptHandler, 256> vectors = freshVectors();
     bool interruptFlag = true;
     bool servicingInterrupt = false;
     BreakHandler breakHandler = nullptr;
@@ -51,19 +67,6 @@ int64_t nowTicks() {
     int64_t now = machineNowUs();
     return now / 1000000 * timerHz + now % 1000000 * timerHz / 1000000;
 }
-
-void initBiosData() {
-    biosKeyboardReset();
-    machine.biosData.fill(0);
-    machine.biosData[bdaKeyBufferHead] = bdaKeyBufferStart;
-    machine.biosData[bdaKeyBufferTail] = bdaKeyBufferStart;
-    machine.vectors.fill(nullptr);
-    machine.vectors[keyboardInterrupt] = biosKeyboardHandler;
-}
-
-struct StaticInit {
-    StaticInit() { initBiosData(); }
-} staticInit;
 
 } // namespace
 
@@ -323,9 +326,8 @@ const uint8_t* displayDac() {
 }
 
 void machineReset() {
-    MachineState fresh;
-    machine = fresh;
-    initBiosData();
+    machine = MachineState{};
+    biosKeyboardReset();
 }
 
 const SessionHooks* session = nullptr;
