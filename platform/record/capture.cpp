@@ -6,7 +6,6 @@
 #include "platform/host/host.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <strings.h>
 
@@ -82,9 +81,7 @@ RecordWrittenFile recordWrittenFile(const char* hostName) {
     } else {
         file.hash = recordHash(nullptr, 0);
     }
-    file.name = hostName;
-    for (char& c : file.name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    file.name = dosListedName(hostName);
     return file;
 }
 

@@ -2,9 +2,6 @@
 #include "platform/sdl/settings.h"
 #include "platform/host/host.h"
 
-#include <SDL_keyboard.h>
-
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -190,15 +187,6 @@ std::string formatShortcut(const Shortcut& shortcut) {
     if (shortcut.modifiers & shortcutAlt) text += "alt+";
     if (shortcut.modifiers & shortcutShift) text += "shift+";
     return text + formatKeyName(shortcut.key);
-}
-
-SDL_Scancode parseKeyName(const std::string& text) {
-    // SDL names the key "Return"; on the keyboard it says Enter.
-    return settingsWord(text) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(text.c_str());
-}
-
-std::string formatKeyName(SDL_Scancode key) {
-    return key == SDL_SCANCODE_RETURN ? "enter" : settingsWord(SDL_GetScancodeName(key));
 }
 
 WindowSettings parseWindowSettings(const std::string& text, std::vector<std::string>* warnings) {

@@ -6,6 +6,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/pc_keyboard.h"
 #include "platform/record/capture.h"
 #include "platform/record/playback.h"
 #include "platform/run.h"
@@ -142,7 +143,7 @@ bool takeKeys(Watch& watch) {
         if (character == ' ' && !watch.ended) {
             watch.paused = !watch.paused;
             tell(watch, watch.paused ? "paused" : "playing");
-        } else if (character == '.' || (scan == 0x4D && (character == 0 || character == 0xE0))) {
+        } else if (character == '.' || (scan == scanRight && (character == 0 || character == 0xE0))) {
             // A step pauses first; it moves to the next picture's time.
             watch.paused = true;
             if (watch.haveNext) {
