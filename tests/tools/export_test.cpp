@@ -3,9 +3,9 @@
 // FFmpeg's own programs, show at every change of the screen the simulator's snap of that moment scaled to
 // the output's size, at the recorded frame's time; a damaged or foreign recording and an output that cannot
 // be written leave nothing behind.
-#include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/machine/backend.h"
+#include "platform/pc/textscreen.h"
 #include "platform/record/format.h"
 #include "platform/record/playback.h"
 #include "support/recording_writer.h"
