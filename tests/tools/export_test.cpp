@@ -4,7 +4,6 @@
 // the output's size, at the recorded frame's time; a damaged or foreign recording and an output that cannot
 // be written leave nothing behind.
 #include "platform/display.h"
-#include "platform/machine/backend.h"
 #include "platform/pc/textscreen.h"
 #include "platform/record/format.h"
 #include "platform/record/playback.h"
@@ -139,10 +138,10 @@ Bytes heldSession(int64_t holdUs) {
     writer.event(RecordTag::display, {1});
     writer.event(RecordTag::dac, {1, 1}, {63, 0, 0});
     writer.event(RecordTag::frame, {0}, changed);
-    writer.event(RecordTag::wait, {static_cast<int64_t>(WaitKind::time), 1, 100'000});
+    writer.event(RecordTag::wait, {static_cast<int64_t>(RecordedWait::delay), 1, 100'000});
     writer.event(RecordTag::output, {});
     writer.text("Quit?");
-    writer.event(RecordTag::wait, {static_cast<int64_t>(WaitKind::keyRead), 0, holdUs});
+    writer.event(RecordTag::wait, {static_cast<int64_t>(RecordedWait::keyRead), 0, holdUs});
     writer.event(RecordTag::exit, {0});
     writer.end();
     return writer.file;

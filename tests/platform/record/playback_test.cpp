@@ -335,7 +335,7 @@ TEST_F(PlaybackTest, DamagedAndForeignRecordingsAreRefused) {
 // A text screen held for an hour (a question left open) is a few pictures of a blinking cursor and then one
 // held picture: not one picture per blink for the hour.
 TEST_F(PlaybackTest, ATextScreenHeldForHoursBlinksOnlyAtFirst) {
-    const int64_t keyRead = static_cast<int64_t>(WaitKind::keyRead);
+    const int64_t keyRead = static_cast<int64_t>(RecordedWait::keyRead);
     const int64_t hourUs = 3'600'000'000;
     RecordingWriter writer;
     writer.begin("START", 0);
@@ -358,7 +358,7 @@ TEST_F(PlaybackTest, ATextScreenHeldForHoursBlinksOnlyAtFirst) {
 // Numbers a recording may claim but no session reaches: a frame past the clock's limit, runs whose clocks
 // add up past it on the session's timeline. Each is refused as damage before any picture.
 TEST_F(PlaybackTest, ASessionBeyondTheClocksLimitIsRefusedAsDamage) {
-    const int64_t delay = static_cast<int64_t>(WaitKind::time);
+    const int64_t delay = static_cast<int64_t>(RecordedWait::delay);
     const int64_t nearLimitUs = recordClockLimitUs - 1000;
     const int64_t lastFrame = static_cast<int64_t>(displayFrameAt(recordClockLimitUs));
     struct Case {
