@@ -396,7 +396,9 @@ bool RecordReader::next(RecordEvent& event) {
             return false;
         return bytes(static_cast<size_t>(n[1] * 3), event.data);
     case RecordTag::frame:
-        return number(n[0], 0, INT64_MAX, "a frame number") && bytes(screenBytes, event.data);
+        // The recorder numbers a frame by the run's clock, which stays within the clock's limit.
+        return number(n[0], 0, static_cast<int64_t>(displayFrameAt(recordClockLimitUs)), "a frame number") &&
+               bytes(screenBytes, event.data);
     case RecordTag::console:
         return number(n[0], int32Lowest, int32Highest, "a console colour") && string(event.text);
     case RecordTag::output:

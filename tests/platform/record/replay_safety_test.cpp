@@ -236,6 +236,15 @@ TEST_F(ReplaySafetyTest, AFileWriteThatDiffersAtTheEndIsADifferenceNotACrash) {
     EXPECT_NE(report.find("file write 1: CONFIG.DAT"), std::string::npos) << report;
 }
 
+TEST_F(ReplaySafetyTest, AChangedFrameReplayedInAnotherDisplayFrameIsADifference) {
+    // The menu session with its one changed frame renumbered from 1 to 3: the same picture, another time.
+    ProcessResult run = replay(recordingOf("frame-moved.korrec"));
+    std::string report = readRecord(run, "replay.txt");
+    EXPECT_EQ(run.status, replayDiffersStatus) << report;
+    EXPECT_NE(report.find("a changed frame recorded in frame 3 is replayed in frame 1"), std::string::npos)
+        << report;
+}
+
 TEST_F(ReplaySafetyTest, AReplayLaysDownOnlyNewDataFilesAndFollowsNoLink) {
     const std::string path = dir + "/session.korrec";
     ASSERT_EQ(record(path, "key q\n").status, 0);
