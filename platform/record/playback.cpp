@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-// The window's text cursor blinks 8 frames on, 8 frames off.
+// The window's text cursor blinks 8 frames on, 8 frames off, for the first frames of a long wait.
 constexpr uint64_t cursorBlinkFrames = 8;
+const uint64_t blinkHoldFrames = displayFrameAt(playbackBlinkHoldUs);
 
 bool cursorPhase(uint64_t frameNumber) {
     return frameNumber / cursorBlinkFrames % 2 == 0;
@@ -95,7 +97,7 @@ void waitEnds(Playback& p, int64_t kind, bool atDeadline, int64_t byUs) {
         p.clockUs = displayNextFrameStartUs(p.clockUs);
     if (!p.graphics && p.shownInRun) {
         p.blinkFrom = std::max(begun, p.shown.frameNumber) + 1;
-        p.blinkUntil = displayFrameAt(p.clockUs);
+        p.blinkUntil = std::min(displayFrameAt(p.clockUs), begun + blinkHoldFrames);
     }
 }
 
@@ -114,6 +116,15 @@ bool blink(Playback& p, PlaybackPicture& picture) {
     return false;
 }
 
+// The session timeline stays within the clock's limit: each run's clock does (the reader holds it there),
+// but runs laid one after another add up, and a session longer than one clock can run is damage. Checked
+// wherever the clock or the offset moves, so that no sum of them can overflow.
+bool timelineHolds(Playback& p) {
+    if (p.clockUs + p.offsetUs <= recordClockLimitUs) return true;
+    p.error = p.path + ": the recording is damaged (its session runs past the clock's limit)";
+    return false;
+}
+
 void beginRun(Playback& p, const RecordEvent& header) {
     int64_t start = header.n[0];
     if (p.segment < 0) {
@@ -122,6 +133,8 @@ void beginRun(Playback& p, const RecordEvent& header) {
         p.offsetUs = p.clockUs + p.offsetUs - start;
     }
     ++p.segment;
+    if (p.segment == 0) p.folder = header.files;
+    p.segments = std::max(p.segments, p.segment + 1);
     p.program = header.text;
     p.clockUs = p.segmentStartUs = start;
     p.graphics = p.displayOpening = p.frameChanged = p.screenUp = false;
@@ -133,6 +146,13 @@ void beginRun(Playback& p, const RecordEvent& header) {
     p.blinkUntil = 0;
 }
 
+// The session cannot be played further (p.error says why): it ends here.
+bool stop(Playback& p) {
+    p.ended = true;
+    p.endUs = p.clockUs + p.offsetUs;
+    return false;
+}
+
 void finish(Playback& p) {
     p.ended = true;
     p.endUs = p.clockUs + p.offsetUs;
@@ -142,29 +162,29 @@ void finish(Playback& p) {
 } // namespace
 
 bool playbackOpen(Playback& playback, const std::string& path, std::string& error) {
-    {
-        RecordReader whole;
-        RecordEvent event;
-        int segments = 0;
-        if (whole.open(path))
-            while (whole.next(event))
-                if (event.tag == RecordTag::segment) {
-                    if (segments == 0) playback.folder = event.files;
-                    ++segments;
-                }
-        if (!whole.error().empty()) {
-            error =
-                whole.error().find(path) == std::string::npos ? path + ": " + whole.error() : whole.error();
-            return false;
-        }
-        if (segments == 0) {
-            error = path + " holds no program run";
-            return false;
-        }
-        playback.segments = segments;
-        playback.cutShort = whole.cutShort();
+    // A pass of the whole session without drawing: the reader's refusals and the timeline's limit come
+    // before the first picture, and the count and the length are known from the start.
+    auto counting = std::make_unique<Playback>();
+    auto picture = std::make_unique<PlaybackPicture>();
+    counting->path = path;
+    if (counting->reader.open(path))
+        while (playbackNext(*counting, *picture))
+            ++counting->pictures;
+    std::string failed = counting->error.empty() ? counting->reader.error() : counting->error;
+    if (!failed.empty()) {
+        error = failed.find(path) == std::string::npos ? path + ": " + failed : failed;
+        return false;
+    }
+    if (counting->segments == 0) {
+        error = path + " holds no program run";
+        return false;
     }
     playback.path = path;
+    playback.folder = counting->folder;
+    playback.segments = counting->segments;
+    playback.cutShort = counting->reader.cutShort();
+    playback.pictures = counting->pictures;
+    playback.lengthUs = playbackEndUs(*counting);
     if (!playback.reader.open(path)) {
         error = playback.reader.error();
         return false;
@@ -180,12 +200,14 @@ bool playbackNext(Playback& p, PlaybackPicture& picture) {
         switch (event.tag) {
         case RecordTag::segment:
             beginRun(p, event);
+            if (!timelineHolds(p)) return stop(p);
             break;
         case RecordTag::wait:
         case RecordTag::waitRun: {
             // A run of waits has nothing between them: only its first can show a change.
             bool taken = waitBegins(p, picture);
             waitEnds(p, event.n[0], event.tag == RecordTag::waitRun || event.n[1] != 0, event.n[2]);
+            if (!timelineHolds(p)) return stop(p);
             if (taken) return true;
             if (blink(p, picture)) return true;
             break;

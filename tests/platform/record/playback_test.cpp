@@ -6,6 +6,7 @@
 #include "platform/record/playback.h"
 #include "support/damaged_recordings.h"
 #include "support/launch_support.h"
+#include "support/recording_writer.h"
 #include "support/test_support.h"
 #include "tools/kortool/kortool.h"
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <zlib.h>
 
 namespace {
 
@@ -55,6 +55,9 @@ Played playAll(const std::string& path) {
     }
     EXPECT_EQ(playback.error, "");
     played.endUs = playbackEndUs(playback);
+    // What the opening counted is what the session gave out.
+    EXPECT_EQ(playback.pictures, static_cast<long long>(played.pictures.size()));
+    EXPECT_EQ(playback.lengthUs, played.endUs);
     return played;
 }
 
@@ -181,43 +184,6 @@ TEST_F(PlaybackTest, TheTextScreenBlinksItsCursorAndStartsBlankAfterGraphics) {
     for (int row = 3; row < textRows; ++row)
         EXPECT_EQ(textRow(last, row), "") << row;
 }
-
-// A recording written event by event, as the recorder writes it: one zlib stream per program run.
-struct RecordingWriter {
-    Bytes file{'K', 'O', 'R', 'R', 'E', 'C', static_cast<uint8_t>(recordFormatVersion), 0};
-    Bytes run;
-
-    void unsignedNumber(uint64_t value) {
-        for (; value >= 0x80; value >>= 7)
-            run.push_back(static_cast<uint8_t>(value | 0x80));
-        run.push_back(static_cast<uint8_t>(value));
-    }
-    void number(int64_t value) {
-        unsignedNumber((static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
-    }
-    void event(RecordTag tag, std::initializer_list<int64_t> numbers, const Bytes& data = {}) {
-        run.push_back(static_cast<uint8_t>(tag));
-        for (int64_t n : numbers)
-            number(n);
-        run.insert(run.end(), data.begin(), data.end());
-    }
-    void begin(const std::string& program, int64_t clockUs) {
-        run.push_back(static_cast<uint8_t>(RecordTag::segment));
-        unsignedNumber(program.size());
-        run.insert(run.end(), program.begin(), program.end());
-        unsignedNumber(0); // no arguments
-        number(clockUs);
-        number(0);
-        unsignedNumber(0); // no files
-    }
-    void end() {
-        uLongf size = compressBound(static_cast<uLong>(run.size()));
-        Bytes packed(size);
-        ASSERT_EQ(compress(packed.data(), &size, run.data(), static_cast<uLong>(run.size())), Z_OK);
-        file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
-        run.clear();
-    }
-};
 
 TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures) {
     const int64_t frame = static_cast<int64_t>(RecordedWait::frame),
@@ -364,6 +330,77 @@ TEST_F(PlaybackTest, DamagedAndForeignRecordingsAreRefused) {
     EXPECT_EQ(playback.error, "");
     EXPECT_GT(cut, 0);
     EXPECT_LT(static_cast<size_t>(cut), playAll(recording).pictures.size());
+}
+
+// A text screen held for an hour (a question left open) is a few pictures of a blinking cursor and then one
+// held picture: not one picture per blink for the hour.
+TEST_F(PlaybackTest, ATextScreenHeldForHoursBlinksOnlyAtFirst) {
+    const int64_t keyRead = static_cast<int64_t>(RecordedWait::keyRead);
+    const int64_t hourUs = 3'600'000'000;
+    RecordingWriter writer;
+    writer.begin("START", 0);
+    writer.event(RecordTag::output, {});
+    writer.text("Quit?");
+    writer.event(RecordTag::wait, {keyRead, 0, hourUs});
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    writeFile("held.korrec", writer.file);
+
+    Played played = playAll("held.korrec");
+    ASSERT_FALSE(played.pictures.empty());
+    const int64_t blinkUs = displayFrameStartUs(8);
+    EXPECT_LE(played.pictures.size(), static_cast<size_t>(playbackBlinkHoldUs / blinkUs + 2));
+    EXPECT_GE(played.pictures.size(), static_cast<size_t>(playbackBlinkHoldUs / blinkUs - 2));
+    EXPECT_LE(played.pictures.back()->startUs, playbackBlinkHoldUs + blinkUs);
+    EXPECT_EQ(played.endUs, hourUs);
+}
+
+// Numbers a recording may claim but no session reaches: a frame past the clock's limit, runs whose clocks
+// add up past it on the session's timeline. Each is refused as damage before any picture.
+TEST_F(PlaybackTest, ASessionBeyondTheClocksLimitIsRefusedAsDamage) {
+    const int64_t delay = static_cast<int64_t>(RecordedWait::delay);
+    const int64_t nearLimitUs = recordClockLimitUs - 1000;
+    const int64_t lastFrame = static_cast<int64_t>(displayFrameAt(recordClockLimitUs));
+    struct Case {
+        const char* name;
+        int64_t frameNumber;
+        int runs; // each from a clock of its own at 0
+        int64_t waitUs;
+        const char* says; // empty: plays
+    } cases[] = {
+        {"the last frame of the clock", lastFrame, 1, 0, ""},
+        {"past the last frame's start", lastFrame, 1, 1'000'000, "its session runs past the clock's limit"},
+        {"a frame past the clock", lastFrame + 1, 1, 0, "a frame number"},
+        {"a frame number of 2^62", int64_t{1} << 62, 1, 0, "a frame number"},
+        {"one run near the clock's limit", 0, 1, nearLimitUs, ""},
+        {"two runs past the clock", 0, 2, nearLimitUs, "its session runs past the clock's limit"},
+        {"many runs past the clock", 0, 40, nearLimitUs, "its session runs past the clock's limit"},
+    };
+    Bytes changed(screenBytes, 0);
+    changed[0] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWriter writer;
+        for (int run = 0; run < c.runs; ++run) {
+            writer.begin("START", 0);
+            writer.event(RecordTag::display, {1});
+            writer.event(RecordTag::frame, {c.frameNumber}, changed);
+            writer.event(RecordTag::wait, {delay, 1, c.waitUs});
+            writer.event(RecordTag::exit, {0});
+            writer.end();
+        }
+        writeFile("claims.korrec", writer.file);
+        Playback playback;
+        std::string error;
+        bool opened = playbackOpen(playback, "claims.korrec", error);
+        if (*c.says == 0) {
+            EXPECT_TRUE(opened) << error;
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_NE(error.find("claims.korrec: the recording is damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
 }
 
 } // namespace
