@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr const char* helpText =
+// START --help: the program's own options, then those of the build's backend (platformOptions), then the
+// window's keys and settings.
+constexpr const char* helpOptions =
     "Usage: START [SKIP]\n"
     "The KORVANTHELM front-end: title, main menu, options, high scores, and the game's launch.\n"
     "\n"
@@ -17,12 +19,8 @@ constexpr const char* helpText =
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
     "  --show-error TEXT\n"
-    "              show TEXT as an error and exit with status 2 (for the launcher)\n"
-#ifdef KOR_WATCH
-    "  --watch FILE [FOLDER] [--from SECONDS] [--paused]\n"
-    "              play the session recording FILE in the window; Space pauses, Right or . steps a\n"
-    "              picture, 1 2 4 set the speed, Esc or Q quits (see docs/replay.md)\n"
-#endif
+    "              show TEXT as an error and exit with status 2 (for the launcher)\n";
+constexpr const char* helpWindow =
     "\n"
     "In the window: Alt+Enter toggles fullscreen, Ctrl+F5 saves a screenshot.\n"
     "Window settings: $XDG_CONFIG_HOME/korvanthelm/window.conf (see docs/real-window.md).\n";
@@ -39,7 +37,10 @@ void showError(int argc, char** argv) {
 int main(int argc, char** argv) {
     // The options of a modern program; the front-end's own arguments keep their DOS meaning.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(helpText, stdout);
+        std::fputs(helpOptions, stdout);
+        for (const PlatformOption& option : platformOptions())
+            std::fputs(option.help, stdout);
+        std::fputs(helpWindow, stdout);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--show-error") == 0) return platformRun(argc, argv, showError);
-#ifdef KOR_WATCH
-    if (argc >= 3 && std::strcmp(argv[1], "--watch") == 0) return platformWatch(argc, argv);
-#endif
+    for (const PlatformOption& option : platformOptions())
+        if (argc >= 2 + option.leastFollowing && std::strcmp(argv[1], option.name) == 0)
+            return option.run(argc, argv);
     return platformRun(argc, argv, frontEndMain);
 }

@@ -5,6 +5,8 @@
 // shuts the backend down again.
 #pragma once
 
+#include <span>
+
 // Thrown by dosExit: the program ends with this status. Nothing may catch it except platformRun.
 struct ProgramExit {
     int status;
@@ -28,10 +30,19 @@ using ProgramBody = void (*)(int argc, char** argv);
 // Runs body with the backend of this build; returns the exit status for main.
 int platformRun(int argc, char** argv, ProgramBody body);
 
-// The window's watch mode, START --watch FILE [FOLDER] [--from SECONDS] [--paused]: plays a session
-// recording in the window (docs/replay.md) and returns the exit status, 2 for a recording that cannot be
-// played. Only the window's build has it.
-int platformWatch(int argc, char** argv);
+// A command-line option that only this build's backend has (the window's --watch): the first argument that
+// names it, how many arguments at least follow that one, its lines for START --help, and what runs in the
+// program's place when the option is given (it returns the exit status).
+struct PlatformOption {
+    const char* name;
+    int leastFollowing;
+    const char* help;
+    int (*run)(int argc, char** argv);
+};
+
+// The options of this build's backend, for the program's entry to offer beside its own; none on the
+// simulator and the page.
+std::span<const PlatformOption> platformOptions();
 
 // Names what the program is doing (e.g. "main menu"), for the simulator's diagnostics.
 void noteActivity(const char* label);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Keeps the layers of the program honest: a source file includes headers of its own folder, of the folders
 # of lower levels and of platform/'s door (the service headers at its root), never of a folder at its own
-# level or above, and never anything below the door (platform/machine/, pc/, host/, record/, terminal/, the backends).
-# Prints each include that breaks the rule and fails; run by ctest (the test `layers`). Usage: check_layers.sh [SOURCE-FOLDER]
+# level or above, and never anything below the door (platform/machine/, pc/, host/, record/, terminal/, the
+# backends); the stand-in game (tools/standin/) sees the platform only through the door too; and the
+# recording's file format (platform/record/format.*) and kortool, which links it, include nothing of the
+# machine core. Prints each include that breaks a rule and fails; run by ctest (the test `layers`).
+# Usage: check_layers.sh [SOURCE-FOLDER]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -32,8 +35,8 @@ for folder in "${!level[@]}"; do
   done < <(grep -rHn --include='*.h' --include='*.cpp' '^#include "[a-z_]*/' "$folder" || true)
 done
 
-# The front-end sees the platform only through the door.
-for folder in "${!level[@]}"; do
+# The front-end and the stand-in game see the platform only through the door.
+for folder in "${!level[@]}" tools/standin; do
   [ "$folder" = platform ] && continue
   [ -d "$folder" ] || continue
   while IFS= read -r hit; do
@@ -41,4 +44,12 @@ for folder in "${!level[@]}"; do
     status=1
   done < <(grep -rHn --include='*.h' --include='*.cpp' '^#include "platform/[a-z_]*/' "$folder" || true)
 done
+
+# The recording format is read by kortool, which holds nothing of the machine core: the format names its
+# own kinds of wait, and the recorder maps the machine's onto them.
+while IFS= read -r hit; do
+  echo "$hit: the recording format and kortool include nothing of platform/machine/"
+  status=1
+done < <(grep -rHn --include='format.h' --include='format.cpp' '^#include "platform/machine/' platform/record || true
+         grep -rHn --include='*.h' --include='*.cpp' '^#include "platform/machine/' tools/kortool || true)
 exit "$status"

@@ -4,7 +4,10 @@
 // supplies time, input, presentation and the outside world.
 #pragma once
 
+#include "platform/run.h"
+
 #include <cstdint>
+#include <span>
 
 constexpr int64_t waitForever = INT64_MAX;
 
@@ -60,3 +63,5 @@ int backendExec(const char* path, const char* const* argv);
 uint32_t backendTime();
 // What the program is doing while it waits, for diagnostics ("main menu", ...).
 void backendNoteActivity(const char* label);
+// The command-line options of this backend alone (platformOptions, platform/run.h).
+std::span<const PlatformOption> backendOptions();

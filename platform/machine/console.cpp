@@ -10,14 +10,14 @@ int textColour = colourLightGrey;
 }
 
 void consoleClear() {
-    if (session) session->consoleClear();
+    sessionReport(&SessionHooks::consoleClear);
     backendConsoleClear();
 }
 void consoleTextColour(int colour) {
     textColour = colour & 0x0F;
 }
 void consolePrint(const char* text) {
-    if (session) session->console(textColour, text);
+    sessionReport(&SessionHooks::console, textColour, text);
     backendConsoleWrite(textColour, text);
 }
 void consoleReset() {

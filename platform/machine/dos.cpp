@@ -47,7 +47,7 @@ void closeStream(std::FILE* stream) {
     std::string name = it->second;
     dos.writeStreams.erase(it);
     std::fclose(stream);
-    if (session) session->fileWritten(name.c_str());
+    sessionReport(&SessionHooks::fileWritten, name.c_str());
 }
 
 bool equalsIgnoringCase(const char* a, const char* b) {
@@ -366,12 +366,12 @@ int dosFindFirst(const char* pattern, uint8_t /*attribute*/, FindRecord* record)
     std::memset(record, 0, sizeof *record);
     std::snprintf(record->pattern, sizeof record->pattern, "%s", pattern);
     int result = findFrom(record, 0);
-    return session ? session->find(result, record) : result;
+    return sessionAnswer(&SessionHooks::find, result, record);
 }
 
 int dosFindNext(FindRecord* record) {
     int result = findFrom(record, record->position);
-    return session ? session->find(result, record) : result;
+    return sessionAnswer(&SessionHooks::find, result, record);
 }
 
 std::vector<FindRecord> dosListFiles() {
@@ -433,13 +433,13 @@ int dosExec(const char* program, const char* const* args) {
     }
     argv.push_back(nullptr);
     bool refused = !startable || tail > 126;
-    if (session) session->exec(argv.data(), refused);
+    sessionReport(&SessionHooks::exec, argv.data(), refused);
     if (refused) {
         backendExecRefused(argv.data());
         return -1;
     }
     int result = backendExec(path.c_str(), argv.data());
-    if (session) session->execFailed();
+    sessionReport(&SessionHooks::execFailed);
     return result;
 }
 
@@ -447,7 +447,7 @@ int dosExec(const char* program, const char* const* args) {
 
 uint32_t dosTime() {
     uint32_t seconds = backendTime();
-    return session ? session->time(seconds) : seconds;
+    return sessionAnswer(&SessionHooks::time, seconds);
 }
 void dosSrand(uint16_t seed) {
     dos.randomState = seed;
@@ -472,7 +472,7 @@ void printOut(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    if (session) session->output(text);
+    sessionReport(&SessionHooks::output, text);
     backendStdout(text);
 }
 

@@ -34,8 +34,7 @@ void plot(int x, int y, int colour) {
 }
 
 void openDisplay(int* driver, int* mode) {
-    bool opened = backendDisplayAvailable() && backendOpenDisplay();
-    if (session) opened = session->display(opened);
+    bool opened = sessionAnswer(&SessionHooks::display, backendDisplayAvailable() && backendOpenDisplay());
     if (!opened) {
         graphics.result = grNotDetected;
         *driver = grNotDetected;
@@ -117,8 +116,7 @@ const char* grapherrormsg(int code) {
 }
 
 void detectgraph(int* driver, int* mode) {
-    bool available = backendDisplayAvailable();
-    if (session) available = session->display(available);
+    bool available = sessionAnswer(&SessionHooks::display, backendDisplayAvailable());
     if (available) {
         *driver = vgaDriver;
         *mode = 2;

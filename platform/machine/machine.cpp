@@ -88,7 +88,7 @@ void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
 // ---- Keyboard controller and interrupts ---------------------------------------------------------------
 
 void keyboardControllerPush(uint8_t byte, uint8_t character) {
-    if (session) session->keyByte(byte, character);
+    sessionReport(&SessionHooks::keyByte, byte, character);
     machine.keyboardQueue.push_back({byte, character});
 }
 bool pushPcKey(const KeyBytes& bytes, uint8_t character) {
@@ -157,23 +157,24 @@ void checkBreakAndQuit() {
         // program ends through the orderly end, so nothing unsaved is lost.
         if (machine.breakHandler == nullptr || machine.breakHandler() == 0) requestOrderlyEnd();
     }
-    if (session) session->quitCheck();
+    sessionReport(&SessionHooks::quitCheck);
     if (orderlyEndRequested()) {
-        if (session) session->quitSeen();
+        sessionReport(&SessionHooks::quitSeen);
         throw OrderlyEnd{};
     }
 }
 } // namespace
 
 int64_t machineNowUs() {
-    return session != nullptr ? session->nowUs() : backendNowUs();
+    return session != nullptr && session->nowUs != nullptr ? session->nowUs() : backendNowUs();
 }
 
 void machineWait(int64_t deadlineUs, WaitKind kind) {
     checkBreakAndQuit();
-    if (session) session->waitBegin(displayIsOpen() ? machine.video.data() : nullptr, displayFrameNumber());
+    sessionReport(&SessionHooks::waitBegin, displayIsOpen() ? machine.video.data() : nullptr,
+                  displayFrameNumber());
     backendWait(deadlineUs, kind);
-    if (session) session->waitEnd(kind, deadlineUs, backendNowUs());
+    sessionReport(&SessionHooks::waitEnd, kind, deadlineUs, backendNowUs());
     machineDeliverInterrupts();
     checkBreakAndQuit();
 }
@@ -188,7 +189,7 @@ void hardwarePoll() {
 
 uint8_t inportb(uint16_t port) {
     backendIoAccess();
-    if (session) session->ioAccess();
+    sessionReport(&SessionHooks::ioAccess);
     switch (port) {
     case 0x60:
         return machine.port60;
@@ -228,7 +229,7 @@ uint8_t inportb(uint16_t port) {
 
 void outportb(uint16_t port, uint8_t value) {
     backendIoAccess();
-    if (session) session->ioAccess();
+    sessionReport(&SessionHooks::ioAccess);
     switch (port) {
     case 0x43:
         if ((value & 0xF0) == 0x00) { // counter latch command for channel 0
@@ -250,7 +251,7 @@ void gamePortSet(bool present, const uint32_t axisCounts[4], uint8_t buttonsPres
     for (size_t axis = 0; axis < 4; ++axis)
         machine.axisCounts[axis] = axisCounts ? axisCounts[axis] : 0;
     machine.buttonsPressed = buttonsPressed;
-    if (session) session->gamePort(present, axisCounts, buttonsPressed);
+    sessionReport(&SessionHooks::gamePort, present, axisCounts, buttonsPressed);
 }
 
 // ---- BIOS keyboard and video services -----------------------------------------------------------------
@@ -314,7 +315,7 @@ void displayWriteDac(int first, const uint8_t* rgb, int count) {
     if (first < 0 || count <= 0 || first + count > 256) return;
     for (int i = 0; i < count * 3; ++i)
         machine.dac[static_cast<size_t>(first * 3 + i)] = rgb[i] & 0x3F;
-    if (session) session->dac(first, count, machine.dac.data());
+    sessionReport(&SessionHooks::dac, first, count, machine.dac.data());
     backendDacWritten(first, count);
 }
 

@@ -38,6 +38,10 @@ int platformRun(int argc, char** argv, ProgramBody body) {
     return status;
 }
 
+std::span<const PlatformOption> platformOptions() {
+    return backendOptions();
+}
+
 void noteActivity(const char* label) {
     backendNoteActivity(label);
 }

@@ -1,19 +1,23 @@
 // What the machine core reports to a session that watches the program: a recorder writing it, or a replay
 // substituting its input and comparing its output. One record of function pointers, one per event, named
-// for the event; `session` is null while neither runs, so each report costs the machine one null check.
+// for the event and filled by name (designated initialisers); a hook left null means the session is not
+// interested in that event. `session` is null while neither runs.
 //
-// The machine calls the event where it happens and uses what an event returns: the clock, the PC time, a
-// directory search's answer and whether a display opens may be the recorded ones during a replay.
+// The machine calls the event where it happens, through sessionReport and sessionAnswer below, which hold
+// the check for "no session, or not interested" (machineNowUs makes the same one for the clock), and uses
+// what an event returns: the clock, the PC time, a directory search's answer and whether a display opens
+// may be the recorded ones during a replay.
 #pragma once
 
 #include "platform/machine/backend.h"
 
 #include <cstdint>
+#include <type_traits>
 
 struct FindRecord;
 
 struct SessionHooks {
-    // The clock the program observes (the recorder's while recording, the backend's while replaying).
+    // The clock the program observes (the recorder's while recording); null: the backend's.
     int64_t (*nowUs)();
     // An I/O port was read or written.
     void (*ioAccess)();
@@ -29,7 +33,7 @@ struct SessionHooks {
     void (*quitCheck)();
     void (*quitSeen)();
     // The PC time, a directory search's result and whether a display is available: returns the answer
-    // the program gets.
+    // the program gets. Null: the machine's own answer stands.
     uint32_t (*time)(uint32_t seconds);
     int (*find)(int result, FindRecord* record);
     bool (*display)(bool available);
@@ -46,6 +50,21 @@ struct SessionHooks {
 
 // The session now watching the program, or null.
 extern const SessionHooks* session;
+
+// Reports an event to the session: calls the hook when a session runs and the hook is not null, else does
+// nothing. For example sessionReport(&SessionHooks::keyByte, byte, character).
+template <typename... Params>
+void sessionReport(void (*SessionHooks::*hook)(Params...), std::type_identity_t<Params>... args) {
+    if (session != nullptr && session->*hook != nullptr) (session->*hook)(args...);
+}
+
+// Asks the session about an answer the machine has (own): the session's answer when a session runs and
+// the hook is not null, else own.
+template <typename Answer, typename... Params>
+Answer sessionAnswer(Answer (*SessionHooks::*hook)(Answer, Params...), std::type_identity_t<Answer> own,
+                     std::type_identity_t<Params>... args) {
+    return session != nullptr && session->*hook != nullptr ? (session->*hook)(own, args...) : own;
+}
 
 // The start and the end of a session around the program's body, which platformRun calls: begin may start
 // a recording or a replay (and hand the program the recorded arguments), with the backend's clock as the

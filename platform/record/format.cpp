@@ -3,7 +3,6 @@
 
 #include "platform/display.h"
 #include "platform/dos_rules.h"
-#include "platform/machine/backend.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,16 +42,16 @@ bool recordReadFile(const char* path, std::vector<uint8_t>& out, size_t limit) {
 }
 
 const char* recordWaitKindName(int64_t kind) {
-    switch (static_cast<WaitKind>(kind)) {
-    case WaitKind::time:
+    switch (static_cast<RecordedWait>(kind)) {
+    case RecordedWait::delay:
         return "delay";
-    case WaitKind::frame:
+    case RecordedWait::frame:
         return "frame";
-    case WaitKind::keyRead:
+    case RecordedWait::keyRead:
         return "key read";
-    case WaitKind::peek:
+    case RecordedWait::peek:
         return "peek";
-    case WaitKind::poll:
+    case RecordedWait::poll:
         return "poll";
     }
     return "?";
@@ -296,7 +295,7 @@ bool RecordReader::next(RecordEvent& event) {
             !number(n[1], 2, recordLongestWaitRun, "a run of waits") ||
             !number(n[2], 0, recordClockLimitUs, "a run of waits"))
             return false;
-        if (n[0] == static_cast<int64_t>(WaitKind::keyRead))
+        if (n[0] == static_cast<int64_t>(RecordedWait::keyRead))
             return fail("the recording is damaged (a run of waits)");
         return clockMoves(n[2]);
     case RecordTag::key:

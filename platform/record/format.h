@@ -31,6 +31,16 @@ enum class RecordTag : uint8_t {
     exit = 'Z',      // the program ended (n0 status)
 };
 
+// The kinds of wait a recording names (a W or R event's n0), numbered as the file stores them. The recorder
+// maps the machine's kinds of wait onto these (platform/record/recorder.h).
+enum class RecordedWait {
+    delay = 0,   // nothing but time passed
+    frame = 1,   // for the start of the next frame
+    keyRead = 2, // a key read found the buffer empty
+    peek = 3,    // a key peek found the buffer empty
+    poll = 4,    // the program polled state that interrupts change
+};
+
 struct RecordFileEntry {
     std::string name;
     uint32_t size = 0;

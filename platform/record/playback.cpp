@@ -2,8 +2,6 @@
 // console output, and draws them at a chosen size.
 #include "platform/record/playback.h"
 
-#include "platform/machine/backend.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -92,7 +90,7 @@ bool waitBegins(Playback& p, PlaybackPicture& picture) {
 void waitEnds(Playback& p, int64_t kind, bool atDeadline, int64_t byUs) {
     uint64_t begun = displayFrameAt(p.clockUs);
     p.clockUs += byUs;
-    if (atDeadline && kind == static_cast<int64_t>(WaitKind::frame) &&
+    if (atDeadline && kind == static_cast<int64_t>(RecordedWait::frame) &&
         displayFrameStartUs(displayFrameAt(p.clockUs)) != p.clockUs)
         p.clockUs = displayNextFrameStartUs(p.clockUs);
     if (!p.graphics && p.shownInRun) {

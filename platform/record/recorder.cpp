@@ -290,20 +290,21 @@ void recordWaitBegin(const uint8_t* video, uint64_t frameNumber) {
 }
 
 void recordWaitEnd(WaitKind kind, int64_t deadlineUs, int64_t real) {
+    const int recordedKind = static_cast<int>(recordedWait(kind));
     int64_t due = std::max(recorder.clockUs, deadlineUs);
     bool atDeadline = deadlineUs != waitForever && real >= deadlineUs && real - due <= resyncUs;
     int64_t now = atDeadline ? due : std::max(recorder.clockUs, real);
     if (now > recordClockLimitUs) stopWriting("the clock has run past what a recording holds");
     if (atDeadline) {
-        if (recorder.runCount > 0 && recorder.runKind != static_cast<int>(kind)) flushRun();
-        recorder.runKind = static_cast<int>(kind);
+        if (recorder.runCount > 0 && recorder.runKind != recordedKind) flushRun();
+        recorder.runKind = recordedKind;
         ++recorder.runCount;
         recorder.runDeltaUs += due - recorder.clockUs;
         recorder.clockUs = due;
         if (recorder.runCount == recordLongestWaitRun) flushRun();
     } else {
         begin(RecordTag::wait);
-        putSigned(static_cast<int>(kind));
+        putSigned(recordedKind);
         putSigned(0);
         putSigned(now - recorder.clockUs);
         recorder.clockUs = now;
@@ -331,9 +332,6 @@ void recordGamePort(bool present, const uint32_t axisCounts[4], uint8_t buttons)
         putSigned(axisCounts ? axisCounts[i] : 0);
     putSigned(buttons);
 }
-
-// The orderly end is recorded where the program saw it, not where it looked for it.
-void recordQuitCheck() {}
 
 void recordQuitSeen() {
     begin(RecordTag::quit);
@@ -432,10 +430,26 @@ void recordExecFailed() {
     openSegment(true, 1, argv);
 }
 
+// The orderly end is recorded where the program saw it (quitSeen), not where it looked for it.
 const SessionHooks recordingHooks{
-    recordNowUs,     recordIoAccess,     recordWaitBegin, recordWaitEnd,     recordKeyByte, recordGamePort,
-    recordQuitCheck, recordQuitSeen,     recordTime,      recordFind,        recordDisplay, recordDac,
-    recordConsole,   recordConsoleClear, recordOutput,    recordFileWritten, recordExec,    recordExecFailed,
+    .nowUs = recordNowUs,
+    .ioAccess = recordIoAccess,
+    .waitBegin = recordWaitBegin,
+    .waitEnd = recordWaitEnd,
+    .keyByte = recordKeyByte,
+    .gamePort = recordGamePort,
+    .quitCheck = nullptr,
+    .quitSeen = recordQuitSeen,
+    .time = recordTime,
+    .find = recordFind,
+    .display = recordDisplay,
+    .dac = recordDac,
+    .console = recordConsole,
+    .consoleClear = recordConsoleClear,
+    .output = recordOutput,
+    .fileWritten = recordFileWritten,
+    .exec = recordExec,
+    .execFailed = recordExecFailed,
 };
 
 } // namespace

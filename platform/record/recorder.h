@@ -16,9 +16,22 @@
 #pragma once
 
 #include "platform/machine/session.h"
+#include "platform/record/format.h"
 
 #include <cstdint>
 #include <string>
+
+// The recording's name for a kind of machine wait. A recording keeps the format's own numbers, which the
+// machine's kinds equal one for one: the assertion holds each pair, so a change of the machine's kinds that
+// would change what a recording says stops the build.
+constexpr RecordedWait recordedWait(WaitKind kind) {
+    return static_cast<RecordedWait>(kind);
+}
+static_assert(recordedWait(WaitKind::time) == RecordedWait::delay &&
+              recordedWait(WaitKind::frame) == RecordedWait::frame &&
+              recordedWait(WaitKind::keyRead) == RecordedWait::keyRead &&
+              recordedWait(WaitKind::peek) == RecordedWait::peek &&
+              recordedWait(WaitKind::poll) == RecordedWait::poll);
 
 // recordBegin and recordEnd, for a backend to set as the machine's sessionControl.
 extern const SessionControl recorderControl;

@@ -347,6 +347,22 @@ void backendNoteActivity(const char* label) {
                      static_cast<long long>(sdlNowUs()), static_cast<long long>(videoFramesPresented()));
 }
 
+namespace {
+// The window's own options: its watch mode for session recordings.
+constexpr PlatformOption WindowOptions[] = {
+    {.name = "--watch",
+     .leastFollowing = 1,
+     .help = "  --watch FILE [FOLDER] [--from SECONDS] [--paused]\n"
+             "              play the session recording FILE in the window; Space pauses, Right or . steps a\n"
+             "              picture, 1 2 4 set the speed, Esc or Q quits (see docs/replay.md)\n",
+     .run = platformWatch},
+};
+} // namespace
+
+std::span<const PlatformOption> backendOptions() {
+    return WindowOptions;
+}
+
 void backendIoAccess() {
     // Port accesses take real time here; nothing to count.
 }

@@ -2,6 +2,7 @@
 // of a player (pause, step, 1x/2x/4x, quit). It runs no game program and writes nothing in any folder: it
 // shows the recording's own pictures (platform/record/playback.h) through the window's presentation.
 #include "platform/sdl/watch.h"
+
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine/machine.h"

@@ -16,6 +16,7 @@
 #include "platform/machine/machine.h"
 #include "platform/pc/framepng.h"
 #include "platform/pc/textscreen.h"
+#include "platform/record/recorder.h"
 #include "platform/sim/replay.h"
 #include "platform/sim/script.h"
 
@@ -193,7 +194,8 @@ std::string readWholeFile(const char* path) {
 // ---- Backend -------------------------------------------------------------------------------------------
 
 void backendStart(int /*argc*/, char** /*argv*/) {
-    sessionControl = &replayControl; // a sim program may record or replay
+    // A sim program may be recorded, unless it replays a recording (below).
+    sessionControl = &recorderControl;
     // A sim program is configured from the environment, which survives an exec.
     simReset();
     installEndSignalHandlers();
@@ -230,9 +232,10 @@ void backendStart(int /*argc*/, char** /*argv*/) {
         if (!replayOpen(recording, sim.outDir, saveFramePng, &startUs, &error)) {
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
             appendFile("replay.txt", "replay: " + error + "\n");
-            std::exit(replayDamagedStatus);
+            throw ProgramExit{replayDamagedStatus}; // as for a script that does not parse
         }
         sim.nowUs = startUs;
+        sessionControl = &replayControl;
     }
 }
 
@@ -403,6 +406,10 @@ uint32_t backendTime() {
 
 void backendNoteActivity(const char* label) {
     sim.activity = label ? label : "";
+}
+
+std::span<const PlatformOption> backendOptions() {
+    return {};
 }
 
 // ---- Control -------------------------------------------------------------------------------------------

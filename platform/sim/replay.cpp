@@ -343,12 +343,12 @@ bool replayActive() {
 }
 
 void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
+    const int64_t replayedKind = static_cast<int64_t>(recordedWait(kind));
     ++replay->waits;
     for (;;) {
         RecordTag tag;
         if (!nextTag(&tag)) {
-            expect(RecordTag::wait,
-                   std::string("waits (") + recordWaitKindName(static_cast<int>(kind)) + ")");
+            expect(RecordTag::wait, std::string("waits (") + recordWaitKindName(replayedKind) + ")");
             return;
         }
         if (tag == RecordTag::key) {
@@ -367,8 +367,7 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
             continue;
         }
         if (tag != RecordTag::wait) {
-            expect(RecordTag::wait,
-                   std::string("waits (") + recordWaitKindName(static_cast<int>(kind)) + ")");
+            expect(RecordTag::wait, std::string("waits (") + recordWaitKindName(replayedKind) + ")");
             return;
         }
         bool inRun = replay->runLeft > 0;
@@ -385,9 +384,9 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
             --replay->runLeft;
         else
             replay->haveNext = false;
-        if (recordedKind != static_cast<int>(kind)) {
+        if (recordedKind != replayedKind) {
             differ(std::string("the recording has a wait (") + recordWaitKindName(recordedKind) +
-                       "), the replay waits (" + recordWaitKindName(static_cast<int>(kind)) + ")",
+                       "), the replay waits (" + recordWaitKindName(replayedKind) + ")",
                    true);
             return;
         }
@@ -436,9 +435,8 @@ namespace {
 
 // ---- What the machine core reports while replaying ----------------------------------------------------
 
-// The replayed program gets the arguments of the recorded run; a sim program without a replay may record.
-const SessionHooks* replayBegin(int* argc, char*** argv, int64_t nowUs) {
-    if (replay == nullptr) return recordBegin(argc, argv, nowUs);
+// The replayed program gets the arguments of the recorded run.
+const SessionHooks* replayBegin(int* argc, char*** argv, int64_t /*nowUs*/) {
     replay->inBody = true;
     static std::vector<std::string> storage;
     static std::vector<char*> pointers;
@@ -457,7 +455,6 @@ const SessionHooks* replayBegin(int* argc, char*** argv, int64_t nowUs) {
 
 // Returns the exit status: a replay that differs or met damage ends with its own.
 int replayEnd(int status) {
-    if (replay == nullptr) return recordEnd(status);
     replay->inBody = false;
     if (!replay->differs && expect(RecordTag::exit, "ends")) {
         if (replay->next.n[0] != status)
@@ -489,15 +486,6 @@ void replayWaitBegin(const uint8_t* video, uint64_t frameNumber) {
     replay->lastCheckedFrame = frameNumber;
     compareFrame(video, frameNumber);
 }
-
-// What the replay itself decides, so nothing to compare: port accesses (the simulator's clock counts
-// them), the end of a wait (replayWait moved the clock), the keys and game-port readings it delivered,
-// and an exec that did not happen (the recording goes on in the same segment).
-void replayIgnoresIoAccess() {}
-void replayIgnoresWaitEnd(WaitKind, int64_t, int64_t) {}
-void replayIgnoresKeyByte(uint8_t, uint8_t) {}
-void replayIgnoresGamePort(bool, const uint32_t[4], uint8_t) {}
-void replayIgnoresExecFailed() {}
 
 // The orderly end arrives where the recording has it, just before the program looks for it.
 void replayQuitCheck() {
@@ -625,17 +613,29 @@ void replayExec(const char* const* argv, bool refused) {
         differ("exec" + recordedArgs + " recorded," + replayed + " replayed", false);
 }
 
-// A replay keeps the simulator's clock, which the recording moves at each wait.
+// A replay keeps the simulator's clock, which the recording moves at each wait. What the replay itself
+// decides has nothing to compare, and its hooks stay null: port accesses (the simulator's clock counts
+// them), the end of a wait (replayWait moved the clock), the keys and game-port readings it delivered,
+// and an exec that did not happen (the recording goes on in the same segment).
 const SessionHooks replayHooks{
-    backendNowUs,         replayIgnoresIoAccess,
-    replayWaitBegin,      replayIgnoresWaitEnd,
-    replayIgnoresKeyByte, replayIgnoresGamePort,
-    replayQuitCheck,      replayQuitSeen,
-    replayTime,           replayFind,
-    replayDisplay,        replayDac,
-    replayConsole,        replayConsoleClear,
-    replayOutput,         replayFileWritten,
-    replayExec,           replayIgnoresExecFailed,
+    .nowUs = nullptr,
+    .ioAccess = nullptr,
+    .waitBegin = replayWaitBegin,
+    .waitEnd = nullptr,
+    .keyByte = nullptr,
+    .gamePort = nullptr,
+    .quitCheck = replayQuitCheck,
+    .quitSeen = replayQuitSeen,
+    .time = replayTime,
+    .find = replayFind,
+    .display = replayDisplay,
+    .dac = replayDac,
+    .console = replayConsole,
+    .consoleClear = replayConsoleClear,
+    .output = replayOutput,
+    .fileWritten = replayFileWritten,
+    .exec = replayExec,
+    .execFailed = nullptr,
 };
 
 } // namespace

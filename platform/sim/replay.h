@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <string>
 
-// The simulator's session control: the start and end of a replayed run when a replay is open, else the
-// recorder's (a sim program may be recorded as the window's are).
+// The start and end of a replayed run, for the simulator to set as the machine's sessionControl once
+// replayOpen succeeded (without a replay it sets the recorder's: a sim program may be recorded as the
+// window's are).
 extern const SessionControl replayControl;
 
 // Writes a frame with a DAC as a PNG (the simulator's snap writer).

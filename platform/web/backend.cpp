@@ -321,3 +321,7 @@ uint32_t backendTime() {
 void backendNoteActivity(const char* label) {
     webNoteActivity(label);
 }
+
+std::span<const PlatformOption> backendOptions() {
+    return {};
+}

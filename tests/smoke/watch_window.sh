@@ -8,7 +8,8 @@
 #   - a pause holds the picture, and a step moves one picture on: the fade's next frame, exactly;
 #   - the game folder it ran in is unchanged afterwards (checksums of every file), and a folder that
 #     differs from the recorded one is named as the replay names it;
-#   - a damaged recording is refused with status 2.
+#   - a damaged recording is refused with status 2;
+#   - the window's --help offers --watch, the simulator's does not.
 # Usage: watch_window.sh BUILD_DIR [DEMO_DIR]   (DEMO_DIR defaults to BUILD_DIR/demo)
 # Exit status 0 pass, 1 fail, 77 skipped (a tool or a program is missing).
 set -euo pipefail
@@ -79,6 +80,13 @@ for snap in fading fading2 menu scores briefing standin entered; do
     convert "$work/snaps/$snap.png" -depth 8 "rgb:$work/$snap.rgb"
 done
 step "recorded $(stat -c %s "$work/session.korrec") bytes through the launch and back"
+
+# The window's build offers its watch mode in the help; the simulator's, which has none, does not.
+help="$("$start" --help)"
+[[ $help == *"  --watch FILE [FOLDER] [--from SECONDS] [--paused]"$'\n'* ]] || fail "START --help offers no --watch: $help"
+[[ $help == *$'\n\nIn the window: '* ]] || fail "START --help lost its closing lines: $help"
+[[ "$("$sim" --help)" != *--watch* ]] || fail "START-sim --help offers --watch"
+step "START --help offers --watch, START-sim's does not"
 
 # Every file of the game folder with its checksum, to see that watching changes nothing.
 folder_sums() { (cd "$work/game" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }

@@ -3,7 +3,6 @@
 // foreign recordings are refused as the reader refuses them.
 #include "app/app.h"
 #include "platform/host/host.h"
-#include "platform/machine/backend.h"
 #include "platform/record/playback.h"
 #include "support/damaged_recordings.h"
 #include "support/launch_support.h"
@@ -221,7 +220,8 @@ struct RecordingWriter {
 };
 
 TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures) {
-    const int64_t frame = static_cast<int64_t>(WaitKind::frame), delay = static_cast<int64_t>(WaitKind::time);
+    const int64_t frame = static_cast<int64_t>(RecordedWait::frame),
+                  delay = static_cast<int64_t>(RecordedWait::delay);
     const int64_t startUs = 1'000'000; // in frame 70
     RecordingWriter writer;
     Bytes changed(screenBytes, 0);

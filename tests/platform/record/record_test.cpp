@@ -199,6 +199,10 @@ TEST_F(RecordTest, DamagedAndForeignRecordingsEndWithStatusTwo) {
         EXPECT_EQ(run.status, replayDamagedStatus);
         EXPECT_NE(readRecord(run, "replay.txt").find(c.message), std::string::npos)
             << readRecord(run, "replay.txt");
+        // The refused replay still ends the run in order, with its exit record.
+        EXPECT_NE(readRecord(run, "exit.txt").find("status=" + std::to_string(replayDamagedStatus) + " "),
+                  std::string::npos)
+            << readRecord(run, "exit.txt");
     }
 
     // Damage at random bytes, and cuts at random lengths: the replay either still matches up to where
