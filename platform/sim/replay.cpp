@@ -576,12 +576,12 @@ void replayFileWritten(const char* hostName) {
     if (!expect(RecordTag::fileWrite, "writes " + written.name)) return;
     ++replay->fileWrites;
     const RecordEvent& e = replay->next;
-    if (e.text == written.name && e.n[0] == static_cast<int64_t>(written.content.size()) &&
+    if (e.text == written.name && e.n[0] == static_cast<int64_t>(written.size) &&
         static_cast<uint32_t>(e.n[1]) == written.hash)
         return;
     std::string text = "file write " + std::to_string(replay->fileWrites) + ": " + e.text + " (" +
                        std::to_string(e.n[0]) + " bytes) recorded, " + written.name + " (" +
-                       std::to_string(written.content.size()) + " bytes) replayed";
+                       std::to_string(written.size) + " bytes) replayed";
     for (size_t i = 0; i < e.data.size() && i < written.content.size(); ++i) {
         if (e.data[i] == written.content[i]) continue;
         char at[120];
