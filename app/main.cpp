@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -25,10 +26,39 @@ constexpr const char* helpWindow =
     "In the window: Alt+Enter toggles fullscreen, Ctrl+F5 saves a screenshot.\n"
     "Window settings: $XDG_CONFIG_HOME/korvanthelm/window.conf (see docs/real-window.md).\n";
 
+// The longest error text shown whole; a longer one is cut there and says so (a screen of text is 2,000
+// characters, and the console prints at most 1,023 bytes at a time).
+constexpr size_t shownErrorLongest = 960;
+
+// An error text as it is safe to show: a control character (other than a line break) would steer the
+// terminal, so it is shown in caret notation (ESC as ^[, DEL as ^?); a text past shownErrorLongest is cut
+// at a character's start and the number of bytes left out named.
+std::string shownError(const std::string& text) {
+    std::string shown;
+    size_t i = 0;
+    for (; i < text.size() && shown.size() < shownErrorLongest; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || (c >= 0x20 && c != 0x7F)) {
+            shown += static_cast<char>(c);
+        } else {
+            shown += '^';
+            shown += static_cast<char>(c == 0x7F ? '?' : c + 0x40);
+        }
+    }
+    // A character of more than one byte is not split: its first bytes go with the rest left out.
+    while (i > 0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 &&
+           static_cast<unsigned char>(text[i - 1]) >= 0x80) {
+        --i;
+        shown.pop_back();
+    }
+    if (i < text.size()) shown += " [cut: " + std::to_string(text.size() - i) + " more bytes]";
+    return shown;
+}
+
 // The launcher's errors, shown as the program shows its own fatal errors: on standard output and, when that
 // goes nowhere the player looks (a desktop start), in the window until a key.
 void showError(int argc, char** argv) {
-    printOut("%s\n", argc > 2 ? argv[2] : "");
+    printOut("%s\n", shownError(argc > 2 ? argv[2] : "").c_str());
     dosExit(2);
 }
 

@@ -7,6 +7,7 @@
 #include "formats/misc.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "options/panel.h"
 #include "options/picker.h"
 #include "options/redefine.h"
 #include "platform/bios.h"
@@ -14,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"
+#include "video/palette.h"
 #include "video/rle.h"
 #include "video/vga.h"
 
@@ -25,10 +27,6 @@ const char* const UnknownSkillName = "Unknown";
 
 const char* skillName(uint16_t level) {
     return level >= 1 && level <= 8 ? SkillNameTable[level - 1] : UnknownSkillName;
-}
-
-void clearOptionsPanel() {
-    bar(panelLeft, panelTop, panelRight, panelBottom);
 }
 
 namespace {
@@ -87,7 +85,7 @@ void soundScreen(CommandState& state) {
                 drawText(50, 148, 4, "ALL SOUNDS OFF");
                 break;
             case 1:
-                drawText(50, 148, 96, "ALL SOUNDS ON");
+                drawText(50, 148, optionOnColour, "ALL SOUNDS ON");
                 break;
             default:
                 drawText(50, 148, 14, "NO FALLING SOUNDS");
@@ -155,7 +153,7 @@ void showInputDevice() {
         break;
     case 1: {
         name = "JOYSTICK 1";
-        colour = 96;
+        colour = optionOnColour;
         uint16_t x = 0, y = 0;
         readJoystick1Axes(&x, &y);
         bar(60, 160, 281, 167);

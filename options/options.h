@@ -12,11 +12,6 @@ extern const char* const UnknownSkillName;
 // The name shown for a skill level.
 const char* skillName(uint16_t level);
 
-// The panel the sub-screens draw into, both corners included.
-constexpr int panelLeft = 37, panelTop = 116, panelRight = 281, panelBottom = 180;
-// Fills the panel in the current fill style (the options screen keeps it solid black).
-void clearOptionsPanel();
-
 // Stars, the black frame of the panel, and the MISC.DAT picture over both (colour 0 transparent).
 void drawOptionsBackground();
 // Runs the screen until Esc; Settings are written to CONFIG.DAT on the way out.

@@ -4,7 +4,7 @@
 #include "core/config.h"
 #include "core/field.h"
 #include "formats/level.h"
-#include "options/options.h"
+#include "options/panel.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

@@ -3,7 +3,7 @@
 
 #include "core/config.h"
 #include "input/keyboard.h"
-#include "options/options.h"
+#include "options/panel.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

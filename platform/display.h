@@ -8,6 +8,8 @@ constexpr int screenWidth = 320;
 constexpr int screenHeight = 200;
 constexpr int screenBytes = screenWidth * screenHeight;
 constexpr double frameRateHz = 70.086;
+// The vertical retrace runs for the first 1430 microseconds of each frame.
+constexpr double retraceUs = 1430.0;
 
 // The frame buffer (video memory at segment A000h), row y at offset 320 * y.
 uint8_t* videoMemory();

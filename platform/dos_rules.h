@@ -10,9 +10,31 @@
 #include <ctime>
 #include <string>
 
+// A name DOS and Windows take for a device, whatever its extension and letter case: CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9, CONIN$ and CONOUT$ ("NUL.DAT" opens the null device, not a file).
+constexpr bool dosIsDeviceName(const char* name) {
+    char base[9] = {};
+    int length = 0;
+    for (const char* c = name; *c != '\0' && *c != '.'; ++c) {
+        if (length == 8) return false;
+        base[length++] = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
+    }
+    auto is = [&](const char* device) {
+        int i = 0;
+        while (device[i] != '\0' && device[i] == base[i])
+            ++i;
+        return device[i] == '\0' && base[i] == '\0';
+    };
+    if (is("CON") || is("PRN") || is("AUX") || is("NUL") || is("CONIN$") || is("CONOUT$")) return true;
+    return length == 4 &&
+           ((base[0] == 'C' && base[1] == 'O' && base[2] == 'M') ||
+            (base[0] == 'L' && base[1] == 'P' && base[2] == 'T')) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 // An 8.3 name: 1-8 characters, optionally a '.' and 1-3 more, of the characters DOS allows in a file name
-// (ASCII letters and digits and !#$%&'()-@^_`{}~). Wildcards, paths, "." and "..", hidden names and long
-// names are not.
+// (ASCII letters and digits and !#$%&'()-@^_`{}~), and not a device's name. Wildcards, paths, "." and "..",
+// hidden names, long names and device names are not.
 constexpr bool dosIsShortName(const char* name) {
     constexpr char allowed[] = "!#$%&'()-@^_`{}~";
     int base = 0, extension = -1;
@@ -31,8 +53,14 @@ constexpr bool dosIsShortName(const char* name) {
         else
             ++base;
     }
-    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3));
+    return base >= 1 && base <= 8 && (extension == -1 || (extension >= 1 && extension <= 3)) &&
+           !dosIsDeviceName(name);
 }
+
+// The largest data file the programs and tools read, checksum or pack, 64 MiB: far beyond any data file of
+// the game (its largest, the pictures, is a few hundred kilobytes), so a larger file at a data file's name
+// is none of the game's and is left out rather than read.
+constexpr uint64_t dosLargestDataFile = uint64_t{64} << 20;
 
 // DOS time stamps. DOS keeps no time zone, so this layer fixes one for every backend and tool: a file's DOS
 // time and date are the UTC clock time of its last write. A time then means the same on every machine:

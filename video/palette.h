@@ -11,4 +11,6 @@ constexpr int scoreNameColourFirst = 96;    // 96 + row: the names of the high-s
 constexpr int scoreLevelColourFirst = 130;  // 130 + row: the levels
 constexpr int scoreNumberColourFirst = 224; // 224 + 4 * row: the scores
 constexpr int scoreNumberColourStep = 4;
+// The options screen shows a setting that is on (all sounds, the first joystick) in the top name's colour.
+constexpr int optionOnColour = scoreNameColourFirst;
 constexpr uint8_t targetColour = 255; // the cross on the briefing map, blinked through the DAC

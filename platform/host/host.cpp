@@ -215,8 +215,8 @@ bool hostSetModified(const std::string& path, std::time_t moment) {
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-bool hostSetModifiedOf(int descriptor, std::time_t moment) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {moment, 0}};
+bool hostSetModifiedOf(int descriptor, std::time_t moment, long nanoseconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {moment, nanoseconds}};
     return futimens(descriptor, times) == 0;
 }
 

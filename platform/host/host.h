@@ -100,14 +100,25 @@ int hostOpenForReading(const std::string& path, bool followLink);
 // again (errno EISDIR). With create, the file is made new where nothing stands (a link planted at the name
 // is never followed); otherwise a "w" mode empties the file only once it is known to be a regular one.
 std::FILE* hostOpenRegular(const std::string& path, const char* mode, bool create);
-// Gives the file at path, or open as descriptor, the modification time moment (its access time stays).
+// Gives the file at path, or open as descriptor, the modification time moment (its access time stays);
+// through the descriptor with nanoseconds past it too (Windows keeps them in steps of 100).
 bool hostSetModified(const std::string& path, std::time_t moment);
-bool hostSetModifiedOf(int descriptor, std::time_t moment);
+bool hostSetModifiedOf(int descriptor, std::time_t moment, long nanoseconds = 0);
 // What was written through descriptor is on the disk.
 bool hostSyncDescriptor(int descriptor);
 // Puts the file from over the file to (which may exist) in one step, so that a kill at any moment leaves
 // either the old file or the new one at to, and makes the change durable; errno set when it fails.
 bool hostReplaceFile(const std::string& from, const std::string& to);
+// Makes size bytes the whole content of the file name in folder ("." for the current one; created when
+// missing), so that whatever happens name holds either its old content (or nothing, when it did not exist)
+// or all of the new: the bytes go to a hidden temporary file in folder (".NAME.<pid>.new", or
+// ".NAME.<pid>-<n>.new" when something stands there), are written, synced and renamed over name with
+// hostReplaceFile. The temporary file is only ever a new regular file of this process: whatever else stands
+// at its name (a link, a FIFO, a folder, another user's file) is neither opened, followed nor waited on, and
+// another name is taken. A temporary file left by a killed process of ours (regular, of a process that is
+// gone, or the ".NAME.new" of earlier versions) is removed first. False on any failure, with errno telling
+// why; the temporary file is then removed.
+bool hostWriteWholeFile(const std::string& folder, const std::string& name, const void* bytes, size_t size);
 
 #ifdef _WIN32
 // UTF-8 and the UTF-16 of the Win32 calls.

@@ -455,17 +455,18 @@ std::FILE* hostOpenRegular(const std::string& path, const char* mode, bool creat
 
 namespace {
 
-FILETIME fileTimeOf(std::time_t moment) {
+FILETIME fileTimeOf(std::time_t moment, long nanoseconds = 0) {
     constexpr int64_t stepsTo1970 = 116444736000000000LL;
-    const uint64_t steps = static_cast<uint64_t>(static_cast<int64_t>(moment) * 10'000'000 + stepsTo1970);
+    const uint64_t steps =
+        static_cast<uint64_t>(static_cast<int64_t>(moment) * 10'000'000 + nanoseconds / 100 + stepsTo1970);
     FILETIME time;
     time.dwLowDateTime = static_cast<DWORD>(steps);
     time.dwHighDateTime = static_cast<DWORD>(steps >> 32);
     return time;
 }
 
-bool setWritten(HANDLE handle, std::time_t moment) {
-    const FILETIME written = fileTimeOf(moment);
+bool setWritten(HANDLE handle, std::time_t moment, long nanoseconds = 0) {
+    const FILETIME written = fileTimeOf(moment, nanoseconds);
     if (SetFileTime(handle, nullptr, nullptr, &written)) return true;
     errno = hostErrnoOf(GetLastError());
     return false;
@@ -485,13 +486,13 @@ bool hostSetModified(const std::string& path, std::time_t moment) {
     return ok;
 }
 
-bool hostSetModifiedOf(int descriptor, std::time_t moment) {
+bool hostSetModifiedOf(int descriptor, std::time_t moment, long nanoseconds) {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     if (handle == INVALID_HANDLE_VALUE) {
         errno = EBADF;
         return false;
     }
-    return setWritten(handle, moment);
+    return setWritten(handle, moment, nanoseconds);
 }
 
 bool hostSyncDescriptor(int descriptor) {

@@ -182,100 +182,6 @@ bool dosCommit(std::FILE* stream) {
     return hostSyncDescriptor(fileno(stream));
 }
 
-namespace {
-
-// Writes all of size bytes to descriptor, going on after a partial write; false on an error or when
-// the disk takes no more.
-bool writeWhole(int descriptor, const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(descriptor, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-} // namespace
-
-namespace {
-
-// The temporary files of dosReplaceFile for hostName: ".NAME.<pid>.new", or ".NAME.<pid>-<n>.new" when
-// something else stands at that name. Hidden, so the directory search never lists them, and each of one
-// process, so two processes never write into one another's.
-std::string temporaryName(const std::string& hostName, long pid, int attempt) {
-    // Built by appending: GCC 12 at -O3 warns of overlapping copies in a chain of string additions.
-    std::string name = ".";
-    name += hostName;
-    name += '.';
-    name += std::to_string(pid);
-    if (attempt > 0) {
-        name += '-';
-        name += std::to_string(attempt);
-    }
-    name += ".new";
-    return name;
-}
-
-// The process whose temporary file name is, or 0 when name is none of hostName's temporaries. The fixed
-// ".NAME.new" of earlier versions counts as one of a process long gone (-1).
-long temporaryOwner(const std::string& name, const std::string& hostName) {
-    std::string prefix = ".";
-    prefix += hostName;
-    prefix += '.';
-    if (name.size() == prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
-        name.compare(prefix.size(), 3, "new") == 0)
-        return -1;
-    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - 4, 4, ".new") != 0)
-        return 0;
-    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    const size_t dash = middle.find('-');
-    auto digits = [](const std::string& text) {
-        return !text.empty() && text.size() <= 9 &&
-               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    const std::string pid = middle.substr(0, dash);
-    if (!digits(pid) || (dash != std::string::npos && !digits(middle.substr(dash + 1)))) return 0;
-    return std::stol(pid) > 0 ? std::stol(pid) : 0;
-}
-
-// Removes the temporary files for hostName that a killed process of ours left behind: regular files (never
-// a link, a FIFO, a directory or another user's file: those are left where they are, and a new name is
-// taken instead) of a process that no longer runs, or of this process's own number, which a process
-// before it had.
-void removeStaleTemporaries(const std::string& hostName) {
-    ++dos.workCounts.directoryPasses;
-    std::vector<std::string> stale;
-    for (const HostEntry& entry : hostListFolder(".")) {
-        const long owner = temporaryOwner(entry.name, hostName);
-        if (owner == 0) continue;
-        const bool gone = owner == -1 || owner == hostProcessId() || hostProcessGone(owner);
-        if (gone && entry.kind == HostEntryKind::regular && entry.ours) stale.push_back(entry.name);
-    }
-    for (const std::string& name : stale)
-        hostRemoveFile(name);
-}
-
-// Creates a new temporary file for hostName, only ever a new regular file of this process: nothing that
-// stands at the name is opened and no link there is followed. Stores its name.
-int createTemporary(const std::string& hostName, std::string* temporary) {
-    constexpr int attempts = 16;
-    removeStaleTemporaries(hostName);
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        *temporary = temporaryName(hostName, hostProcessId(), attempt);
-        int descriptor = hostOpenForWriting(*temporary, HostCreate::newOnly, 0666);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
-    }
-    return -1;
-}
-
-} // namespace
-
 bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
     if (!dosIsPlainName(name)) {
         errno = EINVAL;
@@ -290,26 +196,9 @@ bool dosReplaceFile(const char* name, const void* bytes, uint32_t size) {
         }
         std::snprintf(hostName, sizeof hostName, "%s", name);
     }
-    std::string temporary;
-    int descriptor = createTemporary(hostName, &temporary);
-    if (descriptor < 0) return false;
-    bool ok =
-        writeWhole(descriptor, static_cast<const uint8_t*>(bytes), size) && hostSyncDescriptor(descriptor);
-    int error = errno;
-    if (close(descriptor) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && !hostReplaceFile(temporary, hostName)) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        hostRemoveFile(temporary);
-        errno = error;
-        return false;
-    }
-    return true;
+    // The writer looks through the folder once for the temporaries a killed process left.
+    ++dos.workCounts.directoryPasses;
+    return hostWriteWholeFile(".", hostName, bytes, size);
 }
 
 void dosCurrentDirectory(char* path, int pathSize) {

@@ -22,11 +22,27 @@ struct KeyboardByte {
     uint8_t character;
 };
 
+// The BIOS data area at power-on: all zero but an empty key buffer.
+constexpr std::array<uint8_t, 256> freshBiosData() {
+    std::array<uint8_t, 256> data{};
+    data[bdaKeyBufferHead] = bdaKeyBufferStart;
+    data[bdaKeyBufferTail] = bdaKeyBufferStart;
+    return data;
+}
+
+// The interrupt vectors at power-on: only the BIOS keyboard handler on interrupt 9.
+constexpr std::array<InterruptHandler, 256> freshVectors() {
+    std::array<InterruptHandler, 256> vectors{};
+    vectors[keyboardInterrupt] = biosKeyboardHandler;
+    return vectors;
+}
+
+// A default-made MachineState is the machine at power-on, so the program starts on one without a reset.
 struct MachineState {
     std::array<uint8_t, screenBytes> video{};
     std::array<uint8_t, 768> dac{};
-    std::array<uint8_t, 256> biosData{};
-    std::array<InterruptHandler, 256> vectors{};
+    std::array<uint8_t, 256> biosData = freshBiosData();
+    std::array<InterruptHandler, 256> vectors = freshVectors();
     bool interruptFlag = true;
     bool servicingInterrupt = false;
     BreakHandler breakHandler = nullptr;
@@ -51,19 +67,6 @@ int64_t nowTicks() {
     int64_t now = machineNowUs();
     return now / 1000000 * timerHz + now % 1000000 * timerHz / 1000000;
 }
-
-void initBiosData() {
-    biosKeyboardReset();
-    machine.biosData.fill(0);
-    machine.biosData[bdaKeyBufferHead] = bdaKeyBufferStart;
-    machine.biosData[bdaKeyBufferTail] = bdaKeyBufferStart;
-    machine.vectors.fill(nullptr);
-    machine.vectors[keyboardInterrupt] = biosKeyboardHandler;
-}
-
-struct StaticInit {
-    StaticInit() { initBiosData(); }
-} staticInit;
 
 } // namespace
 
@@ -216,11 +219,11 @@ uint8_t inportb(uint16_t port) {
         return value;
     }
     case 0x3DA: {
-        // Input status 1: bit 3 while the vertical retrace runs (the first ~1.4 ms of each frame).
+        // Input status 1: bit 3 while the vertical retrace runs, at the start of each frame.
         double frameUs = 1e6 / frameRateHz;
         double inFrame =
             static_cast<double>(machineNowUs()) - static_cast<double>(displayFrameNumber()) * frameUs;
-        return inFrame < 1430.0 ? 0x08 : 0x00;
+        return inFrame < retraceUs ? 0x08 : 0x00;
     }
     default:
         return 0xFF;
@@ -324,9 +327,8 @@ const uint8_t* displayDac() {
 }
 
 void machineReset() {
-    MachineState fresh;
-    machine = fresh;
-    initBiosData();
+    machine = MachineState{};
+    biosKeyboardReset();
 }
 
 const SessionHooks* session = nullptr;

@@ -6,7 +6,6 @@
 #include "platform/host/host.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <strings.h>
 
@@ -23,16 +22,23 @@ std::vector<RecordFileEntry> recordSnapshotFolder(const std::string& folder) {
             continue;
         RecordFileEntry file;
         file.name = name;
-        file.size = static_cast<uint32_t>(info.size);
+        file.size = static_cast<uint32_t>(std::min<uint64_t>(info.size, UINT32_MAX));
         file.modified = static_cast<int64_t>(info.modified);
-        std::vector<uint8_t> content;
-        if (recordReadFile(path.c_str(), content, SIZE_MAX)) {
-            file.hash = recordHash(content.data(), content.size());
-            file.size = static_cast<uint32_t>(content.size()); // what was read, should the file change now
-        }
-        if (content.size() <= recordContentLimit) {
-            file.hasContent = true;
-            file.content = std::move(content);
+        // Read in blocks, keeping no more than a kept file's contents. A file larger than any data file is
+        // none of the game's: it is listed by its size alone, unread (its checksum is that of no bytes).
+        RecordFileSummary summary;
+        const bool readable =
+            info.size <= dosLargestDataFile &&
+            recordSummariseFile(path.c_str(), recordContentLimit + 1, dosLargestDataFile, &summary);
+        if (readable && !summary.tooLarge) {
+            file.hash = summary.hash;
+            file.size = static_cast<uint32_t>(summary.size); // what was read, should the file change now
+            if (summary.size <= recordContentLimit) {
+                file.hasContent = true;
+                file.content = std::move(summary.kept);
+            }
+        } else {
+            file.hash = recordHash(nullptr, 0);
         }
         files.push_back(std::move(file));
     }
@@ -67,11 +73,15 @@ std::string recordFolderDifferences(const std::vector<RecordFileEntry>& recorded
 
 RecordWrittenFile recordWrittenFile(const char* hostName) {
     RecordWrittenFile file;
-    recordReadFile(hostName, file.content, SIZE_MAX);
-    file.hash = recordHash(file.content.data(), file.content.size());
-    file.name = hostName;
-    for (char& c : file.name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    RecordFileSummary summary;
+    if (recordSummariseFile(hostName, recordFileWriteLimit, UINT32_MAX, &summary)) {
+        file.size = summary.size;
+        file.hash = summary.hash;
+        file.content = std::move(summary.kept);
+    } else {
+        file.hash = recordHash(nullptr, 0);
+    }
+    file.name = dosListedName(hostName);
     return file;
 }
 

@@ -11,7 +11,9 @@
 
 // The regular data files of folder with 8.3 names, sorted by name: programs are left out (the
 // executables and the names DOS runs: the real and the simulator builds of the programs differ and
-// nothing reads them), as is anything past recordMostItems. Contents are kept up to recordContentLimit.
+// nothing reads them), as is anything past recordMostItems. Each file is read in blocks to checksum it;
+// contents are kept up to recordContentLimit. A file larger than dosLargestDataFile is listed by its size
+// alone, unread, with the checksum of no bytes (so a recorded start costs no more for a huge file).
 std::vector<RecordFileEntry> recordSnapshotFolder(const std::string& folder = ".");
 
 // One line per difference between the recorded folder and the one here, each starting "\n  ": a file that
@@ -21,9 +23,11 @@ std::string recordFolderDifferences(const std::vector<RecordFileEntry>& recorded
                                     const std::vector<RecordFileEntry>& here,
                                     std::string (*missing)(const RecordFileEntry& file));
 
-// A file the program wrote and closed, as read back now: its name in upper case, its contents and hash.
+// A file the program wrote and closed, as read back now in blocks: its name in upper case, its size and
+// hash, and its contents up to recordFileWriteLimit (all a recording keeps of them).
 struct RecordWrittenFile {
     std::string name;
+    uint64_t size = 0;
     std::vector<uint8_t> content;
     uint32_t hash = 0;
 };

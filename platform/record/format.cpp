@@ -1,12 +1,16 @@
 // Session recordings: the file format and its reader.
 #include "platform/record/format.h"
 
+#include "platform/host/host.h"
 #include "platform/display.h"
 #include "platform/dos_rules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 // ---- Common pieces -------------------------------------------------------------------------------------
@@ -27,17 +31,41 @@ constexpr uint64_t mostItems = recordMostItems;
 
 } // namespace
 
-bool recordReadFile(const char* path, std::vector<uint8_t>& out, size_t limit) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    out.clear();
-    uint8_t buffer[16384];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        out.insert(out.end(), buffer, buffer + count);
-        if (out.size() > limit) break;
+bool recordSummariseFile(const char* path, size_t keep, uint64_t limit, RecordFileSummary* summary) {
+    *summary = RecordFileSummary{};
+    summary->hash = recordHash(nullptr, 0);
+    // Never waits on a FIFO or a device put at the name; what is read is bounded by limit.
+    const int descriptor = hostOpenForReading(path, true);
+    if (descriptor < 0) return false;
+    uint8_t block[65536];
+    uint32_t hash = summary->hash;
+    bool ok = true;
+    for (;;) {
+        const auto got = read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        const size_t count = static_cast<size_t>(got);
+        if (count > limit - summary->size) {
+            summary->tooLarge = true;
+            break;
+        }
+        hash = recordHash(block, count, hash);
+        if (summary->kept.size() < keep)
+            summary->kept.insert(summary->kept.end(), block,
+                                 block + std::min(count, keep - summary->kept.size()));
+        summary->size += count;
     }
-    std::fclose(file);
+    close(descriptor);
+    if (!ok) return false;
+    if (summary->tooLarge) {
+        summary->kept.clear();
+    } else {
+        summary->hash = hash;
+    }
     return true;
 }
 
@@ -91,14 +119,51 @@ bool RecordReader::fail(const std::string& message) {
     return false;
 }
 
+namespace {
+
+// Reads into out from descriptor until it holds want bytes or the file ends; false on a read error.
+bool readUpTo(int descriptor, std::vector<uint8_t>& out, size_t want) {
+    uint8_t block[65536];
+    while (out.size() < want) {
+        const auto got =
+            read(descriptor, block, static_cast<unsigned>(std::min(sizeof block, want - out.size())));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        out.insert(out.end(), block, block + got);
+    }
+    return true;
+}
+
+} // namespace
+
 bool RecordReader::open(const std::string& path) {
-    if (!recordReadFile(path.c_str(), file_, SIZE_MAX)) return fail("cannot read " + path);
+    // Opened without waiting (a FIFO or a device is refused below, before it is read), the 8 bytes of the
+    // header judged before the rest, and the rest bounded by the file's size and the largest recording.
+    const int descriptor = hostOpenForReading(path, true);
+    if (descriptor < 0) return fail("cannot read " + path + ": " + std::strerror(errno));
+    struct Closer {
+        int descriptor;
+        ~Closer() { close(descriptor); }
+    } closer{descriptor};
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(path + " is not a session recording (not a regular file)");
+    file_.clear();
+    if (!readUpTo(descriptor, file_, 8)) return fail("cannot read " + path + ": " + std::strerror(errno));
     if (file_.size() < 8 || std::memcmp(file_.data(), recordMagic, sizeof recordMagic) != 0)
         return fail(path + " is not a session recording");
     uint16_t version = static_cast<uint16_t>(file_[6] | file_[7] << 8);
     if (version != recordFormatVersion)
         return fail(path + " is a recording of format version " + std::to_string(version) +
                     "; this build reads version " + std::to_string(recordFormatVersion));
+    if (static_cast<uint64_t>(info.st_size) > recordLargestFile)
+        return fail(path + " is larger than any recording (" + std::to_string(info.st_size) +
+                    " bytes; a recording holds at most " + std::to_string(recordLargestFile) + ")");
+    // The size as it was when opened: a file that grows meanwhile is read up to it.
+    file_.reserve(static_cast<size_t>(info.st_size));
+    if (!readUpTo(descriptor, file_, static_cast<size_t>(info.st_size)))
+        return fail("cannot read " + path + ": " + std::strerror(errno));
     filePos_ = 8;
     // The recorder writes the header on its own first: a session killed right after that left nothing more.
     cutShort_ = file_.size() == 8;
@@ -331,7 +396,9 @@ bool RecordReader::next(RecordEvent& event) {
             return false;
         return bytes(static_cast<size_t>(n[1] * 3), event.data);
     case RecordTag::frame:
-        return number(n[0], 0, INT64_MAX, "a frame number") && bytes(screenBytes, event.data);
+        // The recorder numbers a frame by the run's clock, which stays within the clock's limit.
+        return number(n[0], 0, static_cast<int64_t>(displayFrameAt(recordClockLimitUs)), "a frame number") &&
+               bytes(screenBytes, event.data);
     case RecordTag::console:
         return number(n[0], int32Lowest, int32Highest, "a console colour") && string(event.text);
     case RecordTag::output:

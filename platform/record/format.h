@@ -55,6 +55,9 @@ constexpr uint32_t recordContentLimit = 16 * 1024;
 constexpr uint32_t recordLongestText = 64 * 1024;
 constexpr uint32_t recordMostItems = 1024;
 constexpr uint32_t recordFileWriteLimit = 64 * 1024;
+// The largest recording, 1 GiB: the recorder stops writing before its file passes it (the session goes on
+// unrecorded, the recording reads as cut short), and the readers refuse a larger file before they read it.
+constexpr uint64_t recordLargestFile = uint64_t{1} << 30;
 // The clock of a run (its start and every point it reaches) stays below this, about 400 days: no sum of
 // two clock values can overflow, and a recording that claims a longer run is damage.
 constexpr int64_t recordClockLimitUs = int64_t{1} << 45;
@@ -85,7 +88,9 @@ uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed = 2166136261
 // counts as cut short, not as damaged.
 class RecordReader {
   public:
-    // Loads the file; false with error() set when it is missing, foreign or of another version.
+    // Loads the file; false with error() set when it is missing, not a regular file, foreign (its first 8
+    // bytes, read before anything else, are not a recording's), of another version, or larger than
+    // recordLargestFile. Never waits on a FIFO or a device, and never holds more than the file's size.
     bool open(const std::string& path);
     // The next event; false at the end (error() empty) or on damage (error() set).
     bool next(RecordEvent& event);
@@ -134,7 +139,16 @@ class RecordReader {
 std::string recordEventText(const RecordEvent& event);
 
 // Helpers of the recorder, the replay and kortool.
-bool recordReadFile(const char* path, std::vector<uint8_t>& out, size_t limit);
+// What a file holds, read in blocks: its size, its FNV-1a checksum and its first bytes, up to a number.
+struct RecordFileSummary {
+    uint64_t size = 0;         // the bytes read
+    uint32_t hash = 0;         // their checksum; of no bytes when tooLarge
+    std::vector<uint8_t> kept; // the first of them; empty when tooLarge
+    bool tooLarge = false;     // the file holds more than the limit: read no further than that
+};
+// Summarises the file at path (a link followed), keeping its first keep bytes and reading no more than
+// limit; never waits on a FIFO or a device. False when it cannot be opened or read.
+bool recordSummariseFile(const char* path, size_t keep, uint64_t limit, RecordFileSummary* summary);
 const char* recordWaitKindName(int64_t kind);
 // text in double quotes, control and non-ASCII characters as \xHH
 std::string recordQuoted(const std::string& text);

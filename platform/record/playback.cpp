@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-// The window's text cursor blinks 8 frames on, 8 frames off.
+// The window's text cursor blinks 8 frames on, 8 frames off, for as long as the text screen is on show.
 constexpr uint64_t cursorBlinkFrames = 8;
 
 bool cursorPhase(uint64_t frameNumber) {
@@ -45,7 +46,7 @@ void takePicture(Playback& p, uint64_t frameNumber, bool cursorShown, PlaybackPi
     }
     shown.cursorShown = cursorShown;
     p.anyShown = p.shownInRun = true;
-    picture = shown;
+    if (!p.countOnly) picture = shown;
 }
 
 // The console is written to: the graphics screen, if it was on, has been closed (leaving the text screen
@@ -106,11 +107,33 @@ bool blink(Playback& p, PlaybackPicture& picture) {
         if (at > p.blinkUntil) break;
         p.blinkFrom = at + 1;
         if (p.graphics || cursorPhase(at) == p.shown.cursorShown) continue;
+        // Each multiple of the blink's frames turns the cursor over: a picture each. Counted at once, or
+        // passed over to the last before a seek's time, not one by one, so that a text screen held for
+        // years costs no more to open or to seek in than one held for a second.
+        uint64_t last = at;
+        if (p.countOnly) {
+            last = p.blinkUntil / cursorBlinkFrames * cursorBlinkFrames;
+            p.pictures += static_cast<long long>((last - at) / cursorBlinkFrames);
+        } else if (p.seekUs >= 0 && p.seekUs - p.offsetUs > displayFrameStartUs(at)) {
+            uint64_t before = std::min(p.blinkUntil, displayFrameAt(p.seekUs - p.offsetUs));
+            last = std::max(at, before / cursorBlinkFrames * cursorBlinkFrames);
+        }
+        at = last;
+        p.blinkFrom = at + 1;
         takePicture(p, at, cursorPhase(at), picture);
         return true;
     }
     p.blinkFrom = 1;
     p.blinkUntil = 0;
+    return false;
+}
+
+// The session timeline stays within the clock's limit: each run's clock does (the reader holds it there),
+// but runs laid one after another add up, and a session longer than one clock can run is damage. Checked
+// wherever the clock or the offset moves, so that no sum of them can overflow.
+bool timelineHolds(Playback& p) {
+    if (p.clockUs + p.offsetUs <= recordClockLimitUs) return true;
+    p.error = p.path + ": the recording is damaged (its session runs past the clock's limit)";
     return false;
 }
 
@@ -122,6 +145,8 @@ void beginRun(Playback& p, const RecordEvent& header) {
         p.offsetUs = p.clockUs + p.offsetUs - start;
     }
     ++p.segment;
+    if (p.segment == 0) p.folder = header.files;
+    p.segments = std::max(p.segments, p.segment + 1);
     p.program = header.text;
     p.clockUs = p.segmentStartUs = start;
     p.graphics = p.displayOpening = p.frameChanged = p.screenUp = false;
@@ -133,6 +158,13 @@ void beginRun(Playback& p, const RecordEvent& header) {
     p.blinkUntil = 0;
 }
 
+// The session cannot be played further (p.error says why): it ends here.
+bool stop(Playback& p) {
+    p.ended = true;
+    p.endUs = p.clockUs + p.offsetUs;
+    return false;
+}
+
 void finish(Playback& p) {
     p.ended = true;
     p.endUs = p.clockUs + p.offsetUs;
@@ -142,29 +174,30 @@ void finish(Playback& p) {
 } // namespace
 
 bool playbackOpen(Playback& playback, const std::string& path, std::string& error) {
-    {
-        RecordReader whole;
-        RecordEvent event;
-        int segments = 0;
-        if (whole.open(path))
-            while (whole.next(event))
-                if (event.tag == RecordTag::segment) {
-                    if (segments == 0) playback.folder = event.files;
-                    ++segments;
-                }
-        if (!whole.error().empty()) {
-            error =
-                whole.error().find(path) == std::string::npos ? path + ": " + whole.error() : whole.error();
-            return false;
-        }
-        if (segments == 0) {
-            error = path + " holds no program run";
-            return false;
-        }
-        playback.segments = segments;
-        playback.cutShort = whole.cutShort();
+    // A pass of the whole session without drawing: the reader's refusals and the timeline's limit come
+    // before the first picture, and the count and the length are known from the start.
+    auto counting = std::make_unique<Playback>();
+    auto picture = std::make_unique<PlaybackPicture>();
+    counting->path = path;
+    counting->countOnly = true;
+    if (counting->reader.open(path))
+        while (playbackNext(*counting, *picture))
+            ++counting->pictures;
+    std::string failed = counting->error.empty() ? counting->reader.error() : counting->error;
+    if (!failed.empty()) {
+        error = failed.find(path) == std::string::npos ? path + ": " + failed : failed;
+        return false;
+    }
+    if (counting->segments == 0) {
+        error = path + " holds no program run";
+        return false;
     }
     playback.path = path;
+    playback.folder = counting->folder;
+    playback.segments = counting->segments;
+    playback.cutShort = counting->reader.cutShort();
+    playback.pictures = counting->pictures;
+    playback.lengthUs = playbackEndUs(*counting);
     if (!playback.reader.open(path)) {
         error = playback.reader.error();
         return false;
@@ -180,12 +213,14 @@ bool playbackNext(Playback& p, PlaybackPicture& picture) {
         switch (event.tag) {
         case RecordTag::segment:
             beginRun(p, event);
+            if (!timelineHolds(p)) return stop(p);
             break;
         case RecordTag::wait:
         case RecordTag::waitRun: {
             // A run of waits has nothing between them: only its first can show a change.
             bool taken = waitBegins(p, picture);
             waitEnds(p, event.n[0], event.tag == RecordTag::waitRun || event.n[1] != 0, event.n[2]);
+            if (!timelineHolds(p)) return stop(p);
             if (taken) return true;
             if (blink(p, picture)) return true;
             break;

@@ -48,6 +48,10 @@ struct Playback {
     std::vector<RecordFileEntry> folder; // the game folder as the first program run saw it
     int segments = 0;                    // program runs in the recording
     bool cutShort = false;               // the session did not end in order: it is played up to the cut
+    long long pictures = 0;              // the pictures the session gives out, counted as it opens
+    bool countOnly = false;              // the opening's pass: pictures are counted, not given out
+    int64_t seekUs = -1; // while >= 0, the cursor's blinks before this time are passed over (playbackSeek)
+    int64_t lengthUs = 0;                // the end of its timeline (playbackEndUs at the end), the same
     // Where the reading has got to.
     int segment = -1;
     std::string program;
@@ -73,9 +77,11 @@ struct Playback {
     int64_t endUs = 0; // the end of the timeline, once ended
 };
 
-// Opens a recording: reads all of it first, so that a damaged, foreign or other-version file is refused
-// with error set to the reader's message (naming the file) before any picture is given out. A recording
-// that was cut short opens (cutShort is set) and plays up to the cut. False also when it holds no run.
+// Opens a recording: plays all of it first without drawing, so that a damaged, foreign or other-version
+// file is refused with error set to the reader's message (naming the file) before any picture is given
+// out, and pictures and lengthUs are known. A session whose timeline would pass recordClockLimitUs (runs
+// that add up to more than a clock can hold) is refused as damaged the same way. A recording that was cut
+// short opens (cutShort is set) and plays up to the cut. False also when it holds no run.
 bool playbackOpen(Playback& playback, const std::string& path, std::string& error);
 // The next picture in order; false at the end of the recording (playbackEndUs then holds). Pictures come
 // with strictly growing startUs; each is on show until the next one's start, the last until playbackEndUs.

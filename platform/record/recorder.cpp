@@ -30,6 +30,7 @@ struct Recorder {
     int fd = -1;         // written straight, without a buffer: what a kill leaves is what was compressed
     bool failed = false; // a write failed: the session goes on unrecorded (the clock stays the recorder's)
     std::string path;
+    uint64_t fileBytes = 0; // the recording's size so far, kept within recordLargestFile
     z_stream stream{};
     bool streamOpen = false;
     std::vector<uint8_t> pending; // encoded, not yet compressed
@@ -79,7 +80,19 @@ void stopWriting(const char* reason) {
     recorder.failed = true;
 }
 
+// The size of the recording open as fd (its end, where the appends go).
+uint64_t sizeOf(int fd) {
+    const auto end = lseek(fd, 0, SEEK_END);
+    return end > 0 ? static_cast<uint64_t>(end) : 0;
+}
+
 void writeOut(const uint8_t* data, size_t size) {
+    // A reader refuses a recording larger than this, so none is written: what is there stays readable,
+    // as one cut short at this point.
+    if (recorder.fd >= 0 && size > recordLargestFile - std::min(recorder.fileBytes, recordLargestFile)) {
+        stopWriting("it has reached the largest size of a recording");
+        return;
+    }
     while (recorder.fd >= 0 && size > 0) {
         ssize_t done = write(recorder.fd, data, size);
         if (done < 0 && errno == EINTR) continue;
@@ -89,6 +102,7 @@ void writeOut(const uint8_t* data, size_t size) {
         }
         data += done;
         size -= static_cast<size_t>(done);
+        recorder.fileBytes += static_cast<uint64_t>(done);
     }
 }
 
@@ -240,6 +254,7 @@ bool startRecording(const std::string& path, RecordOpen how, int argc, char** ar
                      std::strerror(errno));
         return false;
     }
+    recorder.fileBytes = how == RecordOpen::append ? sizeOf(recorder.fd) : 0;
     if (how != RecordOpen::append) {
         // The header goes out on its own: a session killed at any later point leaves a recording.
         uint8_t header[8];
@@ -392,7 +407,7 @@ void recordFileWritten(const char* hostName) {
     RecordWrittenFile written = recordWrittenFile(hostName);
     begin(RecordTag::fileWrite);
     putString(written.name);
-    putSigned(static_cast<int64_t>(written.content.size()));
+    putSigned(static_cast<int64_t>(written.size));
     putSigned(written.hash);
     size_t kept = std::min<size_t>(written.content.size(), recordFileWriteLimit);
     putSigned(static_cast<int64_t>(kept));
@@ -423,7 +438,10 @@ void recordExecFailed() {
     hostUnsetVariable(envRecordContinue);
     if (!recorder.failed) {
         recorder.fd = hostOpenForWriting(recorder.path, HostCreate::append);
-        if (recorder.fd < 0) stopWriting(std::strerror(errno));
+        if (recorder.fd < 0)
+            stopWriting(std::strerror(errno));
+        else
+            recorder.fileBytes = sizeOf(recorder.fd);
     }
     char name[] = "";
     char* argv[] = {name, nullptr};

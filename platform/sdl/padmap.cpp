@@ -1,16 +1,8 @@
 // The game controller's key map (see padmap.h).
 #include "platform/sdl/padmap.h"
-#include "platform/sdl/settings.h"
-
-#include <cctype>
+#include "platform/sdl/settings_words.h"
 
 const char PadLetterRing[28] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ ";
-
-std::string settingsWord(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 namespace {
 

@@ -35,9 +35,6 @@ struct PadMap {
 // The letters the letter dial goes through, in order (A to Z, then a space).
 extern const char PadLetterRing[28];
 
-// A word of window.conf in lower case: the file takes its words in any case.
-std::string settingsWord(std::string text);
-
 PadMap defaultPadMap();
 
 // SDL's name of a control ("a", "dpup", "leftshoulder", "lefttrigger"); "" for a number out of range.

@@ -2,10 +2,8 @@
 #include "platform/sdl/settings.h"
 #include "platform/host/host.h"
 
-#include <SDL_keyboard.h>
-
-#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,14 +48,37 @@ bool parseName(const std::string& value, const char* const (&names)[N], Enum* ou
 constexpr const char* scalingNames[] = {"aspect", "integer", "smooth"};
 constexpr const char* rendererNames[] = {"auto", "software", "accelerated"};
 
+// Two whole numbers "A<separator>B", each with an optional sign, spaces allowed around each; nothing else.
+// A number beyond int's range is no number (never taken wrapped round), so the line is warned about.
+bool parseNumberPair(const std::string& value, const char* separators, int* first, int* second) {
+    const char* at = value.c_str();
+    const char* end = at + value.size();
+    auto skipSpaces = [&] {
+        while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n'))
+            ++at;
+    };
+    auto number = [&](int* out) {
+        skipSpaces();
+        if (at < end && *at == '+' && at + 1 < end && *(at + 1) != '-') ++at;
+        const auto [next, error] = std::from_chars(at, end, *out);
+        if (error != std::errc()) return false;
+        at = next;
+        return true;
+    };
+    if (!number(first)) return false;
+    skipSpaces();
+    if (at == end || std::strchr(separators, *at) == nullptr) return false;
+    ++at;
+    if (!number(second)) return false;
+    skipSpaces();
+    return at == end;
+}
+
 // The smallest window is 320x240; larger than any screen is left to the window manager.
 bool parseSize(const std::string& value, int* width, int* height) {
     int w = 0;
     int h = 0;
-    char x = 0;
-    char rest = 0;
-    if (std::sscanf(value.c_str(), "%d %c %d %c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
-        return false;
+    if (!parseNumberPair(value, "xX", &w, &h)) return false;
     if (w < 320 || h < 240 || w > 16384 || h > 16384) return false;
     *width = w;
     *height = h;
@@ -73,9 +94,7 @@ bool parsePosition(const std::string& value, WindowSettings* settings) {
     }
     int x = 0;
     int y = 0;
-    char comma = 0;
-    char rest = 0;
-    if (std::sscanf(value.c_str(), "%d %c %d %c", &x, &comma, &y, &rest) != 3 || comma != ',') return false;
+    if (!parseNumberPair(value, ",", &x, &y)) return false;
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return false;
     settings->windowPlaced = true;
     settings->windowX = x;
@@ -168,15 +187,6 @@ std::string formatShortcut(const Shortcut& shortcut) {
     if (shortcut.modifiers & shortcutAlt) text += "alt+";
     if (shortcut.modifiers & shortcutShift) text += "shift+";
     return text + formatKeyName(shortcut.key);
-}
-
-SDL_Scancode parseKeyName(const std::string& text) {
-    // SDL names the key "Return"; on the keyboard it says Enter.
-    return settingsWord(text) == "enter" ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromName(text.c_str());
-}
-
-std::string formatKeyName(SDL_Scancode key) {
-    return key == SDL_SCANCODE_RETURN ? "enter" : settingsWord(SDL_GetScancodeName(key));
 }
 
 WindowSettings parseWindowSettings(const std::string& text, std::vector<std::string>* warnings) {
@@ -301,19 +311,9 @@ void saveWindowSettings(const WindowSettings& settings) {
     std::filesystem::path path = windowSettingsPath();
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    std::filesystem::path partial = path;
-    partial += ".new";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << formatWindowSettings(settings);
-        file.close();
-        if (!file) {
-            std::fprintf(stderr, "kor: cannot write %s\n", path.string().c_str());
-            std::filesystem::remove(partial, error);
-            return;
-        }
-    }
-    std::filesystem::rename(partial, path, error);
-    if (error)
-        std::fprintf(stderr, "kor: cannot write %s: %s\n", path.string().c_str(), error.message().c_str());
+    // The writer CONFIG.DAT has: a new temporary of this process's own that nothing planted at its name can
+    // redirect or hold, renamed over the file, so a kill leaves the old settings or the new.
+    const std::string text = formatWindowSettings(settings);
+    if (!hostWriteWholeFile(path.parent_path().string(), path.filename().string(), text.data(), text.size()))
+        std::fprintf(stderr, "kor: cannot write %s: %s\n", path.string().c_str(), std::strerror(errno));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/sdl/padmap.h"
+#include "platform/sdl/settings_words.h"
 
 #include <SDL_scancode.h>
 
@@ -48,9 +49,6 @@ std::string formatWindowSettings(const WindowSettings& settings);
 // "alt+enter", "ctrl+f5": modifiers and an SDL key name, in any case; false when it names no key.
 bool parseShortcut(const std::string& text, Shortcut* shortcut);
 std::string formatShortcut(const Shortcut& shortcut);
-// A key by its SDL name in any case, "enter" included; SDL_SCANCODE_UNKNOWN when it names none.
-SDL_Scancode parseKeyName(const std::string& text);
-std::string formatKeyName(SDL_Scancode key);
 
 // The file's place.
 std::string windowSettingsPath();

@@ -6,6 +6,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/pc_keyboard.h"
 #include "platform/record/capture.h"
 #include "platform/record/playback.h"
 #include "platform/run.h"
@@ -100,13 +101,17 @@ void fetch(Watch& watch) {
     if (!watch.haveNext && !watch.playback.error.empty()) refuse(watch.playback.error);
 }
 
-// The next picture goes on show: graphics through the frame buffer and the DAC, which the wait presents at
-// its first frame start as for a program; text at once.
-void takeNext(Watch& watch) {
+// The next picture becomes the one on show, not drawn yet.
+void passNext(Watch& watch) {
     std::swap(watch.shown, watch.next);
     watch.haveShown = true;
     ++watch.shownIndex;
     fetch(watch);
+}
+
+// The picture on show is drawn: graphics through the frame buffer and the DAC, which the wait presents at
+// its first frame start as for a program; text at once.
+void drawShown(Watch& watch) {
     const PlaybackPicture& picture = *watch.shown;
     if (picture.graphics) {
         if (windowShows() != Shows::graphics && !videoOpenGraphics()) refuse("no window to watch in");
@@ -115,6 +120,11 @@ void takeNext(Watch& watch) {
     } else if (!videoShowTextScreen(picture.text)) {
         refuse("no window to watch in");
     }
+}
+
+void takeNext(Watch& watch) {
+    passNext(watch);
+    drawShown(watch);
 }
 
 // Brings the position on the timeline up to the window's clock: while playing, it moves at the speed.
@@ -142,7 +152,7 @@ bool takeKeys(Watch& watch) {
         if (character == ' ' && !watch.ended) {
             watch.paused = !watch.paused;
             tell(watch, watch.paused ? "paused" : "playing");
-        } else if (character == '.' || (scan == 0x4D && (character == 0 || character == 0xE0))) {
+        } else if (character == '.' || (scan == scanRight && (character == 0 || character == 0xE0))) {
             // A step pauses first; it moves to the next picture's time.
             watch.paused = true;
             if (watch.haveNext) {
@@ -171,11 +181,17 @@ void watchBody(int argc, char** argv) {
                      options.recording.c_str());
     checkFolder(watch.playback, options.folder);
     if (!videoEnsure()) refuse("no window to watch in");
+    // From the picture on show at the time asked for: the ones before it are passed over undrawn (a
+    // cursor's blinks at once), and an end asked for meanwhile (SIGTERM, the window closed) is taken at once.
+    watch.playback.seekUs = options.fromUs;
     fetch(watch);
     if (!watch.haveNext) refuse(options.recording + " shows no picture");
-    // From the picture on show at the time asked for.
-    while (!watch.haveShown || (watch.haveNext && watch.next->startUs <= options.fromUs))
-        takeNext(watch);
+    while (!watch.haveShown || (watch.haveNext && watch.next->startUs <= options.fromUs)) {
+        if (orderlyEndRequested()) throw OrderlyEnd{};
+        passNext(watch);
+    }
+    watch.playback.seekUs = -1;
+    drawShown(watch);
     watch.positionUs = std::max(options.fromUs, watch.shown->startUs);
     watch.paused = options.paused;
     tell(watch, watch.paused ? "paused" : "playing");

@@ -218,6 +218,7 @@ void compareFrame(const uint8_t* video, uint64_t frameNumber) {
     // says so: there is no recorded frame to hold this one against.
     if (!nextTag(&recorded)) return;
     bool recordedChange = recorded == RecordTag::frame;
+    uint64_t recordedNumber = recordedChange ? static_cast<uint64_t>(replay->next.n[0]) : frameNumber;
     if (recordedChange) {
         replay->haveNext = false;
         for (int i = 0; i < screenBytes; ++i)
@@ -238,6 +239,15 @@ void compareFrame(const uint8_t* video, uint64_t frameNumber) {
             static_cast<unsigned long long>(frameNumber), differing, first % screenWidth, first / screenWidth,
             replay->frame[static_cast<size_t>(first)], video[first]);
         differ(text, true);
+        return;
+    }
+    // The same picture in another display frame is a difference of timing: the player would show it then.
+    if (recordedNumber != frameNumber) {
+        char text[160];
+        std::snprintf(text, sizeof text, "a changed frame recorded in frame %llu is replayed in frame %llu",
+                      static_cast<unsigned long long>(recordedNumber),
+                      static_cast<unsigned long long>(frameNumber));
+        differ(text, false);
         return;
     }
     if (recordedChange) ++replay->frames;
@@ -576,12 +586,12 @@ void replayFileWritten(const char* hostName) {
     if (!expect(RecordTag::fileWrite, "writes " + written.name)) return;
     ++replay->fileWrites;
     const RecordEvent& e = replay->next;
-    if (e.text == written.name && e.n[0] == static_cast<int64_t>(written.content.size()) &&
+    if (e.text == written.name && e.n[0] == static_cast<int64_t>(written.size) &&
         static_cast<uint32_t>(e.n[1]) == written.hash)
         return;
     std::string text = "file write " + std::to_string(replay->fileWrites) + ": " + e.text + " (" +
                        std::to_string(e.n[0]) + " bytes) recorded, " + written.name + " (" +
-                       std::to_string(written.content.size()) + " bytes) replayed";
+                       std::to_string(written.size) + " bytes) replayed";
     for (size_t i = 0; i < e.data.size() && i < written.content.size(); ++i) {
         if (e.data[i] == written.content[i]) continue;
         char at[120];

@@ -104,9 +104,24 @@ TEST_F(StartScenario, HelpAndVersionPrintAndExitWithoutStarting) {
 
 // The launcher hands its errors to START to show: no game files are needed, nothing is written.
 TEST_F(StartScenario, ShowErrorPrintsTheTextAndEndsWithStatusTwo) {
-    ProcessResult run = runSimProgram(KOR_START_SIM, {"--show-error", "korvanthelm: it went wrong"}, "");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.standardOutput, "korvanthelm: it went wrong\n");
+    // Control characters would steer the terminal: they are shown in caret notation. A text too long for a
+    // screen is cut at a character's start, and says how much was left out.
+    const std::string longText = std::string(959, 'x') + "\xC3\xA9" + std::string(1000, 'y');
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"korvanthelm: it went wrong", "korvanthelm: it went wrong"},
+        {"two\nlines", "two\nlines"},
+        {"\x1b[2Jgone\x07\t\x7f\r", "^[[2Jgone^G^I^?^M"},
+        {longText, std::string(959, 'x') + " [cut: 1002 more bytes]"},
+        {std::string(2000, 'z'), std::string(960, 'z') + " [cut: 1040 more bytes]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.substr(0, 40));
+        ProcessResult run = runSimProgram(KOR_START_SIM, {"--show-error", c.text}, "");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.standardOutput, c.shown + "\n");
+    }
     EXPECT_FALSE(fileExists("CONFIG.DAT"));
 }
 

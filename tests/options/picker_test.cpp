@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "core/config.h"
-#include "options/options.h"
+#include "options/panel.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/run.h"

@@ -7,6 +7,7 @@
 #include "input/keyboard.h"
 #include "input/keyboard_reset.h"
 #include "options/options.h"
+#include "options/panel.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

@@ -213,6 +213,7 @@ run -- skip
 cp "$programs/START" "$user/.START.aB3dE9"
 head -c 1000 "$programs/KOR.EXE" >"$user/.KOR.EXE.Zz09Yy"
 : >"$user/.PICS.DAT.q1W2e3"
+mkdir -m 700 "$user/.KOR.EXE.Pr1v4t" && head -c 1000 "$programs/KOR.EXE" >"$user/.KOR.EXE.Pr1v4t/KOR.EXE"
 printf 'mine' >"$user/.START.notes"
 old="$work/home/.local/share/korvanthelm.new-Q8rT2m"
 mkdir "$old" && cp -p "$data/HELP.DAT" "$programs/START" "$old/" && : >"$old/.KOR.EXE.m1N2b3"
@@ -229,6 +230,47 @@ run -- "$work/given" skip
 [ -z "$(hidden_in "$work/given")" ] || fail "a hidden copy in a given folder was not removed"
 rm -rf "$work/given"
 step "hidden copies and layout folders of the launcher are removed, the player's look-alikes kept"
+
+# ---- Someone else's link in place of the copy ------------------------------------------------------------
+# Whoever else can write a given folder may put a link where the launcher has just made its hidden copy
+# (here mktemp itself does so at once, as a racing process would on a slow machine): nothing the link leads
+# to is written or given a mode or time, and the start fails with its own line.
+mkdir "$work/swap" "$work/shared" "$work/victims"
+cp -a "$data/." "$work/shared/"
+printf 'the player file' >"$work/victims/file.txt" && chmod 600 "$work/victims/file.txt"
+mkdir -m 700 "$work/victims/folder" && printf 'keep' >"$work/victims/folder/keep.txt"
+printf '#!/bin/sh
+made=$(%s "$@") || exit
+rm -rf "$made" && ln -s "$VICTIM" "$made" && echo "$made"
+' \
+    "$(command -v mktemp)" >"$work/swap/mktemp"
+chmod +x "$work/swap/mktemp"
+victims_before=$(listing "$work/victims" && stat -c '%n %a %Y' "$work/victims"/* "$work/victims"/*/*)
+for victim in file.txt folder; do
+    run PATH="$work/swap:$PATH" VICTIM="$work/victims/$victim" -- "$work/shared" skip
+    refused "a link to a $victim put in place of the copy"
+    grep -q "cannot copy START into $work/shared" "$work/err" || fail "a link in place of the copy: $(cat "$work/err")"
+    [ "$(listing "$work/victims" && stat -c '%n %a %Y' "$work/victims"/* "$work/victims"/*/*)" = "$victims_before" ] ||
+        fail "the launcher wrote through a link to a $victim put in place of its copy"
+    find "$work/shared" -maxdepth 1 -name '.START.*' -type l -delete
+done
+rm -rf "$work/swap" "$work/shared" "$work/victims"
+step "a link put in place of a copy in progress is never written through"
+
+# A game folder, or a START in it, that every user can write is played, with a warning for each.
+mkdir "$work/open" && cp -a "$data/." "$work/open/" && cp "$programs/START" "$work/open/START"
+chmod 777 "$work/open"
+chmod 757 "$work/open/START"
+run -- "$work/open" skip
+started_in "$work/open" skip "a folder every user can write"
+[ "$(grep -c "^korvanthelm: warning: every user can write $work/open" "$work/err")" -eq 2 ] ||
+    fail "a folder and a START every user can write are not warned about: $(cat "$work/err")"
+chmod 755 "$work/open" "$work/open/START"
+run -- "$work/open" skip
+started_in "$work/open" skip "a folder only its owner can write"
+[ ! -s "$work/err" ] || fail "a folder only its owner can write is warned about: $(cat "$work/err")"
+rm -rf "$work/open"
+step "a game folder or START every user can write is played with a warning"
 
 # ---- Two starts at once ----------------------------------------------------------------------------------
 # The first start stops before giving its first copy its mode (its chmod waits on a FIFO); a second start

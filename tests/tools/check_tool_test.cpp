@@ -231,6 +231,29 @@ TEST_F(CheckTool, RestampGivesOnlyTheListedContentItsListedTime) {
               std::string::npos);
     EXPECT_EQ(kortool({"check", "verify", "--strict", "CHECK.DAT"}), 0);
 }
+
+// A file with another name too (a hard link, perhaps to a file outside the folder) shares its time with
+// that name: restamp leaves it alone and says why, as it does a link.
+TEST_F(CheckTool, RestampLeavesAHardLinkedFileAlone) {
+    using namespace std::chrono_literals;
+    for (const std::string& file : listed)
+        kortool::setModificationTime(file, kortool::parseDosTime("1994-06-01 12:00"));
+    makeCheck();
+    for (const std::string& file : listed)
+        fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+    fs::create_directory("elsewhere");
+    fs::create_hard_link("KOR.EXE", "elsewhere/KEEP.BIN");
+    const auto outsideTime = fs::last_write_time("elsewhere/KEEP.BIN");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kortool({"check", "restamp", "CHECK.DAT"}), 1);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        said.find("      KOR.EXE ... has other names too (a hard link), whose time would change: left alone"),
+        std::string::npos)
+        << said;
+    EXPECT_NE(said.find("        START ... given its listed time"), std::string::npos) << said;
+    EXPECT_EQ(fs::last_write_time("elsewhere/KEEP.BIN"), outsideTime) << "restamped through a hard link";
+}
 #endif
 
 TEST_F(CheckTool, RestampTakesNoTimesFromADamagedListing) {

@@ -6,17 +6,24 @@
 #include "platform/display.h"
 #include "platform/pc/textscreen.h"
 #include "platform/record/format.h"
+#include "platform/record/playback.h"
+#include "support/recording_writer.h"
 #include "support/test_support.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <png.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +97,57 @@ std::string shellQuoted(const std::string& text) {
 
 Outcome korexport(const std::string& arguments) {
     return runShell(std::string(KOR_EXPORT) + " " + arguments);
+}
+
+std::string textOf(const std::string& path) {
+    Bytes bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// korexport under a file-size limit of bytes with SIGXFSZ at its default, as a shell's ulimit -f leaves it.
+Outcome korexportSizeLimited(const std::string& arguments, uint64_t bytes) {
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        std::string command = std::string(KOR_EXPORT) + " " + arguments + " >korexport.log 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::FILE* log = std::fopen("korexport.log", "rb");
+    char buffer[4096];
+    for (size_t got; log != nullptr && (got = std::fread(buffer, 1, sizeof buffer, log)) > 0;)
+        run.output.append(buffer, got);
+    if (log != nullptr) std::fclose(log);
+    std::remove("korexport.log");
+    return run;
+}
+
+// A session of one program run, written as the recorder would: a graphics picture, then held for holdUs,
+// then the end. With text, the text screen is what is held, a line on it (a question left open) and its
+// cursor blinking through the hold.
+Bytes heldSession(int64_t holdUs, bool text = true) {
+    RecordingWriter writer;
+    Bytes changed(screenBytes, 0);
+    changed[0] = 1;
+    writer.begin("START", 0);
+    writer.event(RecordTag::display, {1});
+    writer.event(RecordTag::dac, {1, 1}, {63, 0, 0});
+    writer.event(RecordTag::frame, {0}, changed);
+    writer.event(RecordTag::wait, {static_cast<int64_t>(RecordedWait::delay), 1, 100'000});
+    if (text) {
+        writer.event(RecordTag::output, {});
+        writer.text("Quit?");
+    }
+    writer.event(RecordTag::wait, {static_cast<int64_t>(RecordedWait::keyRead), 0, holdUs});
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    return writer.file;
 }
 
 // A picture's pixels as one number, so that a clip of hundreds of frames need not be held.
@@ -400,14 +458,12 @@ TEST_F(ExportTest, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists("missing"));
     for (const char* out : {"clip.mkv", "clip.apng", "frames"}) {
         SCOPED_TRACE(out);
-        Outcome full;
-        {
-            FileSizeLimit limit(4096);
-            full = korexport(shellQuoted(recording()) + " -o " + out);
-        }
+        Outcome full = korexportSizeLimited(shellQuoted(recording()) + " -o " + out, 4096);
         EXPECT_EQ(full.status, 1) << full.output;
         EXPECT_NE(full.output.find(out), std::string::npos) << full.output;
+        EXPECT_NE(full.output.find("File too large"), std::string::npos) << full.output;
         EXPECT_TRUE(filesStartingWith(dir, out).empty());
+        EXPECT_TRUE(filesStartingWith(dir, ".korexport").empty());
     }
     // An output of the wrong kind: a file where a folder is named, a folder that holds files.
     std::filesystem::create_directory("taken.mkv");
@@ -420,6 +476,125 @@ TEST_F(ExportTest, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
     EXPECT_EQ(intoFull.status, 1) << intoFull.output;
     EXPECT_EQ(std::filesystem::directory_iterator("full")->path().filename(), "keep");
     EXPECT_EQ(filesStartingWith(dir, ".").size(), 0u);
+}
+
+TEST_F(ExportTest, OnlyARegularFileOrANewNameIsReplaced) {
+    writeFile("rec.korrec", heldSession(1'000'000));
+    writeText("outside.txt", "kept");
+    ASSERT_EQ(mkfifo("fifo.webm", 0644), 0);
+    std::filesystem::create_symlink("outside.txt", "link.webm");
+    std::filesystem::create_symlink("/dev/null", "null-link.mkv");
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(mknod("null.webm", S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    struct Case {
+        const char* name;
+        mode_t type;
+        const char* says;
+    } cases[] = {
+        {"fifo.webm", S_IFIFO, "a FIFO"},
+        {"link.webm", S_IFLNK, "a link"},
+        {"null-link.mkv", S_IFLNK, "a link"},
+        {"null.webm", S_IFCHR, "a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type == S_IFCHR && !root) continue;
+        Outcome run = korexport("rec.korrec --size 320x200 -o " + std::string(c.name));
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.name) + ": not a regular file (" + c.says), std::string::npos)
+            << run.output;
+        struct stat status {};
+        ASSERT_EQ(lstat(c.name, &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, c.type);
+    }
+    EXPECT_EQ(textOf("outside.txt"), "kept");
+    // A regular file is replaced, and keeps its mode.
+    writeText("clip.webm", "old");
+    ASSERT_EQ(chmod("clip.webm", 0640), 0);
+    Outcome replaced = korexport("rec.korrec --size 320x200 -o clip.webm");
+    EXPECT_EQ(replaced.status, 0) << replaced.output;
+    struct stat status {};
+    ASSERT_EQ(lstat("clip.webm", &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_GT(status.st_size, 3);
+    EXPECT_TRUE(filesStartingWith(dir, ".korexport").empty());
+}
+
+// The parts that killed exports left are removed by the next export into the folder: only the parts of
+// this user's exports that no running export holds (an export locks its part) and that have not changed for
+// a while (a part just made is locked a moment later).
+TEST_F(ExportTest, PartsLeftByKilledExportsAreRemovedAndLiveOnesKept) {
+    writeFile("rec.korrec", heldSession(1'000'000));
+    auto age = [](const char* name) {
+        timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, name, old, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    writeText(".korexport.part-killed", "half a video");
+    age(".korexport.part-killed");
+    std::filesystem::create_directory(".korexport.part-frames");
+    writeText(".korexport.part-frames/000001.png", "a frame");
+    age(".korexport.part-frames");
+    writeText(".korexport.part-inuse1", "being written");
+    age(".korexport.part-inuse1");
+    int held = open(".korexport.part-inuse1", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    writeText(".korexport.part-young1", "just made");
+    std::filesystem::create_symlink("outside.txt", ".korexport.part-linked");
+    age(".korexport.part-linked");
+    writeText("outside.txt", "kept");
+    writeText(".korexport.part-longer-name", "another program's");
+    age(".korexport.part-longer-name");
+
+    Outcome run = korexport("rec.korrec --size 320x200 -o clip.webm");
+    close(held);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> left = filesStartingWith(dir, ".korexport");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".korexport.part-inuse1", ".korexport.part-linked",
+                                              ".korexport.part-longer-name", ".korexport.part-young1"}));
+    EXPECT_NE(run.output.find(".korexport.part-killed"), std::string::npos) << run.output;
+    EXPECT_EQ(textOf("outside.txt"), "kept");
+}
+
+TEST_F(ExportTest, AnyNameTheFileSystemTakesIsAnOutputName) {
+    writeFile("rec.korrec", heldSession(1'000'000));
+    for (const char* extension : {".webm", ".apng", ""}) {
+        SCOPED_TRACE(extension);
+        std::string name = std::string(255 - std::strlen(extension), 'n') + extension;
+        Outcome run = korexport("rec.korrec --size 320x200 -o " + name);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::filesystem::exists(name));
+        std::filesystem::remove_all(name);
+        EXPECT_TRUE(filesStartingWith(dir, ".korexport").empty());
+    }
+}
+
+// A session longer than an export holds (a text screen left for a day) is refused before anything is
+// written, in every format; one just within is written, its hold one picture.
+TEST_F(ExportTest, ASessionPastTheExportsLengthIsRefusedBeforeWriting) {
+    writeFile("day.korrec", heldSession(int64_t{24} * 3600 * 1'000'000));
+    for (const char* out : {"out.webm", "out.apng", "out"}) {
+        SCOPED_TRACE(out);
+        Outcome run = korexport("day.korrec --size 320x200 -o " + std::string(out));
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("day.korrec: the session is 24.0 hours long; an export holds at most 18"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(filesStartingWith(dir, "out").empty());
+        EXPECT_TRUE(filesStartingWith(dir, ".korexport").empty());
+    }
+    // Within the limit, a picture held for 17 hours is one picture.
+    writeFile("hours.korrec", heldSession(int64_t{17} * 3600 * 1'000'000, false));
+    Outcome within = korexport("hours.korrec --size 320x200 -o within/");
+    EXPECT_EQ(within.status, 0) << within.output;
+    size_t frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("within"))
+        frames += entry.path().extension() == ".png";
+    EXPECT_EQ(frames, 1u);
 }
 
 TEST_F(ExportTest, ASignalRemovesThePartOfTheFileWritten) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -162,5 +163,33 @@ TEST_F(ModPack, NamedFilesAreTakenAsNamedAndProgramsRefused) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(folderNames("mod"), before);
 }
+
+// A link is never followed into the mod, whether it leads out of the folder or to a file in it, and a file
+// larger than any data file is left out by its size, unread; each is named with its reason.
+// (POSIX links.)
+#ifndef _WIN32
+TEST_F(ModPack, LeavesOutLinksAndFilesTooLargeForData) {
+    writeText("secret.txt", "private key material");
+    fs::create_symlink(fs::absolute("secret.txt"), "work/KOR00009.LVL");
+    fs::create_symlink("PICS.DAT", "work/ALSO.DAT");
+    fs::create_symlink("missing.txt", "work/GONE.DAT");
+    { std::ofstream big("work/BIG.DAT"); }
+    fs::resize_file("work/BIG.DAT", dosLargestDataFile + 1); // sparse: no disk is used
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(kortool({"mod", "pack", "work", "-o", "mod"}), 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    for (const char* reason : {"left out KOR00009.LVL: a link", "left out ALSO.DAT: a link",
+                               "left out GONE.DAT: a link", "left out BIG.DAT: larger than any data file"})
+        EXPECT_NE(said.find(reason), std::string::npos) << reason << "\n" << said;
+    for (const char* name : {"KOR00009.LVL", "ALSO.DAT", "GONE.DAT", "BIG.DAT"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(std::string("mod/") + name))) << name;
+    for (const char* named : {"KOR00009.LVL", "BIG.DAT"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_NE(kortool({"mod", "pack", "work", named, "-o", "out"}), 0) << named;
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists("out")) << named;
+    }
+}
+#endif
 
 } // namespace

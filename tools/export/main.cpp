@@ -4,6 +4,7 @@
 #include "platform/record/playback.h"
 #include "tools/export/apng.h"
 #include "tools/export/frames.h"
+#include "tools/export/limits.h"
 #include "tools/export/video.h"
 
 #include <CLI/CLI.hpp>
@@ -12,10 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -58,20 +61,32 @@ struct Failure {
 };
 
 // What the output is while it is written: a file or folder of a temporary name beside the output, which is
-// renamed to the output's name only once it is whole and removed on any failure.
+// renamed to the output's name only once it is whole and removed on any failure. The name is short and
+// the same for every output (.korexport.part-XXXXXX), so that any output name the file system takes works.
+// The export holds an exclusive lock on it while it lives: a part that nobody holds was left by an export
+// that was killed, and the next export into the folder removes it.
 struct Temporary {
     std::string path;
     bool folder = false;
-    int fd = -1;
+    int fd = -1;     // the file's descriptor, while the export writes it through this one
+    int lockFd = -1; // holds the lock: a descriptor of the file or the folder of its own
 };
+
+constexpr const char* partPrefix = ".korexport.part-";
+// A part untouched this long and unlocked is stale: younger ones may be an export's that has just made its
+// part and not locked it yet, or has unlocked it to rename it.
+constexpr int64_t stalePartSeconds = 60;
 
 void removeTemporary(Temporary& temporary) {
     if (temporary.fd >= 0) close(temporary.fd);
     temporary.fd = -1;
-    if (temporary.path.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(temporary.path, ignored);
-    temporary.path.clear();
+    if (!temporary.path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(temporary.path, ignored);
+        temporary.path.clear();
+    }
+    if (temporary.lockFd >= 0) close(temporary.lockFd);
+    temporary.lockFd = -1;
 }
 
 mode_t currentUmask() {
@@ -80,14 +95,74 @@ mode_t currentUmask() {
     return mask;
 }
 
-Temporary makeTemporary(const std::string& output, bool folder) {
+// The folder the output goes into, and the output's name in it.
+std::filesystem::path outputFolder(const std::string& output) {
     std::string trimmed = output;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
-    std::filesystem::path out(trimmed);
-    std::filesystem::path parent = out.parent_path().empty() ? std::filesystem::path(".") : out.parent_path();
-    std::string name = out.filename().string();
-    std::string pattern = (parent / ("." + name + ".part-XXXXXX")).string();
+    std::filesystem::path parent = std::filesystem::path(trimmed).parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// Removes the parts of this user's exports in folder that were left behind: of the temporary name's
+// pattern, a file or folder (never a link), unchanged for a while and locked by no running export.
+void removeStaleParts(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return;
+    int64_t now = static_cast<int64_t>(std::time(nullptr));
+    for (const auto& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (!name.starts_with(partPrefix) || name.size() != std::strlen(partPrefix) + 6) continue;
+        int fd = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status {};
+        bool stale = fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) &&
+                     status.st_uid == geteuid() && now - status.st_mtime >= stalePartSeconds &&
+                     flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) {
+            std::filesystem::remove_all(entry.path(), error);
+            if (!error)
+                std::fprintf(stderr, "korexport: removed %s, left by an export that did not finish\n",
+                             entry.path().c_str());
+        }
+        close(fd);
+    }
+}
+
+// What stands at the output's name: nothing, a regular file (replaced, its mode kept in mode) or, for
+// frames, an empty folder. Anything else (a link, a device, a FIFO, a socket) is never replaced.
+void checkOutputName(const std::string& output, bool folder, mode_t& mode) {
+    std::string trimmed = output;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    struct stat status {};
+    mode = 0;
+    if (lstat(trimmed.c_str(), &status) != 0) {
+        if (errno == ENOENT) return;
+        throw Failure{1, output + ": " + std::strerror(errno)};
+    }
+    if (folder) {
+        if (!S_ISDIR(status.st_mode))
+            throw Failure{1, output + ": not a folder; name a new or empty folder for the frames"};
+        std::error_code error;
+        if (!std::filesystem::is_empty(trimmed, error))
+            throw Failure{1, output + ": a folder that is not empty; name a new one"};
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) throw Failure{1, output + ": a folder; name a file"};
+    if (!S_ISREG(status.st_mode))
+        throw Failure{1, output + ": not a regular file (" +
+                             (S_ISLNK(status.st_mode)    ? "a link"
+                              : S_ISFIFO(status.st_mode) ? "a FIFO"
+                              : S_ISSOCK(status.st_mode) ? "a socket"
+                                                         : "a device") +
+                             "); korexport replaces only a regular file"};
+    mode = status.st_mode & 07777;
+}
+
+Temporary makeTemporary(const std::string& output, bool folder, mode_t keptMode) {
+    std::string pattern = (outputFolder(output) / (std::string(partPrefix) + "XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     Temporary temporary;
@@ -96,12 +171,19 @@ Temporary makeTemporary(const std::string& output, bool folder) {
         if (mkdtemp(buffer.data()) == nullptr)
             throw Failure{1, output + ": cannot create it (" + std::strerror(errno) + ")"};
         temporary.path = buffer.data();
+        temporary.lockFd = open(temporary.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         chmod(temporary.path.c_str(), 0777 & ~currentUmask());
     } else {
         temporary.fd = mkstemp(buffer.data());
         if (temporary.fd < 0) throw Failure{1, output + ": cannot create it (" + std::strerror(errno) + ")"};
         temporary.path = buffer.data();
-        fchmod(temporary.fd, 0666 & ~currentUmask());
+        temporary.lockFd = dup(temporary.fd); // the same open file: its lock lives while either is open
+        fchmod(temporary.fd, keptMode != 0 ? keptMode : 0666 & ~currentUmask());
+    }
+    if (temporary.lockFd < 0 || flock(temporary.lockFd, LOCK_EX) != 0) {
+        int failed = errno;
+        removeTemporary(temporary);
+        throw Failure{1, output + ": cannot create it (" + std::strerror(failed) + ")"};
     }
     return temporary;
 }
@@ -141,15 +223,6 @@ std::unique_ptr<Playback> openRecording(const std::string& path) {
     return playback;
 }
 
-// The session's length, for the progress bar: a pass through the recording without drawing.
-int64_t sessionLength(const std::string& path) {
-    auto playback = openRecording(path);
-    auto picture = std::make_unique<PlaybackPicture>();
-    while (playbackNext(*playback, *picture)) {
-    }
-    return playbackEndUs(*playback);
-}
-
 std::string sizeText(uint64_t bytes) {
     char text[32];
     if (bytes >= 1024 * 1024)
@@ -168,24 +241,29 @@ struct Writers {
     FramesWriter frames;
 };
 
+// The bytes of the output so far: the frames' files, or the file as it stands on the disk.
+uint64_t writtenBytes(const Writers& writers, const Temporary& temporary) {
+    if (writers.format == Format::png) return writers.frames.bytes;
+    struct stat status {};
+    return stat(temporary.path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+}
+
 int exportRecording(const std::string& recording, const std::string& output, Format format, Size size,
                     bool lossless) {
     auto started = std::chrono::steady_clock::now();
     auto playback = openRecording(recording);
+    std::string refusal = exportRefusal(playback->pictures, playback->lengthUs);
+    if (!refusal.empty()) throw Failure{1, recording + ": " + refusal};
     Progress progress;
     if (isatty(STDERR_FILENO)) {
         progress.shown = true;
-        progress.totalUs = sessionLength(recording);
+        progress.totalUs = playback->lengthUs;
     }
-    if (format == Format::png) {
-        std::error_code error;
-        if (std::filesystem::is_directory(output, error) && !std::filesystem::is_empty(output, error))
-            throw Failure{1, output + ": a folder that is not empty; name a new one"};
-    } else if (std::filesystem::is_directory(output)) {
-        throw Failure{1, output + ": a folder; name a file"};
-    }
+    mode_t keptMode = 0;
+    checkOutputName(output, format == Format::png, keptMode);
+    removeStaleParts(outputFolder(output));
 
-    Temporary temporary = makeTemporary(output, format == Format::png);
+    Temporary temporary = makeTemporary(output, format == Format::png, keptMode);
     Writers writers;
     writers.format = format;
     auto picture = std::make_unique<PlaybackPicture>();
@@ -252,6 +330,8 @@ int exportRecording(const std::string& recording, const std::string& output, For
                 break;
             }
             if (!added) throw Failure{1, output + ": " + error};
+            std::string overflow = exportOverflow(writtenBytes(writers, temporary));
+            if (!overflow.empty()) throw Failure{1, output + ": " + overflow};
             ++pictures;
             showProgress(progress, atUs, false);
         }
@@ -284,15 +364,13 @@ int exportRecording(const std::string& recording, const std::string& output, For
             break;
         }
         if (!finished) throw Failure{1, output + ": " + error};
-        if (temporary.fd >= 0) {
-            if (fsync(temporary.fd) != 0) throw Failure{1, output + ": " + std::strerror(errno)};
-            close(temporary.fd);
-            temporary.fd = -1;
-        }
+        if (temporary.fd >= 0 && fsync(temporary.fd) != 0)
+            throw Failure{1, output + ": " + std::strerror(errno)};
         if (stopSignal != 0) throw Failure{128 + stopSignal, ""};
         if (std::rename(temporary.path.c_str(), output.c_str()) != 0)
             throw Failure{1, output + ": cannot write it (" + std::strerror(errno) + ")"};
         temporary.path.clear();
+        removeTemporary(temporary); // closes the descriptors and with them the lock
     } catch (...) {
         endProgress(progress);
         if (writers.apngFile != nullptr) std::fclose(writers.apngFile);
@@ -392,6 +470,9 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
+    // Past the file-size limit a write fails (EFBIG) and the export ends as on a full disk, its part
+    // removed, instead of being killed with the part left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return exportRecording(recording, output, format, size, lossless);
     } catch (const Failure& failure) {

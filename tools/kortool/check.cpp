@@ -220,20 +220,44 @@ CheckReport verifyCheckFile(const std::string& path) {
 
 namespace {
 
+// The checksums of what descriptor reads from its position to its end, read in blocks; count is how many
+// bytes it read. False on a read error.
+bool checksumsRead(int descriptor, FileChecksums* sums, uint64_t* count) {
+    *sums = initialChecksums();
+    *count = 0;
+    uint8_t block[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        for (ssize_t i = 0; i < got; ++i)
+            addChecksumByte(*sums, block[i]);
+        *count += static_cast<uint64_t>(got);
+    }
+    addChecksumByte(*sums, 0xFF);
+    return true;
+}
+
 // Restamps one listed file found at path when its content is the listed one; says what it did. The file
-// judged is the file restamped: opened once, never through a link.
+// judged is the file restamped: opened once, never through a link, and never one with other names (a hard
+// link), whose time would change wherever else it is. Its size is judged before a byte is read.
 std::string restampOne(const std::string& path, const CheckEntry& entry, DosStamp listed, std::time_t moment,
                        RestampReport* report) {
     std::unique_ptr<RegularFile> file;
-    Bytes content;
     try {
         file = std::make_unique<RegularFile>(path, false);
-        content = file->read(path);
     } catch (const ToolError&) {
         return "cannot be read: left alone";
     }
-    if (content.size() != entry.fileLength ||
-        checksumsOfContent(content.data(), content.size()) != checksumsOf(entry))
+    if (file->info.st_nlink > 1)
+        return "has other names too (a hard link), whose time would change: left alone";
+    if (static_cast<uint64_t>(file->info.st_size) != entry.fileLength)
+        return "its content differs from the listing: left alone";
+    FileChecksums sums;
+    uint64_t count = 0;
+    if (!checksumsRead(file->descriptor, &sums, &count)) return "cannot be read: left alone";
+    if (count != entry.fileLength || sums != checksumsOf(entry))
         return "its content differs from the listing: left alone";
     if (dosStampOf(file->info.st_mtime) == listed) return "has its listed time";
     if (!hostSetModifiedOf(file->descriptor, moment))

@@ -69,6 +69,10 @@ RegularFile::~RegularFile() {
 }
 
 Bytes RegularFile::read(const std::string& path) const {
+    return read(path, UINT64_MAX);
+}
+
+Bytes RegularFile::read(const std::string& path, uint64_t limit) const {
     Bytes bytes;
     uint8_t block[65536];
     for (;;) {
@@ -76,6 +80,8 @@ Bytes RegularFile::read(const std::string& path) const {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw ToolError{path + ": cannot read: " + std::strerror(errno)};
         if (got == 0) return bytes;
+        if (static_cast<uint64_t>(got) > limit - bytes.size())
+            throw ToolError{path + ": grew past " + std::to_string(limit) + " bytes while it was read"};
         bytes.insert(bytes.end(), block, block + got);
     }
 }

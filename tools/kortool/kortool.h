@@ -70,6 +70,9 @@ struct RegularFile {
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
     Bytes read(const std::string& path) const; // the whole content
+    // The whole content, read in blocks; throws ToolError once it passes limit bytes (a file that grows
+    // while it is read), so no more than limit is ever held.
+    Bytes read(const std::string& path, uint64_t limit) const;
 };
 Bytes readWholeFile(const std::string& path);
 void writeWholeFile(const std::string& path, const Bytes& bytes);

@@ -62,7 +62,7 @@ void checkLevel(const Bytes& bytes) {
     const LevelInfo level = readLevel(bytes);
     if (level.x >= mapWidth || level.y >= mapHeight)
         throw ToolError{"the target x " + std::to_string(level.x) + ", y " + std::to_string(level.y) +
-                        " lies off the 320x200 briefing map: not a level file"};
+                        " lies off the " + sizeText(mapWidth, mapHeight) + " briefing map: not a level file"};
 }
 
 std::string describeLevel(const Bytes& bytes) {

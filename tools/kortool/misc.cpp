@@ -46,7 +46,8 @@ std::string listMisc(std::FILE* file) {
     const long size = fileSize(file);
     const uint32_t offset = readBackgroundOffset(file);
     std::string text = "MISC.DAT, " + std::to_string(size) + " bytes\n  options background  offset " +
-                       std::to_string(offset) + ", RowCodedScreen 320x200, ";
+                       std::to_string(offset) + ", RowCodedScreen " + sizeText(screenWidth, screenHeight) +
+                       ", ";
     const StreamCheck check = checkPicture(file, Layout::rows);
     text += std::to_string(check.bytes) + " bytes";
     if (check.endedEarly) text += ", ENDS EARLY (the rest shows colour 255)";

@@ -94,9 +94,18 @@ ModPackReport packMod(const std::string& folder, const std::vector<std::string>&
                 report.text += "left out " + host + ": a second file named " + listedName + "\n";
                 return;
             }
-        const RegularFile file(path, true);
-        Bytes content = file.read(path);
-        const std::string reason = reasonLeftOut(listedName, file.info, content);
+        // Opened without following a link (one put there after the listing is refused), its size judged
+        // before anything is read.
+        const RegularFile file(path, false);
+        std::string reason;
+        Bytes content;
+        if (static_cast<uint64_t>(file.info.st_size) > dosLargestDataFile) {
+            reason = "larger than any data file (" + std::to_string(file.info.st_size) + " bytes; at most " +
+                     std::to_string(dosLargestDataFile) + ")";
+        } else {
+            content = file.read(path, dosLargestDataFile);
+            reason = reasonLeftOut(listedName, file.info, content);
+        }
         if (!reason.empty()) {
             if (asked) throw ToolError{host + ": cannot go into a mod: " + reason};
             report.text += "left out " + host + ": " + reason + "\n";
@@ -105,14 +114,25 @@ ModPackReport packMod(const std::string& folder, const std::vector<std::string>&
         report.text += "taken    " + listedName + " (" + std::to_string(content.size()) + " bytes)\n";
         taken.push_back({listedName, std::move(content)});
     };
+    // What stands at a name of the folder, a link itself rather than what it leads to.
+    auto kindAt = [&](const std::string& host) {
+        HostEntry entry;
+        return hostEntryAt((fs::path(folder) / host).string(), false, &entry) ? entry.kind
+                                                                              : HostEntryKind::other;
+    };
+    // A link is never followed: what it leads to may be any file of whoever packs the mod, and the mod is
+    // made to be shared.
+    const std::string linkReason = "a link: a mod holds files, never what a link leads to";
     if (names.empty()) {
         for (const std::string& host : hostNames) {
-            struct stat info {};
-            const std::string path = (fs::path(folder) / host).string();
-            if (host[0] == '.' || !dosIsShortName(host.c_str()) || stat(path.c_str(), &info) != 0 ||
-                !S_ISREG(info.st_mode)) {
-                if (host[0] != '.')
-                    report.text += "left out " + host + ": not a file the front-end can find\n";
+            if (host[0] == '.') continue;
+            const HostEntryKind kind = kindAt(host);
+            if (kind == HostEntryKind::link) {
+                report.text += "left out " + host + ": " + linkReason + "\n";
+                continue;
+            }
+            if (!dosIsShortName(host.c_str()) || kind != HostEntryKind::regular) {
+                report.text += "left out " + host + ": not a file the front-end can find\n";
                 continue;
             }
             take(host, false);
@@ -122,11 +142,13 @@ ModPackReport packMod(const std::string& folder, const std::vector<std::string>&
             if (!dosIsShortName(name.c_str()))
                 throw ToolError{name + ": is no 8.3 name, so the front-end could never find it"};
             auto found = std::find_if(hostNames.begin(), hostNames.end(), [&](const std::string& host) {
-                struct stat info {};
+                const HostEntryKind kind = kindAt(host);
                 return dosListedName(host) == dosListedName(name) &&
-                       stat((fs::path(folder) / host).string().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+                       (kind == HostEntryKind::regular || kind == HostEntryKind::link);
             });
             if (found == hostNames.end()) throw ToolError{name + ": no such file in " + folder};
+            if (kindAt(*found) == HostEntryKind::link)
+                throw ToolError{*found + ": cannot go into a mod: " + linkReason};
             take(*found, true);
         }
     }

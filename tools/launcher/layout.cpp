@@ -1,12 +1,16 @@
 // The player's own game folder, laid out from the installed game folder (see layout.h).
 #include "tools/launcher/layout.h"
 
+#include "platform/host/host.h"
 #include "platform/dos_rules.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <unistd.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -102,9 +106,11 @@ bool replaceFile(const fs::path& from, const fs::path& to, std::string& reason) 
 #endif
 }
 
-// Copies the installed file into folder under the name target, with its time: written beside its
-// place under a hidden name and renamed into it, so that an interrupted copy leaves no half file. A failed
-// copy removes what it wrote and leaves the reason in reason.
+// Copies the installed file into folder under the name target, with its time: written beside its place
+// under a hidden name and renamed into it, so that an interrupted copy leaves no half file. The hidden file
+// is made new (nothing standing at its name is opened or followed) and written, given its mode and time
+// through that one open, so that whoever else can write the folder cannot redirect any of it to another
+// file. A failed copy removes what it wrote and leaves the reason in reason.
 bool copyIn(const InstalledFile& file, const fs::path& folder, const fs::path& target, std::string& reason) {
     static std::mt19937 names{std::random_device{}()};
     constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -112,13 +118,50 @@ bool copyIn(const InstalledFile& file, const fs::path& folder, const fs::path& t
     for (int i = 0; i < 6; ++i)
         suffix += Letters[std::uniform_int_distribution<size_t>(0, sizeof Letters - 2)(names)];
     const fs::path part = folder / fs::u8path("." + file.name + "." + suffix);
-    std::error_code error;
-    if (fs::copy_file(file.path, part, fs::copy_options::none, error)) {
-        const fs::file_time_type time = fs::last_write_time(file.path, error);
-        if (!error) fs::last_write_time(part, time, error);
-        if (!error && replaceFile(part, folder / target, reason)) return true;
+    HostEntry source;
+    std::ifstream in(file.path, std::ios::binary);
+    if (!in || !hostEntryAt(shownPath(file.path), true, &source)) {
+        reason = std::strerror(errno);
+        return false;
     }
-    if (error) reason = error.message();
+    std::error_code error;
+    const int mode = static_cast<int>(fs::status(file.path, error).permissions() & fs::perms::all);
+    const int descriptor = hostOpenForWriting(shownPath(part), HostCreate::newOnly, error ? 0644 : mode);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    char block[65536];
+    while (ok) {
+        in.read(block, sizeof block);
+        if (in.gcount() <= 0) break;
+        const char* at = block;
+        auto left = static_cast<size_t>(in.gcount());
+        while (ok && left > 0) {
+            const auto written = write(descriptor, at, static_cast<unsigned>(left));
+            ok = written > 0;
+            if (!ok) {
+                reason = std::strerror(written == 0 ? ENOSPC : errno);
+            } else {
+                at += written;
+                left -= static_cast<size_t>(written);
+            }
+        }
+    }
+    if (ok && in.bad()) {
+        ok = false;
+        reason = "cannot read " + shownPath(file.path);
+    }
+    if (ok && !hostSetModifiedOf(descriptor, source.modified, source.modifiedNs)) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (close(descriptor) != 0 && ok) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (ok && replaceFile(part, folder / target, reason)) return true;
     fs::remove(part, error);
     return false;
 }

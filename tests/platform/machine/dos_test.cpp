@@ -121,8 +121,34 @@ TEST_F(DosTest, ShortNamesAndPatterns) {
     struct Case {
         const char* name;
         bool shortName;
-    } cases[] = {{"KOR00000.LVL", true}, {"A", true},        {"ABCDEFGHI.LVL", false}, {"A.LVLX", false},
-                 {".LVL", false},        {"A B.LVL", false}, {"A.B.C", false},         {"X~1.DAT", true}};
+    } cases[] = {{"KOR00000.LVL", true},
+                 {"A", true},
+                 {"ABCDEFGHI.LVL", false},
+                 {"A.LVLX", false},
+                 {".LVL", false},
+                 {"A B.LVL", false},
+                 {"A.B.C", false},
+                 {"X~1.DAT", true},
+                 // Device names, with any extension and in any case, open a device on DOS and Windows.
+                 {"NUL", false},
+                 {"con", false},
+                 {"Aux.DAT", false},
+                 {"PRN.TXT", false},
+                 {"COM1.LVL", false},
+                 {"com9", false},
+                 {"LPT1", false},
+                 {"lpt9.x", false},
+                 {"CONIN$", false},
+                 {"CONOUT$.DAT", false},
+                 // Names that only begin or end like one are files.
+                 {"COM", true},
+                 {"COM0", true},
+                 {"COM10", true},
+                 {"LPT", true},
+                 {"NULL.DAT", true},
+                 {"CONS", true},
+                 {"ACON", true},
+                 {"CONOUT", true}};
     for (const Case& c : cases)
         EXPECT_EQ(dosIsShortName(c.name), c.shortName) << c.name;
     EXPECT_TRUE(dosNameMatches("*.LVL", "kor1.lvl"));

@@ -6,6 +6,7 @@
 #include "platform/record/playback.h"
 #include "support/damaged_recordings.h"
 #include "support/launch_support.h"
+#include "support/recording_writer.h"
 #include "support/test_support.h"
 #include "tools/kortool/kortool.h"
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <zlib.h>
 
 namespace {
 
@@ -55,6 +55,9 @@ Played playAll(const std::string& path) {
     }
     EXPECT_EQ(playback.error, "");
     played.endUs = playbackEndUs(playback);
+    // What the opening counted is what the session gave out.
+    EXPECT_EQ(playback.pictures, static_cast<long long>(played.pictures.size()));
+    EXPECT_EQ(playback.lengthUs, played.endUs);
     return played;
 }
 
@@ -181,43 +184,6 @@ TEST_F(PlaybackTest, TheTextScreenBlinksItsCursorAndStartsBlankAfterGraphics) {
     for (int row = 3; row < textRows; ++row)
         EXPECT_EQ(textRow(last, row), "") << row;
 }
-
-// A recording written event by event, as the recorder writes it: one zlib stream per program run.
-struct RecordingWriter {
-    Bytes file{'K', 'O', 'R', 'R', 'E', 'C', static_cast<uint8_t>(recordFormatVersion), 0};
-    Bytes run;
-
-    void unsignedNumber(uint64_t value) {
-        for (; value >= 0x80; value >>= 7)
-            run.push_back(static_cast<uint8_t>(value | 0x80));
-        run.push_back(static_cast<uint8_t>(value));
-    }
-    void number(int64_t value) {
-        unsignedNumber((static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
-    }
-    void event(RecordTag tag, std::initializer_list<int64_t> numbers, const Bytes& data = {}) {
-        run.push_back(static_cast<uint8_t>(tag));
-        for (int64_t n : numbers)
-            number(n);
-        run.insert(run.end(), data.begin(), data.end());
-    }
-    void begin(const std::string& program, int64_t clockUs) {
-        run.push_back(static_cast<uint8_t>(RecordTag::segment));
-        unsignedNumber(program.size());
-        run.insert(run.end(), program.begin(), program.end());
-        unsignedNumber(0); // no arguments
-        number(clockUs);
-        number(0);
-        unsignedNumber(0); // no files
-    }
-    void end() {
-        uLongf size = compressBound(static_cast<uLong>(run.size()));
-        Bytes packed(size);
-        ASSERT_EQ(compress(packed.data(), &size, run.data(), static_cast<uLong>(run.size())), Z_OK);
-        file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
-        run.clear();
-    }
-};
 
 TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures) {
     const int64_t frame = static_cast<int64_t>(RecordedWait::frame),
@@ -364,6 +330,117 @@ TEST_F(PlaybackTest, DamagedAndForeignRecordingsAreRefused) {
     EXPECT_EQ(playback.error, "");
     EXPECT_GT(cut, 0);
     EXPECT_LT(static_cast<size_t>(cut), playAll(recording).pictures.size());
+}
+
+// A text screen held for an hour (a question left open) blinks its cursor for the whole hour, as the window
+// does: the clip shows what the screen showed, one picture per blink, each in its display frame.
+TEST_F(PlaybackTest, ATextScreenHeldForAnHourBlinksThroughItAsTheWindowDoes) {
+    const int64_t keyRead = static_cast<int64_t>(RecordedWait::keyRead);
+    const int64_t hourUs = 3'600'000'000;
+    RecordingWriter writer;
+    writer.begin("START", 0);
+    writer.event(RecordTag::output, {});
+    writer.text("Quit?");
+    writer.event(RecordTag::wait, {keyRead, 0, hourUs});
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    writeFile("held.korrec", writer.file);
+
+    // Some 31,500 pictures: counted as they come, not kept.
+    Playback playback;
+    std::string error;
+    ASSERT_TRUE(playbackOpen(playback, "held.korrec", error)) << error;
+    auto picture = std::make_unique<PlaybackPicture>();
+    long long count = 0;
+    bool lastCursor = false;
+    int64_t lastStartUs = 0;
+    // The picture on show half way, to hold a seek against.
+    const int64_t halfUs = hourUs / 2 + 12'345;
+    int64_t halfStartUs = -1;
+    bool halfCursor = false;
+    while (playbackNext(playback, *picture)) {
+        if (picture->startUs <= halfUs) {
+            halfStartUs = picture->startUs;
+            halfCursor = picture->cursorShown;
+        }
+        if (count > 0) {
+            ASSERT_NE(picture->cursorShown, lastCursor) << "picture " << count;
+        }
+        lastCursor = picture->cursorShown;
+        lastStartUs = picture->startUs;
+        ++count;
+    }
+    const int64_t blinkUs = displayFrameStartUs(8);
+    EXPECT_LE(count, hourUs / blinkUs + 2);
+    EXPECT_GE(count, hourUs / blinkUs - 2);
+    EXPECT_EQ(playback.pictures, count);
+    EXPECT_GE(lastStartUs, hourUs - blinkUs);
+    EXPECT_EQ(playbackEndUs(playback), hourUs);
+
+    // A seek passes over the blinks before its time at once and lands on the same picture.
+    Playback seeking;
+    ASSERT_TRUE(playbackOpen(seeking, "held.korrec", error)) << error;
+    seeking.seekUs = halfUs;
+    auto before = std::make_unique<PlaybackPicture>();
+    auto after = std::make_unique<PlaybackPicture>();
+    int given = 0;
+    while (playbackNext(seeking, *after) && after->startUs <= halfUs) {
+        std::swap(before, after);
+        ++given;
+    }
+    EXPECT_LE(given, 3);
+    EXPECT_EQ(before->startUs, halfStartUs);
+    EXPECT_EQ(before->cursorShown, halfCursor);
+    EXPECT_GT(after->startUs, halfUs);
+    EXPECT_LE(after->startUs, halfUs + blinkUs);
+}
+
+// Numbers a recording may claim but no session reaches: a frame past the clock's limit, runs whose clocks
+// add up past it on the session's timeline. Each is refused as damage before any picture.
+TEST_F(PlaybackTest, ASessionBeyondTheClocksLimitIsRefusedAsDamage) {
+    const int64_t delay = static_cast<int64_t>(RecordedWait::delay);
+    const int64_t nearLimitUs = recordClockLimitUs - 1000;
+    const int64_t lastFrame = static_cast<int64_t>(displayFrameAt(recordClockLimitUs));
+    struct Case {
+        const char* name;
+        int64_t frameNumber;
+        int runs; // each from a clock of its own at 0
+        int64_t waitUs;
+        const char* says; // empty: plays
+    } cases[] = {
+        {"the last frame of the clock", lastFrame, 1, 0, ""},
+        {"past the last frame's start", lastFrame, 1, 1'000'000, "its session runs past the clock's limit"},
+        {"a frame past the clock", lastFrame + 1, 1, 0, "a frame number"},
+        {"a frame number of 2^62", int64_t{1} << 62, 1, 0, "a frame number"},
+        {"one run near the clock's limit", 0, 1, nearLimitUs, ""},
+        {"two runs past the clock", 0, 2, nearLimitUs, "its session runs past the clock's limit"},
+        {"many runs past the clock", 0, 40, nearLimitUs, "its session runs past the clock's limit"},
+    };
+    Bytes changed(screenBytes, 0);
+    changed[0] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWriter writer;
+        for (int run = 0; run < c.runs; ++run) {
+            writer.begin("START", 0);
+            writer.event(RecordTag::display, {1});
+            writer.event(RecordTag::frame, {c.frameNumber}, changed);
+            writer.event(RecordTag::wait, {delay, 1, c.waitUs});
+            writer.event(RecordTag::exit, {0});
+            writer.end();
+        }
+        writeFile("claims.korrec", writer.file);
+        Playback playback;
+        std::string error;
+        bool opened = playbackOpen(playback, "claims.korrec", error);
+        if (*c.says == 0) {
+            EXPECT_TRUE(opened) << error;
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_NE(error.find("claims.korrec: the recording is damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
 }
 
 } // namespace

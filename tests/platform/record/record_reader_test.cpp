@@ -1,10 +1,15 @@
 // The recording reader checks every number and name against what the recorder writes before anything
 // uses it: each crafted event is refused as damage with its reason, and a sound file of the same events
 // reads whole.
+#include "platform/dos_rules.h"
+#include "platform/record/capture.h"
 #include "platform/record/format.h"
 #include "support/test_support.h"
 
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <zlib.h>
 
 namespace {
@@ -121,6 +126,15 @@ TEST(RecordReader, NumbersAndNamesOutsideWhatTheRecorderWritesAreDamage) {
         {"an absolute path in the folder", Body{}.run(0, "/tmp/x"),
          "a file of the game folder named \"/tmp/x\""},
         {"a program in the folder", Body{}.run(0, "KOR.EXE"), "a file of the game folder named \"KOR.EXE\""},
+        // Device names: opening one on DOS or Windows reaches the device, never a file.
+        {"the null device in the folder", Body{}.run(0, "NUL"), "a file of the game folder named \"NUL\""},
+        {"the console in the folder", Body{}.run(0, "CONOUT$"),
+         "a file of the game folder named \"CONOUT$\""},
+        {"a serial port in the folder", Body{}.run(0, "com1.lvl"),
+         "a file of the game folder named \"com1.lvl\""},
+        {"a directory answer naming a device",
+         Body{}.run(0).tag('N').number(0).number(0).number(0).number(1).number(1).text("AUX.DAT"),
+         "a directory answer named \"AUX.DAT\""},
         {"contents that are not the file's", Body{}.run(0, "CONFIG.DAT", {1, 2, 3}, 12345),
          "a file's contents"},
         {"a directory answer with a path",
@@ -148,5 +162,67 @@ TEST(RecordReader, NumbersAndNamesOutsideWhatTheRecorderWritesAreDamage) {
     }
     std::filesystem::remove_all(folder);
 }
+
+#ifndef _WIN32
+// Whatever is not a recording is refused at the open, before more than its first 8 bytes are read: a
+// device that never ends, a FIFO no one writes (never waited on), a folder, a file with the header of a
+// recording but larger than any recording (sparse here: it costs no disk).
+TEST(RecordReader, RefusesWhatIsNoRecordingBeforeReadingIt) {
+    const std::string folder = makeTemporaryFolder("kor-record-open");
+    ASSERT_NE(folder, "");
+    const std::string fifo = folder + "/fifo.korrec";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = folder + "/large.korrec";
+    writeFile(large, recordingOf(Body{}.run(0)));
+    std::filesystem::resize_file(large, recordLargestFile + 1);
+    const std::string foreign = folder + "/foreign.korrec";
+    writeFile(foreign, Bytes(100000, 'x'));
+    struct Case {
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero is not a session recording (not a regular file)"},
+        {fifo, " is not a session recording (not a regular file)"},
+        {folder, " is not a session recording (not a regular file)"},
+        {large, " is larger than any recording (1073741825 bytes; a recording holds at most 1073741824)"},
+        {foreign, " is not a session recording"},
+        {folder + "/missing.korrec", "cannot read "},
+    };
+    for (const Case& c : cases) {
+        RecordReader reader;
+        EXPECT_FALSE(reader.open(c.path)) << c.path;
+        EXPECT_NE(reader.error().find(c.error), std::string::npos) << c.path << ": " << reader.error();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The folder snapshot of every recorded start reads each file in blocks and keeps only a small file's
+// contents; a file larger than any data file is listed by its size alone, never read; a FIFO is no file.
+TEST(RecordSnapshot, ReadsNoFileLargerThanAnyDataFile) {
+    const std::string folder = makeTemporaryFolder("kor-record-snapshot");
+    ASSERT_NE(folder, "");
+    writeFile(folder + "/SMALL.DAT", {1, 2, 3});
+    const Bytes middle(recordContentLimit + 1, 7);
+    writeFile(folder + "/MIDDLE.DAT", middle);
+    writeFile(folder + "/BIG.DAT", {});
+    std::filesystem::resize_file(folder + "/BIG.DAT", dosLargestDataFile + 1);
+    ASSERT_EQ(mkfifo((folder + "/PIPE.DAT").c_str(), 0600), 0);
+    const std::vector<RecordFileEntry> files = recordSnapshotFolder(folder);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "BIG.DAT");
+    EXPECT_EQ(files[0].size, dosLargestDataFile + 1);
+    EXPECT_EQ(files[0].hash, recordHash(nullptr, 0)) << "read although larger than any data file";
+    EXPECT_FALSE(files[0].hasContent);
+    EXPECT_EQ(files[1].name, "MIDDLE.DAT");
+    EXPECT_EQ(files[1].size, middle.size());
+    EXPECT_EQ(files[1].hash, recordHash(middle.data(), middle.size()));
+    EXPECT_FALSE(files[1].hasContent);
+    EXPECT_EQ(files[2].name, "SMALL.DAT");
+    EXPECT_TRUE(files[2].hasContent);
+    EXPECT_EQ(files[2].content, (Bytes{1, 2, 3}));
+    EXPECT_EQ(files[2].hash, recordHash(files[2].content.data(), 3));
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 } // namespace

@@ -138,6 +138,23 @@ TEST_F(ReplaySafetyTest, CraftedRecordingsAreRefusedAndNothingOutsideTheFolderCh
     fs::remove_all(out);
 }
 
+// What is no recording file at all (a device that never ends, a FIFO no one writes) is refused at once as
+// no recording, status 2, by the replay and by kortool, never read for ever or waited on.
+TEST_F(ReplaySafetyTest, SpecialFilesAreNoRecordings) {
+    const std::string fifo = dir + "/fifo.korrec";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        SCOPED_TRACE(path);
+        int status = 0;
+        std::string out = runShell("KORSIM_REPLAY=" + path + " timeout 60 ./START-sim", &status);
+        EXPECT_EQ(status, replayDamagedStatus) << out;
+        EXPECT_NE(out.find(path + " is not a session recording"), std::string::npos) << out;
+        out = runShell("timeout 60 " + std::string(KOR_KORTOOL) + " replay show " + path, &status, true);
+        EXPECT_EQ(status, 2) << out;
+        EXPECT_NE(out.find(path + " is not a session recording"), std::string::npos) << out;
+    }
+}
+
 TEST_F(ReplaySafetyTest, CutShortRecordingsReplayUpToTheCutAndEndWithStatusTwo) {
     // A session killed at a write, and one cut a little before its end: both match up to the cut.
     for (const char* file : {"killed-session-23.korrec", "cut-menuq-double-free.korrec"}) {
@@ -217,6 +234,15 @@ TEST_F(ReplaySafetyTest, AFileWriteThatDiffersAtTheEndIsADifferenceNotACrash) {
     std::string report = readRecord(run, "replay.txt");
     EXPECT_EQ(run.status, replayDiffersStatus) << report;
     EXPECT_NE(report.find("file write 1: CONFIG.DAT"), std::string::npos) << report;
+}
+
+TEST_F(ReplaySafetyTest, AChangedFrameReplayedInAnotherDisplayFrameIsADifference) {
+    // The menu session with its one changed frame renumbered from 1 to 3: the same picture, another time.
+    ProcessResult run = replay(recordingOf("frame-moved.korrec"));
+    std::string report = readRecord(run, "replay.txt");
+    EXPECT_EQ(run.status, replayDiffersStatus) << report;
+    EXPECT_NE(report.find("a changed frame recorded in frame 3 is replayed in frame 1"), std::string::npos)
+        << report;
 }
 
 TEST_F(ReplaySafetyTest, AReplayLaysDownOnlyNewDataFilesAndFollowsNoLink) {

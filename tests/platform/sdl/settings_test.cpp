@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -60,6 +64,11 @@ const FileCase fileCases[] = {
     {"fullscreen = maybe\n", 1, "fullscreen = off\n"},
     {"scaling = wobbly\nscaling\n", 2, "scaling = aspect\n"},
     {"window = 100x100\nwindow = 800 by 600\nwindow = 800x600x2\n", 3, "window = 960x720\n"},
+    // Numbers beyond any int are bad values, never taken wrapped round.
+    {"position = 4294967296,5\nposition = 5,-4294967296\nposition = 99999999999999999999,0\n", 3,
+     "position = centred\n"},
+    {"window = 4294968256x720\nwindow = 960x4294967536\n", 2, "window = 960x720\n"},
+    {"window = +1024x+768\nposition = +5,-7\n", 0, "window = 1024x768\nposition = 5,-7\n"},
     {"colour = red\nfullscreen = on\n", 1, "fullscreen = on\n"},
     {"fullscreen-key = f11\nscreenshot-key = ctrl+nokey\n", 2,
      "fullscreen-key = alt+enter\nscreenshot-key = ctrl+f5\n"},
@@ -182,6 +191,63 @@ TEST(ScreenshotFolder, DefaultIsPicturesOrOwnDataFolder) {
         hostSetVariable(name.c_str(), value.c_str());
     fs::remove_all(home);
 }
+
+#ifndef _WIN32
+// Whatever stands at the writer's temporary names, or at the fixed "window.conf.new" of earlier versions
+// (a link to another file, a FIFO, a folder), is neither followed, written nor waited on: window.conf
+// comes out a regular file with the settings, and the outside file is as it was.
+TEST(WindowSettings, SavingFollowsNothingPlantedBeside) {
+    namespace fs = std::filesystem;
+    struct Planted {
+        const char* what;
+        std::string name;
+        void (*plant)(const fs::path& at, const fs::path& outside);
+    };
+    const std::string own = ".window.conf." + std::to_string(getpid()) + ".new";
+    const Planted cases[] = {
+        {"a link at the old fixed name", "window.conf.new",
+         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+        {"a FIFO at the old fixed name", "window.conf.new",
+         [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a link at this process's temporary name", own,
+         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+        {"a FIFO at this process's temporary name", own,
+         [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder at this process's temporary name", own,
+         [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+    };
+    const fs::path root = fs::temp_directory_path() / ("kor-savesettings-" + std::to_string(getpid()));
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    hostSetVariable("XDG_CONFIG_HOME", (root / "config").string().c_str());
+    const fs::path folder = fs::path(windowSettingsPath()).parent_path();
+    WindowSettings settings;
+    settings.fullscreen = true;
+    for (const Planted& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(folder);
+        const fs::path outside = root / "outside.txt";
+        std::ofstream(outside) << "not the settings";
+        c.plant(folder / c.name, outside);
+        saveWindowSettings(settings);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(windowSettingsPath()))) << c.what;
+        std::ifstream written(windowSettingsPath());
+        std::stringstream text;
+        text << written.rdbuf();
+        EXPECT_EQ(text.str(), formatWindowSettings(settings)) << c.what;
+        std::ifstream left(outside);
+        std::stringstream outsideText;
+        outsideText << left.rdbuf();
+        EXPECT_EQ(outsideText.str(), "not the settings") << c.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / c.name))) << c.what << " is left where it was";
+    }
+    if (saved != nullptr)
+        hostSetVariable("XDG_CONFIG_HOME", savedValue.c_str());
+    else
+        hostUnsetVariable("XDG_CONFIG_HOME");
+    fs::remove_all(root);
+}
+#endif
 
 struct RectCase {
     Scaling scaling;
