@@ -22,7 +22,7 @@ elif [ "${1:-}" != "--play" ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox
     clang-14 lintian appstream desktop-file-utils man-db strace
-    zip unzip git tzdata ffmpeg
+    zip unzip git tzdata ffmpeg mtools
     emscripten chromium
     "${windows_packages[@]}"
   )

@@ -8,9 +8,8 @@
 
 namespace {
 
-// The window's text cursor blinks 8 frames on, 8 frames off, for the first frames of a long wait.
+// The window's text cursor blinks 8 frames on, 8 frames off, for as long as the text screen is on show.
 constexpr uint64_t cursorBlinkFrames = 8;
-const uint64_t blinkHoldFrames = displayFrameAt(playbackBlinkHoldUs);
 
 bool cursorPhase(uint64_t frameNumber) {
     return frameNumber / cursorBlinkFrames % 2 == 0;
@@ -47,7 +46,7 @@ void takePicture(Playback& p, uint64_t frameNumber, bool cursorShown, PlaybackPi
     }
     shown.cursorShown = cursorShown;
     p.anyShown = p.shownInRun = true;
-    picture = shown;
+    if (!p.countOnly) picture = shown;
 }
 
 // The console is written to: the graphics screen, if it was on, has been closed (leaving the text screen
@@ -97,7 +96,7 @@ void waitEnds(Playback& p, int64_t kind, bool atDeadline, int64_t byUs) {
         p.clockUs = displayNextFrameStartUs(p.clockUs);
     if (!p.graphics && p.shownInRun) {
         p.blinkFrom = std::max(begun, p.shown.frameNumber) + 1;
-        p.blinkUntil = std::min(displayFrameAt(p.clockUs), begun + blinkHoldFrames);
+        p.blinkUntil = displayFrameAt(p.clockUs);
     }
 }
 
@@ -108,6 +107,19 @@ bool blink(Playback& p, PlaybackPicture& picture) {
         if (at > p.blinkUntil) break;
         p.blinkFrom = at + 1;
         if (p.graphics || cursorPhase(at) == p.shown.cursorShown) continue;
+        // Each multiple of the blink's frames turns the cursor over: a picture each. Counted at once, or
+        // passed over to the last before a seek's time, not one by one, so that a text screen held for
+        // years costs no more to open or to seek in than one held for a second.
+        uint64_t last = at;
+        if (p.countOnly) {
+            last = p.blinkUntil / cursorBlinkFrames * cursorBlinkFrames;
+            p.pictures += static_cast<long long>((last - at) / cursorBlinkFrames);
+        } else if (p.seekUs >= 0 && p.seekUs - p.offsetUs > displayFrameStartUs(at)) {
+            uint64_t before = std::min(p.blinkUntil, displayFrameAt(p.seekUs - p.offsetUs));
+            last = std::max(at, before / cursorBlinkFrames * cursorBlinkFrames);
+        }
+        at = last;
+        p.blinkFrom = at + 1;
         takePicture(p, at, cursorPhase(at), picture);
         return true;
     }
@@ -167,6 +179,7 @@ bool playbackOpen(Playback& playback, const std::string& path, std::string& erro
     auto counting = std::make_unique<Playback>();
     auto picture = std::make_unique<PlaybackPicture>();
     counting->path = path;
+    counting->countOnly = true;
     if (counting->reader.open(path))
         while (playbackNext(*counting, *picture))
             ++counting->pictures;

@@ -25,11 +25,6 @@
 #include <string>
 #include <vector>
 
-// The cursor of a text screen that stays on show through one wait blinks for this long from the wait's
-// start (a question on screen, a few blinks while the player reads it); past that it stays as it stood, so
-// that a text screen held for hours is a few pictures and not one per blink.
-constexpr int64_t playbackBlinkHoldUs = 30'000'000;
-
 // A picture shown as a program ended (the closing lines, written after the graphics screen closed) would
 // have no time on screen at all: it is held this long past the end of the session.
 constexpr int64_t playbackLastPictureHoldUs = 2'000'000;
@@ -54,6 +49,8 @@ struct Playback {
     int segments = 0;                    // program runs in the recording
     bool cutShort = false;               // the session did not end in order: it is played up to the cut
     long long pictures = 0;              // the pictures the session gives out, counted as it opens
+    bool countOnly = false;              // the opening's pass: pictures are counted, not given out
+    int64_t seekUs = -1; // while >= 0, the cursor's blinks before this time are passed over (playbackSeek)
     int64_t lengthUs = 0;                // the end of its timeline (playbackEndUs at the end), the same
     // Where the reading has got to.
     int segment = -1;

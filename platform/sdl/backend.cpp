@@ -186,6 +186,8 @@ void showFatalInWindow(int status) {
     }
     videoTextWrite(7, shown.c_str());
     videoShowTextForKeyWait();
+    // The error is on the text screen's window now (a test waits for this line, not for a time).
+    backendNoteActivity("fatal error");
     int pressesBefore = keyPresses;
     while (!orderlyEndRequested() && keyPresses == pressesBefore)
         backendWait(waitForever, WaitKind::keyRead);

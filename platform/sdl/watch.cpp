@@ -181,14 +181,16 @@ void watchBody(int argc, char** argv) {
                      options.recording.c_str());
     checkFolder(watch.playback, options.folder);
     if (!videoEnsure()) refuse("no window to watch in");
+    // From the picture on show at the time asked for: the ones before it are passed over undrawn (a
+    // cursor's blinks at once), and an end asked for meanwhile (SIGTERM, the window closed) is taken at once.
+    watch.playback.seekUs = options.fromUs;
     fetch(watch);
     if (!watch.haveNext) refuse(options.recording + " shows no picture");
-    // From the picture on show at the time asked for: the ones before it are passed over undrawn, and an
-    // end asked for meanwhile (SIGTERM, the window closed) is taken at once.
     while (!watch.haveShown || (watch.haveNext && watch.next->startUs <= options.fromUs)) {
         if (orderlyEndRequested()) throw OrderlyEnd{};
         passNext(watch);
     }
+    watch.playback.seekUs = -1;
     drawShown(watch);
     watch.positionUs = std::max(options.fromUs, watch.shown->startUs);
     watch.paused = options.paused;

@@ -316,7 +316,7 @@ step "two starts at once: the second waits for the first, and both start"
 mkdir "$work/shims"
 for tool in mkdir mktemp cp chmod touch mv rm rmdir; do
     real="$(command -v "$tool")"
-    printf '#!/bin/sh\nn=$(($(cat "$KILL_COUNTER") + 1)); echo $n >"$KILL_COUNTER"\n[ $n -ne "$KILL_AT" ] || kill -s "$KILL_SIG" 0\nexec %s "$@"\n' \
+    printf '#!/bin/sh\nread -r n <"$KILL_COUNTER"; n=$((n + 1)); echo $n >"$KILL_COUNTER"\n[ $n -ne "$KILL_AT" ] || kill -s "$KILL_SIG" 0\nexec %s "$@"\n' \
         "$real" >"$work/shims/$tool"
     chmod +x "$work/shims/$tool"
 done
@@ -324,6 +324,46 @@ killed_run() { # $1 the call to stop at (0: none), $2 the signal
     echo 0 >"$work/counter"
     { (cd "$work/cwd" && exec setsid -w env HOME="$work/home" PATH="$work/shims:$PATH" KILL_COUNTER="$work/counter" \
         KILL_AT="$1" KILL_SIG="$2" "$launcher" skip </dev/null >/dev/null 2>&1); } 2>/dev/null || true
+}
+# One case of the sweep, $1 the scenario, $2 the signal, $3 the call to stop at, run in the background
+# with a work folder of its own (its home, logs and counter; the shims and the cwd are shared, and only
+# read), so that the cases can run side by side: each killed launcher is in a session of its own.
+sweep_case() {
+    local top=$work
+    work="$top/sweep/$1-$2-$3"
+    mkdir "$work"
+    ln -s "$top/cwd" "$work/cwd"
+    ln -s "$top/shims" "$work/shims"
+    fresh_home
+    [ "$1" = first ] || cp -a "$top/template" "$user"
+    killed_run "$3" "$2"
+    run -- skip
+    what="$1, SIG$2 before call $3 of $calls"
+    started_in "$user" skip "$what"
+    laid_out "$user" "$what"
+    [ "$(ls -A "$work/home/.local/share")" = korvanthelm ] ||
+        fail "$what: left $(ls -A "$work/home/.local/share" | tr '\n' ' ')"
+    [ -z "$(hidden_in "$user")" ] || fail "$what: left $(hidden_in "$user")"
+}
+# As many cases at once as there are processors, up to four.
+sweep_jobs=$(nproc 2>/dev/null || echo 1)
+[ "$sweep_jobs" -le 4 ] || sweep_jobs=4
+sweep_pids=()
+sweep_logs=()
+# Starts case $@ of the sweep, after waiting for one when as many as sweep_jobs run.
+sweep_start() {
+    [ "${#sweep_pids[@]}" -lt "$sweep_jobs" ] || sweep_wait_one
+    local log="$work/sweep/$1-$2-$3.log"
+    sweep_case "$@" >"$log" 2>&1 &
+    sweep_pids+=($!)
+    sweep_logs+=("$log")
+}
+# Waits for the oldest running case; one that failed fails the run, with its messages.
+sweep_wait_one() {
+    local pid=${sweep_pids[0]} log=${sweep_logs[0]}
+    sweep_pids=("${sweep_pids[@]:1}")
+    sweep_logs=("${sweep_logs[@]:1}")
+    wait "$pid" || fail "the kill sweep: $(cat "$log")"
 }
 for scenario in first update; do
     fresh_home
@@ -335,24 +375,17 @@ for scenario in first update; do
     killed_run 0 KILL
     calls=$(cat "$work/counter")
     [ "$calls" -gt 0 ] || fail "the launcher ran none of the shimmed commands"
+    mkdir "$work/sweep"
     # Every copy goes through the same five steps: each call of the folder's making and of the first copy,
     # and of the last two (PALETTE.VGA and PICS.DAT, which make it a game folder), is enough.
     points=$( (seq "$((calls < 6 ? calls : 6))" && seq "$((calls > 10 ? calls - 9 : 1))" "$calls") | sort -nu)
     for sig in KILL TERM; do
         for at in $points; do
-            fresh_home
-            [ $scenario = first ] || cp -a "$work/template" "$user"
-            killed_run "$at" "$sig"
-            run -- skip
-            what="$scenario, SIG$sig before call $at of $calls"
-            started_in "$user" skip "$what"
-            laid_out "$user" "$what"
-            [ "$(ls -A "$work/home/.local/share")" = korvanthelm ] ||
-                fail "$what: left $(ls -A "$work/home/.local/share" | tr '\n' ' ')"
-            [ -z "$(hidden_in "$user")" ] || fail "$what: left $(hidden_in "$user")"
+            sweep_start "$scenario" "$sig" "$at"
         done
     done
-    rm -rf "$work/template"
+    while [ "${#sweep_pids[@]}" -gt 0 ]; do sweep_wait_one; done
+    rm -rf "$work/template" "$work/sweep"
     step "$scenario: killed (SIGKILL, SIGTERM) before $(echo $points | wc -w) of its $calls file-system changes, the next start recovers and nothing is left"
 done
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""A mod made as docs/data-files.md says, shared four ways across time zones, played with the installed game.
+"""A mod made as docs/data-files.md says, carried across time zones in many ways, played with the installed game.
 
 usage: mod_share_test.py BUILD_DIR
 
 Installs the build into a scratch prefix (cmake --install). Then, for each case of the table, a modder in
 one time zone (TZ) follows the walk-through with the installed kortool on a copy of the installed demo data
-(a repainted PICS.DAT and a new stronghold), packs the mod (kortool mod pack) and
-shares it by tar, zip, cp -a or git; a player in another zone unpacks it (a git clone is restamped with
-kortool check restamp, as the walk-through says) and starts it with the installed launcher,
-`korvanthelm FOLDER`, from a terminal. The installed START (SDL's offscreen video, no display needed) runs
+(a repainted PICS.DAT and a new stronghold), packs the mod (kortool mod pack) and carries it by tar, zip, a
+zip without its Unix times read 12 hours behind to 14 ahead of UTC (as Windows' own extraction reads every
+zip), cp -a, cp without times, git or a FAT image (mtools); a player in another zone unpacks it and starts
+it with the installed launcher, `korvanthelm FOLDER`, from a terminal, with nothing done by hand between.
+The installed START (SDL's offscreen video, no display needed) runs
 its first-run self-test in that terminal: it must pass every file and ask nothing, or, where the case
 changed one byte of a listed file, report that file as "File data incorrect." and ask. The per-user folder
 of a plain `korvanthelm` is tried in both zones too, and a first run with names planted at CONFIG.DAT's old
@@ -139,8 +140,22 @@ def share(inst, method, mod, player, maker_zone, player_zone):
         archive = os.path.join(maker, "wolfsbane.zip")
         run(["zip", "-qr", archive, "wolfsbane"], maker, maker_zone)
         run(["unzip", "-q", archive], player, player_zone)
+    elif method == "explorer zip":
+        # Made without the Unix time field, so the unzip takes the DOS times as the player's local time, as
+        # Windows' own extraction does with every zip.
+        archive = os.path.join(maker, "wolfsbane.zip")
+        run(["zip", "-qrX", archive, "wolfsbane"], maker, maker_zone)
+        run(["unzip", "-q", archive], player, player_zone)
     elif method == "cp -a":
         run(["cp", "-a", mod, target], None, player_zone)
+    elif method == "cp":
+        run(["cp", "-r", mod, target], None, player_zone)
+    elif method == "fat":
+        # A FAT file system (a USB stick) written in one zone and read in another: it holds local times.
+        image = os.path.join(maker, "stick.img")
+        run(["mformat", "-C", "-i", image, "-f", "2880", "::"], maker, maker_zone)
+        run(["mcopy", "-s", "-m", "-Q", "-i", image, "wolfsbane", "::/"], maker, maker_zone)
+        run(["mcopy", "-s", "-m", "-Q", "-i", image, "::/wolfsbane", player], player, player_zone)
     elif method == "git":
         git = ["git", "-c", "user.name=Modder", "-c", "user.email=modder@example.invalid",
                "-c", "init.defaultBranch=main"]
@@ -164,15 +179,16 @@ def change_one_byte(path):
     os.utime(path, ns=(info.st_atime_ns, info.st_mtime_ns))
 
 
+# The ways a folder is carried: (way of sharing, the modder's zone, the player's zone). An "explorer zip" is
+# made in UTC and read in zones 12 hours behind to 14 ahead (POSIX names the offset west of UTC).
+CARRIERS = [(method, maker, player) for method in ("tar", "zip", "cp -a", "git", "cp", "fat")
+            for maker, player in ((NEW_YORK, TOKYO), (TOKYO, NEW_YORK))] + [
+    ("explorer zip", "UTC0", zone) for zone in ("<-12>12", "<-05>5", "<+01>-1", "<+09>-9", "<+14>-14")]
 # (way of sharing, the modder's zone, the player's zone, the listed file the player's copy has one byte
-# changed in, or None)
-CASES = [(method, maker, player, None) for method in ("tar", "zip", "cp -a", "git")
-         for maker, player in ((NEW_YORK, TOKYO), (TOKYO, NEW_YORK))] + [
-    ("tar", TOKYO, NEW_YORK, "PICS.DAT"),
-    ("zip", NEW_YORK, TOKYO, "KOR00010.LVL"),
-    ("cp -a", NEW_YORK, TOKYO, "HELP.DAT"),
-    ("git", TOKYO, NEW_YORK, "PICS.DAT"),
-]
+# changed in, or None): every carrier with an intact copy and with one changed file.
+CHANGED = ("PICS.DAT", "KOR00010.LVL", "HELP.DAT")
+CASES = [carrier + (changed,) for i, carrier in enumerate(CARRIERS)
+         for changed in (None, CHANGED[i % len(CHANGED)])]
 
 
 def check_case(inst, work, index, case):
@@ -187,11 +203,6 @@ def check_case(inst, work, index, case):
     folder = share(inst, method, mod, player, maker_zone, player_zone)
     if changed:
         change_one_byte(os.path.join(folder, changed))
-    if method == "git":
-        restamp = run([inst.kortool, "check", "restamp", os.path.join(folder, "CHECK.DAT")], None, player_zone,
-                      check=False)
-        if restamp.returncode != (1 if changed else 0):
-            raise Failure("check restamp gave status %d:\n%s" % (restamp.returncode, restamp.stdout))
     outcome, text, status = inst.first_run([folder, "skip"], player_zone, os.path.join(work, "home-%d" % index))
     listed = re.findall(r"Checking +(\S+) \.\.\. (.*?)\r", text)
     if status != 0:
@@ -251,7 +262,7 @@ def main():
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     build = os.path.abspath(sys.argv[1])
-    for tool in ("tar", "zip", "unzip", "git", "cp"):
+    for tool in ("tar", "zip", "unzip", "git", "cp", "mformat", "mcopy"):
         if shutil.which(tool) is None:
             print("%s is not installed: skipped" % tool)
             return SKIPPED
@@ -266,7 +277,7 @@ def main():
         except Failure as failure:
             print("FAILED", failure)
             return 1
-        checks = [("%-6s %s -> %s%s" % (c[0], c[1], c[2], ", one byte of %s changed" % c[3] if c[3] else ""),
+        checks = [("%-12s %s -> %s%s" % (c[0], c[1], c[2], ", one byte of %s changed" % c[3] if c[3] else ""),
                    lambda i=i, c=c: check_case(inst, work, i, c)) for i, c in enumerate(CASES)]
         checks += [("per-user folder in %s" % zone, lambda zone=zone: check_own_folder(inst, work, zone))
                    for zone in (NEW_YORK, TOKYO)]

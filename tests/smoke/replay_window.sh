@@ -41,7 +41,7 @@ step "Xvfb on $DISPLAY"
 keys() {
     local window
     for _ in $(seq 50); do
-        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | head -n1 || true)"
+        window="$(newest_window)"
         [ -n "$window" ] && break
         sleep 0.1
     done

@@ -242,8 +242,8 @@ step "a damaged settings file gave three warnings and the defaults"
 rm -f "$settings"
 rm "$work/game/PALETTE.VGA"
 launch skip
-sleep 1
-# The graphics window closed with the error; the text screen's window is the one open now.
+# The graphics window closed with the error; the text screen's window is the one open once that is traced.
+wait_activity "fatal error"
 find_window
 kill -0 "$start_pid" 2>/dev/null || fail "START did not wait with its fatal error in the window"
 keys alt+Return

@@ -96,21 +96,32 @@ wait_activity() {
 # Waits until standard error holds the line $1.
 wait_line() { wait_err_lines "$1" 0 "$program_name ended before printing '$1'" "$program_name did not print '$1'"; }
 
+# The newest visible window named KORVANTHELM that still exists when asked again (X ids grow, and a window
+# that closed between the search and the question is passed over), or nothing.
+newest_window() {
+    local candidate
+    for candidate in $(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | sort -rn); do
+        xdotool getwindowname "$candidate" >/dev/null 2>&1 && echo "$candidate" && return 0
+    done
+    return 0
+}
 # Waits for the program's window; sets window.
 find_window() {
     window=""
     for _ in $(seq 100); do
-        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | head -n1 || true)"
+        window="$(newest_window)"
         [ -n "$window" ] && return 0
         kill -0 "$start_pid" 2>/dev/null || fail "START ended before its window appeared"
         sleep 0.1
     done
     fail "no window named KORVANTHELM appeared"
 }
-# Gives the window the focus.
-focus() { xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"; }
-# The window's size: "width height".
-geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }'; }
+# Gives the window the focus; a window gone meanwhile is given up here and seen by the check that follows.
+focus() { xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true; }
+# The window's size: "width height" (nothing once the window is gone).
+geometry() {
+    xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ { sub("x", " ", $2); print $2 }' || true
+}
 
 # Grabs the window once as raw RGB into $1; sets shot_width and shot_height. import now and then stalls on
 # a fresh server: a grab that takes over 5 s is given up (status 1).
@@ -144,7 +155,7 @@ picture_rect() {
 focus_window() {
     window=""
     for _ in $(seq 150); do
-        window="$(xdotool search --onlyvisible --name '^KORVANTHELM$' 2>/dev/null | tail -n1 || true)"
+        window="$(newest_window)"
         [ -n "$window" ] && break
         sleep 0.1
     done

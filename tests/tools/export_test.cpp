@@ -128,9 +128,10 @@ Outcome korexportSizeLimited(const std::string& arguments, uint64_t bytes) {
     return run;
 }
 
-// A session of one program run, written as the recorder would: a graphics picture, then the text screen
-// with a line held for holdUs (a question left open), then the end.
-Bytes heldSession(int64_t holdUs) {
+// A session of one program run, written as the recorder would: a graphics picture, then held for holdUs,
+// then the end. With text, the text screen is what is held, a line on it (a question left open) and its
+// cursor blinking through the hold.
+Bytes heldSession(int64_t holdUs, bool text = true) {
     RecordingWriter writer;
     Bytes changed(screenBytes, 0);
     changed[0] = 1;
@@ -139,8 +140,10 @@ Bytes heldSession(int64_t holdUs) {
     writer.event(RecordTag::dac, {1, 1}, {63, 0, 0});
     writer.event(RecordTag::frame, {0}, changed);
     writer.event(RecordTag::wait, {static_cast<int64_t>(RecordedWait::delay), 1, 100'000});
-    writer.event(RecordTag::output, {});
-    writer.text("Quit?");
+    if (text) {
+        writer.event(RecordTag::output, {});
+        writer.text("Quit?");
+    }
     writer.event(RecordTag::wait, {static_cast<int64_t>(RecordedWait::keyRead), 0, holdUs});
     writer.event(RecordTag::exit, {0});
     writer.end();
@@ -584,13 +587,14 @@ TEST_F(ExportTest, ASessionPastTheExportsLengthIsRefusedBeforeWriting) {
         EXPECT_TRUE(filesStartingWith(dir, "out").empty());
         EXPECT_TRUE(filesStartingWith(dir, ".korexport").empty());
     }
-    writeFile("hours.korrec", heldSession(int64_t{17} * 3600 * 1'000'000));
+    // Within the limit, a picture held for 17 hours is one picture.
+    writeFile("hours.korrec", heldSession(int64_t{17} * 3600 * 1'000'000, false));
     Outcome within = korexport("hours.korrec --size 320x200 -o within/");
     EXPECT_EQ(within.status, 0) << within.output;
     size_t frames = 0;
     for (const auto& entry : std::filesystem::directory_iterator("within"))
         frames += entry.path().extension() == ".png";
-    EXPECT_LE(frames, static_cast<size_t>(playbackBlinkHoldUs / displayFrameStartUs(8) + 4));
+    EXPECT_EQ(frames, 1u);
 }
 
 TEST_F(ExportTest, ASignalRemovesThePartOfTheFileWritten) {

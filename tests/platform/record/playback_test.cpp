@@ -332,9 +332,9 @@ TEST_F(PlaybackTest, DamagedAndForeignRecordingsAreRefused) {
     EXPECT_LT(static_cast<size_t>(cut), playAll(recording).pictures.size());
 }
 
-// A text screen held for an hour (a question left open) is a few pictures of a blinking cursor and then one
-// held picture: not one picture per blink for the hour.
-TEST_F(PlaybackTest, ATextScreenHeldForHoursBlinksOnlyAtFirst) {
+// A text screen held for an hour (a question left open) blinks its cursor for the whole hour, as the window
+// does: the clip shows what the screen showed, one picture per blink, each in its display frame.
+TEST_F(PlaybackTest, ATextScreenHeldForAnHourBlinksThroughItAsTheWindowDoes) {
     const int64_t keyRead = static_cast<int64_t>(RecordedWait::keyRead);
     const int64_t hourUs = 3'600'000'000;
     RecordingWriter writer;
@@ -346,13 +346,53 @@ TEST_F(PlaybackTest, ATextScreenHeldForHoursBlinksOnlyAtFirst) {
     writer.end();
     writeFile("held.korrec", writer.file);
 
-    Played played = playAll("held.korrec");
-    ASSERT_FALSE(played.pictures.empty());
+    // Some 31,500 pictures: counted as they come, not kept.
+    Playback playback;
+    std::string error;
+    ASSERT_TRUE(playbackOpen(playback, "held.korrec", error)) << error;
+    auto picture = std::make_unique<PlaybackPicture>();
+    long long count = 0;
+    bool lastCursor = false;
+    int64_t lastStartUs = 0;
+    // The picture on show half way, to hold a seek against.
+    const int64_t halfUs = hourUs / 2 + 12'345;
+    int64_t halfStartUs = -1;
+    bool halfCursor = false;
+    while (playbackNext(playback, *picture)) {
+        if (picture->startUs <= halfUs) {
+            halfStartUs = picture->startUs;
+            halfCursor = picture->cursorShown;
+        }
+        if (count > 0) {
+            ASSERT_NE(picture->cursorShown, lastCursor) << "picture " << count;
+        }
+        lastCursor = picture->cursorShown;
+        lastStartUs = picture->startUs;
+        ++count;
+    }
     const int64_t blinkUs = displayFrameStartUs(8);
-    EXPECT_LE(played.pictures.size(), static_cast<size_t>(playbackBlinkHoldUs / blinkUs + 2));
-    EXPECT_GE(played.pictures.size(), static_cast<size_t>(playbackBlinkHoldUs / blinkUs - 2));
-    EXPECT_LE(played.pictures.back()->startUs, playbackBlinkHoldUs + blinkUs);
-    EXPECT_EQ(played.endUs, hourUs);
+    EXPECT_LE(count, hourUs / blinkUs + 2);
+    EXPECT_GE(count, hourUs / blinkUs - 2);
+    EXPECT_EQ(playback.pictures, count);
+    EXPECT_GE(lastStartUs, hourUs - blinkUs);
+    EXPECT_EQ(playbackEndUs(playback), hourUs);
+
+    // A seek passes over the blinks before its time at once and lands on the same picture.
+    Playback seeking;
+    ASSERT_TRUE(playbackOpen(seeking, "held.korrec", error)) << error;
+    seeking.seekUs = halfUs;
+    auto before = std::make_unique<PlaybackPicture>();
+    auto after = std::make_unique<PlaybackPicture>();
+    int given = 0;
+    while (playbackNext(seeking, *after) && after->startUs <= halfUs) {
+        std::swap(before, after);
+        ++given;
+    }
+    EXPECT_LE(given, 3);
+    EXPECT_EQ(before->startUs, halfStartUs);
+    EXPECT_EQ(before->cursorShown, halfCursor);
+    EXPECT_GT(after->startUs, halfUs);
+    EXPECT_LE(after->startUs, halfUs + blinkUs);
 }
 
 // Numbers a recording may claim but no session reaches: a frame past the clock's limit, runs whose clocks
