@@ -11,7 +11,8 @@
 // is there whose display may take a moment to answer (the start then tries again for a while).
 const char* desktopVideoDrivers(bool* session);
 // Around SDL's video start-up: what the host's desktop needs set first (X11's error handlers and compose
-// cache, the application's class; Windows' DPI awareness), and the environment as it was afterwards.
+// cache, the application's class, no D-Bus session bus searched for where none is known; Windows' DPI
+// awareness), and the environment as it was afterwards, for the programs started later.
 void desktopBeforeVideo();
 void desktopAfterVideo();
 // SDL's video is up, before the first window: the desktop's raw window events are switched on (X11's tell

@@ -1,5 +1,6 @@
-// The desktop under the window on POSIX systems: X11 or Wayland (or the console's own display), the X
-// connection the wait sleeps on, and sleeps that a signal ends early.
+// The desktop under the window on POSIX systems: X11 or Wayland (or the console's own display), what SDL's
+// video start-up finds in the environment, the X connection the wait sleeps on, and sleeps that a signal
+// ends early.
 #include "platform/sdl/desktop.h"
 
 #include "platform/sdl/x11.h"
@@ -12,6 +13,8 @@
 #include <ctime>
 #include <iterator>
 #include <poll.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +24,25 @@ constexpr const char* applicationId = "korvanthelm";
 constexpr const char* windowClassVariables[] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
 
 bool classSet[std::size(windowClassVariables)] = {};
+
+// SDL connects to the D-Bus session bus as its video starts (for the screen saver and the input methods).
+// Where no session bus is known (a bare X session, a kiosk), D-Bus would fork and exec dbus-launch to look
+// for one on the X display and start a bus daemon that outlives the program: at each start and each
+// hand-over, before the window. An address that D-Bus does not know makes the connection fail at once;
+// SDL then keeps the screen awake through X itself and takes text through XIM.
+constexpr const char* sessionBusVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* noSessionBus = "disabled:";
+bool sessionBusSet = false;
+
+// True when D-Bus finds a session bus without looking on the display: its address is in the environment,
+// or the user's bus socket is in the runtime folder.
+bool sessionBusKnown() {
+    if (std::getenv(sessionBusVariable) != nullptr) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == 0) return false;
+    struct stat bus {};
+    return stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
 
 } // namespace
 
@@ -42,6 +64,7 @@ void desktopBeforeVideo() {
     for (size_t i = 0; i < std::size(windowClassVariables); ++i)
         classSet[i] = std::getenv(windowClassVariables[i]) == nullptr &&
                       setenv(windowClassVariables[i], applicationId, 0) == 0;
+    sessionBusSet = !sessionBusKnown() && setenv(sessionBusVariable, noSessionBus, 0) == 0;
 }
 
 void desktopAfterVideo() {
@@ -49,6 +72,8 @@ void desktopAfterVideo() {
     // SDL took the class while it started; programs started later find the environment as it was.
     for (size_t i = 0; i < std::size(windowClassVariables); ++i)
         if (classSet[i]) unsetenv(windowClassVariables[i]);
+    if (sessionBusSet) unsetenv(sessionBusVariable);
+    sessionBusSet = false;
 }
 
 void desktopVideoUp() {
