@@ -97,9 +97,11 @@ bool RecordReader::open(const std::string& path) {
     if (file_.size() < 8 || std::memcmp(file_.data(), recordMagic, sizeof recordMagic) != 0)
         return fail(path + " is not a session recording");
     uint16_t version = static_cast<uint16_t>(file_[6] | file_[7] << 8);
-    if (version != recordFormatVersion)
+    if (version < recordOldestFormatVersion || version > recordFormatVersion)
         return fail(path + " is a recording of format version " + std::to_string(version) +
-                    "; this build reads version " + std::to_string(recordFormatVersion));
+                    "; this build reads versions " + std::to_string(recordOldestFormatVersion) + " to " +
+                    std::to_string(recordFormatVersion));
+    version_ = version;
     filePos_ = 8;
     // The recorder writes the header on its own first: a session killed right after that left nothing more.
     cutShort_ = file_.size() == 8;
@@ -332,7 +334,16 @@ bool RecordReader::next(RecordEvent& event) {
             return false;
         return bytes(static_cast<size_t>(n[1] * 3), event.data);
     case RecordTag::frame:
-        return number(n[0], 0, INT64_MAX, "a frame number") && bytes(screenBytes, event.data);
+    case RecordTag::shown:
+        // Each version has its own way of holding the frames: the other's is damage.
+        if ((event.tag == RecordTag::frame) != (version_ == 1)) break;
+        if (!number(n[0], 0, INT64_MAX, "a frame number")) return false;
+        if (event.tag == RecordTag::shown &&
+            (!number(n[1], 0, recordFrameLongestUs - 1, "a time in a frame") ||
+             !number(n[2], 0, 1, "a frame shown")))
+            return false;
+        if (event.tag == RecordTag::shown && n[2] == 0) return true;
+        return bytes(screenBytes, event.data);
     case RecordTag::console:
         return number(n[0], int32Lowest, int32Highest, "a console colour") && string(event.text);
     case RecordTag::output:
@@ -418,6 +429,9 @@ std::string recordEventText(const RecordEvent& e) {
         return "DAC upload " + std::to_string(e.n[1]) + " entries from " + std::to_string(e.n[0]);
     case RecordTag::frame:
         return "frame " + std::to_string(e.n[0]) + " changed";
+    case RecordTag::shown:
+        return "frame " + std::to_string(e.n[0]) + " shown, " + std::to_string(e.n[1]) + " us into it" +
+               (e.n[2] != 0 ? "" : ", the frame unchanged");
     case RecordTag::console:
         return "console colour " + std::to_string(e.n[0]) + " " + recordQuoted(e.text);
     case RecordTag::consoleClear:

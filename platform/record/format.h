@@ -9,7 +9,11 @@
 
 // "KORREC" and the format version, then one zlib stream per program run (segment).
 constexpr char recordMagic[6] = {'K', 'O', 'R', 'R', 'E', 'C'};
-constexpr uint16_t recordFormatVersion = 1;
+// A build writes recordFormatVersion and reads every version from recordOldestFormatVersion on. Version 1
+// holds the frame buffer as the recorder found it at the first wait of each display frame (F); version 2
+// the pictures the screen showed, where the display showed them (V).
+constexpr uint16_t recordFormatVersion = 2;
+constexpr uint16_t recordOldestFormatVersion = 1;
 
 enum class RecordTag : uint8_t {
     segment = 'S',  // a program run began: program name, arguments, start clock, game-folder snapshot
@@ -22,8 +26,11 @@ enum class RecordTag : uint8_t {
     find = 'N',     // a directory search answered (n0 result, n1 time, n2 date, n3 size, n4 position, text)
     display = 'A',  // whether a display could be opened (n0)
     dac = 'D',      // a DAC upload (n0 first, n1 count, data: the entries XOR the DAC before)
-    frame = 'F',    // a changed frame at a wait (n0 frame number, data: the frame XOR the previous one)
-    console = 'C',  // console text (n0 colour, text)
+    frame = 'F', // version 1: a changed frame at a wait (n0 frame number, data: the frame XOR the one before)
+    shown = 'V', // version 2: the display showed the frame buffer with the DAC as uploaded so far, during
+                 // the wait that follows (n0 display frame, n1 microseconds into it, n2 1 when the
+                 // frame changed, then data: the frame XOR the one shown before)
+    console = 'C', // console text (n0 colour, text)
     consoleClear = 'L',
     output = 'O',    // standard output (text)
     fileWrite = 'P', // a file written and closed (text name, n0 size, n1 hash, data: contents up to 64 KB)
@@ -40,6 +47,8 @@ struct RecordFileEntry {
     std::vector<uint8_t> content;
 };
 constexpr uint32_t recordContentLimit = 16 * 1024;
+// The length of a display frame, rounded up: how far into its frame a picture can be shown (V).
+constexpr int64_t recordFrameLongestUs = 14'270;
 // Texts (arguments, console and standard output) are kept up to this length, lists (arguments, the files
 // of the folder) up to this many items.
 constexpr uint32_t recordLongestText = 64 * 1024;
@@ -82,6 +91,8 @@ class RecordReader {
     // Reads up to and including the header of segment index (0 = the first run); false when there is none.
     bool seekSegment(int index, RecordEvent& header);
     const std::string& error() const { return error_; }
+    // The format version of the file opened.
+    uint16_t version() const { return version_; }
     // Segments begun so far (the current one counts).
     int segmentsSeen() const { return segments_; }
     // True when the last segment ends without its zlib end (the session was cut short), or the file ends
@@ -110,6 +121,7 @@ class RecordReader {
     bool ended_ = false;
     bool cutShort_ = false;
     int segments_ = 0;
+    uint16_t version_ = 0;
     int64_t clockUs_ = 0; // the clock of the current segment, as its waits moved it
     std::string error_;
 

@@ -37,8 +37,7 @@ struct Recorder {
     int runKind = -1; // a run of waits that ended at their deadline, not yet written
     int64_t runCount = 0;
     int64_t runDeltaUs = 0;
-    uint64_t lastCheckedFrame = UINT64_MAX;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(screenBytes, 0); // the last recorded frame
+    std::vector<uint8_t> frame = std::vector<uint8_t>(screenBytes, 0); // the frame shown last
     uint8_t dac[768] = {};                                             // the DAC as recorded so far
 };
 
@@ -273,13 +272,23 @@ void recordIoAccess() {
     recorder.clockUs += 1;
 }
 
-void recordWaitBegin(const uint8_t* video, uint64_t frameNumber) {
-    if (video == nullptr) return; // no display open
-    if (frameNumber == recorder.lastCheckedFrame) return;
-    recorder.lastCheckedFrame = frameNumber;
-    if (std::memcmp(video, recorder.frame.data(), screenBytes) == 0) return;
-    begin(RecordTag::frame);
+// What the program has drawn reaches the recording only as the display shows it (recordFrameShown).
+void recordWaitBegin(const uint8_t*, uint64_t) {}
+
+// The backend showed a picture: the recording holds it, in the display frame it was shown in, so that a
+// player rebuilds the screen as it was, not the frame buffer at moments the display did not look.
+void recordFrameShown(const uint8_t* video, int64_t shownUs) {
+    const uint64_t frameNumber = displayFrameAt(shownUs);
+    begin(RecordTag::shown);
     putSigned(static_cast<int64_t>(frameNumber));
+    putSigned(shownUs - displayFrameStartUs(frameNumber));
+    // A picture that differs only in its DAC (a fade) carries no frame.
+    const bool changed = std::memcmp(video, recorder.frame.data(), screenBytes) != 0;
+    putSigned(changed ? 1 : 0);
+    if (!changed) {
+        endEvent();
+        return;
+    }
     size_t at = recorder.pending.size();
     recorder.pending.resize(at + screenBytes);
     for (int i = 0; i < screenBytes; ++i)
@@ -432,9 +441,10 @@ void recordExecFailed() {
 }
 
 const SessionHooks recordingHooks{
-    recordNowUs,     recordIoAccess,     recordWaitBegin, recordWaitEnd,     recordKeyByte, recordGamePort,
-    recordQuitCheck, recordQuitSeen,     recordTime,      recordFind,        recordDisplay, recordDac,
-    recordConsole,   recordConsoleClear, recordOutput,    recordFileWritten, recordExec,    recordExecFailed,
+    recordNowUs,   recordIoAccess,    recordWaitBegin, recordFrameShown, recordWaitEnd,
+    recordKeyByte, recordGamePort,    recordQuitCheck, recordQuitSeen,   recordTime,
+    recordFind,    recordDisplay,     recordDac,       recordConsole,    recordConsoleClear,
+    recordOutput,  recordFileWritten, recordExec,      recordExecFailed,
 };
 
 } // namespace

@@ -162,6 +162,8 @@ std::string tagName(RecordTag tag) {
         return "a DAC upload";
     case RecordTag::frame:
         return "a changed frame";
+    case RecordTag::shown:
+        return "a frame shown";
     case RecordTag::console:
     case RecordTag::consoleClear:
         return "console output";
@@ -194,7 +196,7 @@ bool expect(RecordTag tag, const std::string& replayDoes) {
         differ("the recording has " + tagName(recorded) +
                    (replay->runLeft == 0 ? " (" + recordEventText(replay->next) + ")" : std::string()) +
                    ", the replay " + replayDoes,
-               recorded == RecordTag::frame || tag == RecordTag::frame);
+               recorded == RecordTag::frame || recorded == RecordTag::shown || tag == RecordTag::frame);
         return false;
     }
     if (tag != RecordTag::wait || replay->runLeft == 0) replay->haveNext = false;
@@ -216,11 +218,11 @@ void compareFrame(const uint8_t* video, uint64_t frameNumber) {
     // Where the recording ends (cut short, damaged, or a program that goes on) the wait that follows
     // says so: there is no recorded frame to hold this one against.
     if (!nextTag(&recorded)) return;
-    bool recordedChange = recorded == RecordTag::frame;
+    bool recordedChange = recorded == RecordTag::frame || recorded == RecordTag::shown;
     if (recordedChange) {
         replay->haveNext = false;
-        for (int i = 0; i < screenBytes; ++i)
-            replay->frame[static_cast<size_t>(i)] ^= replay->next.data[static_cast<size_t>(i)];
+        for (size_t i = 0; i < replay->next.data.size(); ++i)
+            replay->frame[i] ^= replay->next.data[i];
     }
     int differing = 0;
     int first = -1;
@@ -365,6 +367,13 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
             replay->haveNext = false;
             continue;
         }
+        if (tag == RecordTag::shown) {
+            // The recorded display showed a picture during this wait: the frame buffer, which the program
+            // cannot change while it waits, must be that picture.
+            compareFrame(machineFrame(), static_cast<uint64_t>(replay->next.n[0]));
+            if (replay->differs) return;
+            continue;
+        }
         if (tag != RecordTag::wait) {
             expect(RecordTag::wait,
                    std::string("waits (") + recordWaitKindName(static_cast<int>(kind)) + ")");
@@ -481,9 +490,11 @@ int replayEnd(int status) {
     return replay->differs ? replayDiffersStatus : status;
 }
 
+// A recording of the first format holds the frame buffer at the first wait of each display frame that
+// changed it; the later one holds the pictures shown, which replayWait holds against the frame buffer.
 void replayWaitBegin(const uint8_t* video, uint64_t frameNumber) {
     if (video == nullptr) return; // no display open
-    if (replay->differs) return;
+    if (replay->differs || replay->reader.version() > 1) return;
     if (frameNumber == replay->lastCheckedFrame) return;
     replay->lastCheckedFrame = frameNumber;
     compareFrame(video, frameNumber);
@@ -494,6 +505,7 @@ void replayWaitBegin(const uint8_t* video, uint64_t frameNumber) {
 // and an exec that did not happen (the recording goes on in the same segment).
 void replayIgnoresIoAccess() {}
 void replayIgnoresWaitEnd(WaitKind, int64_t, int64_t) {}
+void replayIgnoresFrameShown(const uint8_t*, int64_t) {}
 void replayIgnoresKeyByte(uint8_t, uint8_t) {}
 void replayIgnoresGamePort(bool, const uint32_t[4], uint8_t) {}
 void replayIgnoresExecFailed() {}
@@ -626,15 +638,25 @@ void replayExec(const char* const* argv, bool refused) {
 
 // A replay keeps the simulator's clock, which the recording moves at each wait.
 const SessionHooks replayHooks{
-    backendNowUs,         replayIgnoresIoAccess,
-    replayWaitBegin,      replayIgnoresWaitEnd,
-    replayIgnoresKeyByte, replayIgnoresGamePort,
-    replayQuitCheck,      replayQuitSeen,
-    replayTime,           replayFind,
-    replayDisplay,        replayDac,
-    replayConsole,        replayConsoleClear,
-    replayOutput,         replayFileWritten,
-    replayExec,           replayIgnoresExecFailed,
+    backendNowUs,
+    replayIgnoresIoAccess,
+    replayWaitBegin,
+    replayIgnoresFrameShown,
+    replayIgnoresWaitEnd,
+    replayIgnoresKeyByte,
+    replayIgnoresGamePort,
+    replayQuitCheck,
+    replayQuitSeen,
+    replayTime,
+    replayFind,
+    replayDisplay,
+    replayDac,
+    replayConsole,
+    replayConsoleClear,
+    replayOutput,
+    replayFileWritten,
+    replayExec,
+    replayIgnoresExecFailed,
 };
 
 } // namespace

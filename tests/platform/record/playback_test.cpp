@@ -185,7 +185,16 @@ TEST_F(PlaybackTest, TheTextScreenBlinksItsCursorAndStartsBlankAfterGraphics) {
 
 // A recording written event by event, as the recorder writes it: one zlib stream per program run.
 struct RecordingWriter {
-    Bytes file{'K', 'O', 'R', 'R', 'E', 'C', static_cast<uint8_t>(recordFormatVersion), 0};
+    explicit RecordingWriter(uint16_t version = recordFormatVersion)
+        : file{'K',
+               'O',
+               'R',
+               'R',
+               'E',
+               'C',
+               static_cast<uint8_t>(version),
+               static_cast<uint8_t>(version >> 8)} {}
+    Bytes file;
     Bytes run;
 
     void unsignedNumber(uint64_t value) {
@@ -221,9 +230,10 @@ struct RecordingWriter {
 };
 
 TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures) {
+    // A recording of the first format: the player takes the pictures by the window's rule itself.
     const int64_t frame = static_cast<int64_t>(WaitKind::frame), delay = static_cast<int64_t>(WaitKind::time);
     const int64_t startUs = 1'000'000; // in frame 70
-    RecordingWriter writer;
+    RecordingWriter writer(1);
     Bytes changed(screenBytes, 0);
     changed[0] = 5;
     writer.begin("START", startUs);
@@ -277,6 +287,56 @@ TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures
         EXPECT_EQ(picture.frame[1], expected[i].pixel1);
     }
     EXPECT_EQ(played.endUs, firstEndUs + 10'000);
+}
+
+TEST_F(PlaybackTest, ThePicturesAreTheOnesTheDisplayShowedWhereItShowedThem) {
+    const int64_t time = static_cast<int64_t>(WaitKind::time);
+    const int64_t startUs = 1'000'000; // in frame 70
+    RecordingWriter writer;
+    Bytes first(screenBytes, 0);
+    first[0] = 5;
+    Bytes second(screenBytes, 0);
+    second[1] = 7;
+    writer.begin("START", startUs);
+    writer.event(RecordTag::display, {1});
+    writer.event(RecordTag::dac, {0, 1}, {10, 20, 30});
+    writer.event(RecordTag::shown, {70, 2000, 1}, first);
+    writer.event(RecordTag::wait, {time, 1, 20'000});
+    writer.event(RecordTag::dac, {0, 1}, {10 ^ 11, 0, 0}); // a fade step: the DAC alone
+    writer.event(RecordTag::shown, {72, 300, 0});
+    writer.event(RecordTag::wait, {time, 1, 20'000});
+    writer.event(RecordTag::dac, {0, 1}, {11 ^ 12, 0, 0}); // uploaded, but never shown: not a picture
+    writer.event(RecordTag::wait, {time, 1, 1000});
+    writer.event(RecordTag::dac, {0, 1}, {12 ^ 11, 0, 0});
+    writer.event(RecordTag::shown, {74, 0, 1}, second);
+    writer.event(RecordTag::wait, {time, 1, 20'000});
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    writeFile("made.korrec", writer.file);
+
+    Played played = playAll("made.korrec");
+    struct Expected {
+        uint64_t frameNumber;
+        int64_t startUs;
+        uint8_t red;
+        uint8_t pixel0, pixel1;
+    } expected[] = {
+        {70, displayFrameStartUs(70) + 2000 - startUs, 10, 5, 0},
+        {72, displayFrameStartUs(72) + 300 - startUs, 11, 5, 0},
+        {74, displayFrameStartUs(74) - startUs, 11, 5, 7},
+    };
+    ASSERT_EQ(played.pictures.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const PlaybackPicture& picture = *played.pictures[i];
+        EXPECT_TRUE(picture.graphics);
+        EXPECT_EQ(picture.frameNumber, expected[i].frameNumber);
+        EXPECT_EQ(picture.startUs, expected[i].startUs);
+        EXPECT_EQ(picture.dac[0], expected[i].red);
+        EXPECT_EQ(picture.frame[0], expected[i].pixel0);
+        EXPECT_EQ(picture.frame[1], expected[i].pixel1);
+    }
+    EXPECT_EQ(played.endUs, 61'000);
 }
 
 TEST_F(PlaybackTest, PicturesAreDrawnInWholeBlocksAtFourToThree) {
