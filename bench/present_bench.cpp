@@ -4,7 +4,9 @@
 // Usage: present_bench [FRAMES]   (run on a display; prints one line)
 #include "platform/display.h"
 #include "platform/machine/backend.h"
-#include "platform/sdl/internal.h"
+#include "platform/sdl/desktop.h"
+#include "platform/sdl/input.h"
+#include "platform/sdl/video.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
     // Let the window manager map the window (and make it fullscreen) before timing.
     for (int i = 0; i < 50; ++i) {
         inputPumpEvents(nullptr);
-        sdlSleepMs(10);
+        desktopSleepUs(10'000);
     }
     std::vector<double> times;
     uint8_t* frame = videoMemory();

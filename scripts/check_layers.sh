@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keeps the layers of the program honest: a source file includes headers of its own folder, of the folders
 # of lower levels and of platform/'s door (the service headers at its root), never of a folder at its own
-# level or above, and never anything below the door (platform/machine/, common/, record/, the backends).
+# level or above, and never anything below the door (platform/machine/, pc/, host/, record/, terminal/, the backends).
 # Prints each include that breaks the rule and fails; run by ctest (the test `layers`). Usage: check_layers.sh [SOURCE-FOLDER]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"

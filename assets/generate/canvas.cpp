@@ -1,7 +1,7 @@
 // Drawing helpers of the demo art: pixels, shapes, dithered shading, noise and text.
 #include "assets/generate/art.h"
-#include "platform/common/line_steps.h"
 #include "platform/graphics.h"
+#include "platform/pc/line_steps.h"
 
 #include <algorithm>
 #include <cmath>

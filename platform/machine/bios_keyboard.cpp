@@ -1,9 +1,9 @@
 // The BIOS keyboard handler of interrupt 9 (US layout): the shift and lock states, Ctrl-Break, and the
 // translation of make codes into the key words the BIOS read returns.
 #include "platform/bios.h"
-#include "platform/common/pc_keyboard.h"
 #include "platform/hardware.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/pc_keyboard.h"
 
 namespace {
 

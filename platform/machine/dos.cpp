@@ -1,7 +1,7 @@
 // DOS and C run-time services over the host's files, directory, memory and processes.
 #include "platform/dos.h"
 
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/session.h"

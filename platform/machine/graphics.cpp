@@ -1,11 +1,11 @@
 // Graphics services drawn into the mode-13h frame buffer and DAC.
 #include "platform/graphics.h"
 
-#include "platform/common/line_steps.h"
 #include "platform/display.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/session.h"
+#include "platform/pc/line_steps.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,10 +4,10 @@
 #include "platform/machine/machine.h"
 
 #include "platform/bios.h"
-#include "platform/common/pc_keyboard.h"
 #include "platform/display.h"
 #include "platform/hardware.h"
 #include "platform/machine/session.h"
+#include "platform/pc/pc_keyboard.h"
 #include "platform/run.h"
 
 #include <array>

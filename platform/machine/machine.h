@@ -2,8 +2,8 @@
 // the game port and the clock-driven waits.
 #pragma once
 
-#include "platform/common/pc_keyboard.h"
 #include "platform/machine/backend.h"
+#include "platform/pc/pc_keyboard.h"
 #include "platform/run.h"
 
 #include <algorithm>

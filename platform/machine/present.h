@@ -3,9 +3,9 @@
 // way of showing a frame); the rule of when to look at the frame buffer and when a wait ends is here.
 #pragma once
 
-#include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/machine/backend.h"
+#include "platform/pc/textscreen.h"
 
 #include <cstdint>
 
@@ -13,6 +13,9 @@
 constexpr int64_t textPresentSpacingUs = 14'000;
 // A poll wait (the program reading state that interrupts change) sleeps at most this long.
 constexpr int64_t pollWaitLongestUs = 1'000;
+
+// What a backend's display shows: nothing yet (no window), the text screen or the graphics screen.
+enum class Shows { nothing, text, graphics };
 
 // What was shown of the graphics screen last: the frame buffer and the DAC it was shown with.
 struct ShownFrame {

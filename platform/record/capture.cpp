@@ -2,8 +2,8 @@
 // against the recording; how a folder differs from a recorded one (the replay's and the watch mode's report).
 #include "platform/record/capture.h"
 
-#include "platform/common/host.h"
 #include "platform/dos_rules.h"
+#include "platform/host/host.h"
 
 #include <algorithm>
 #include <cctype>

@@ -19,8 +19,8 @@
 // in the window) is laid to start where the run before it ended.
 #pragma once
 
-#include "platform/common/textscreen.h"
 #include "platform/display.h"
+#include "platform/pc/textscreen.h"
 #include "platform/record/format.h"
 
 #include <cstdint>

@@ -4,9 +4,10 @@
 // access, as on the simulator, so that a replay sees the same readings at the same points).
 #include "platform/record/recorder.h"
 
-#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/host/env.h"
+#include "platform/host/host.h"
 #include "platform/record/capture.h"
 #include "platform/record/format.h"
 

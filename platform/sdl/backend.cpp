@@ -3,32 +3,34 @@
 //
 // Everything runs on the program's own thread: input is only taken in backendWait, which sleeps in
 // SDL_WaitEventTimeout or poll() until input arrives or the next thing is due (a deadline or a frame to
-// show). This file holds the clock, the signals and backendWait, which hands the SDL backend's primitives to
-// the presentation policy it shares with the web backend (platform/machine/present.h); internal.h lists the
-// other parts.
+// show). This file holds backendWait, which hands the SDL backend's primitives to the presentation policy
+// it shares with the web backend (platform/machine/present.h), and the backend's entry points; each part
+// has its header: the clock and the end request (clock.h), the window's video (video.h), its events
+// (input.h), the game port (gameport.h), the desktop under the window (desktop.h), the watch mode
+// (watch.h), and the text console on the terminal (platform/terminal/terminal.h).
 #include "platform/machine/backend.h"
-#include "platform/common/host.h"
 #include "platform/display.h"
+#include "platform/host/env.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
 #include "platform/record/recorder.h"
 #include "platform/run.h"
-#include "platform/sdl/internal.h"
+#include "platform/sdl/clock.h"
+#include "platform/sdl/desktop.h"
+#include "platform/sdl/gameport.h"
+#include "platform/sdl/input.h"
+#include "platform/sdl/video.h"
+#include "platform/sdl/watch.h"
+#include "platform/terminal/terminal.h"
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-bool inputDelivered = false;
-int keyPresses = 0;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // How long one sleep may last at most, so that a signal (which does not wake SDL's own wait) is noticed.
 constexpr int64_t longestSleepUs = 100'000;
@@ -36,7 +38,6 @@ constexpr int64_t longestSleepUs = 100'000;
 constexpr int64_t joystickPollStepUs = 5'000;
 
 struct WaitState {
-    Clock::time_point startTime = Clock::now();
     int64_t nextFrameCheckUs = 0; // start of the frame after the last look at the frame buffer
     bool windowJustMade = false;  // a window was made for graphics and no frame has been waited for since
     bool traceActivity = false;
@@ -45,37 +46,63 @@ struct WaitState {
 };
 
 WaitState waits;
-volatile std::sig_atomic_t signalRaised = 0;
 
-void onEndRequest() {
-    signalRaised = 1;
-}
-
-// No restarted calls: a sleep in progress ends at once.
-void installSignalHandlers() {
-    hostCatchEndRequests(onEndRequest, false);
-}
-
-void restoreSignalHandlers() {
-    hostReleaseEndRequests();
-}
-
-// Takes a signal that arrived, or the display's loss, as an orderly end.
+// Takes the display's loss, or an end request that arrived, as an orderly end.
 void takeSignals() {
     if (videoDisplayLost() && !orderlyEndRequested()) {
         requestOrderlyEndForLostDisplay();
         inputDelivered = true;
     }
-    if (signalRaised == 0) return;
-    signalRaised = 0;
-    orderlyEnd();
+    sdlTakeEndRequest();
+}
+
+// The console's pause between looks at a pipe: none once the program is to end.
+bool pauseUnlessEnding(int64_t timeUs) {
+    takeSignals();
+    if (orderlyEndRequested()) return false;
+    desktopSleepUs(timeUs);
+    return true;
+}
+
+// True in a desktop session (where the window will show), by the desktop's own answer.
+bool onDesktop() {
+    bool session = false;
+    desktopVideoDrivers(&session);
+    return session;
+}
+
+// Keys come from standard input when no window takes them: the terminal, or a pipe or file not at its end.
+bool stdinIsInput() {
+    return !windowOpen() && !stdinAtEnd();
+}
+
+// Sleeps up to timeUs for the window's events on the desktop's own connection, after every event already
+// there was taken; false when the desktop has none to sleep on (the wait goes through SDL).
+bool waitForDesktopEvents(int64_t timeUs) {
+    if (!desktopHasEventWait()) return false;
+    // The sleep ends when it was to end: taking the events can take a while (the sticks' first look).
+    const int64_t endUs = sdlNowUs() + timeUs;
+    inputPumpEvents(nullptr);
+    const int64_t restUs = endUs - sdlNowUs();
+    if (restUs <= 0 || inputDelivered || videoDisplayLost()) return true;
+    switch (desktopWaitForEvents(restUs)) {
+    case DesktopWake::events:
+        // Events are taken when they came; a sleep that ran out returns at once.
+        if (!videoDisplayLost()) inputPumpEvents(nullptr);
+        return true;
+    case DesktopWake::timeOut:
+        return true;
+    case DesktopWake::unable:
+        break;
+    }
+    return false;
 }
 
 // Sleeps up to timeUs (0: only looks) for input from the window or standard input.
 void waitForInput(int64_t timeUs) {
     timeUs = std::max<int64_t>(timeUs, 0);
     int timeoutMs = static_cast<int>((timeUs + 999) / 1000);
-    if (windowOpen() && !gamePortAnyStick() && desktopWaitForEvents(timeUs)) return;
+    if (windowOpen() && !gamePortAnyStick() && waitForDesktopEvents(timeUs)) return;
     if (windowOpen()) {
         // SDL sleeps in whole milliseconds. Those are slept waiting for events; a rest under a millisecond
         // is slept after one look at the events, so that a frame start is met within tens of microseconds
@@ -100,33 +127,11 @@ void waitForInput(int64_t timeUs) {
         return;
     }
     if (stdinIsInput()) {
-        terminalTakeInput(timeoutMs);
+        if (terminalTakeInput(timeoutMs)) inputDelivered = true;
         return;
     }
     if (timeoutMs > 0) desktopSleepUs(static_cast<int64_t>(timeoutMs) * 1000); // an end request ends it early
 }
-
-} // namespace
-
-int64_t sdlNowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - waits.startTime).count();
-}
-
-void orderlyEnd() {
-    requestOrderlyEnd();
-    inputDelivered = true;
-}
-
-bool sdlEndPending() {
-    takeSignals();
-    return orderlyEndRequested();
-}
-
-void sdlSleepMs(int ms) {
-    desktopSleepUs(static_cast<int64_t>(ms) * 1000);
-}
-
-namespace {
 
 // A recording the settings file asks for: the recorder takes it as it starts, with KOR_RECORD winning.
 void applyRecordSetting() {
@@ -143,7 +148,7 @@ void endFrameOfNewWindow(int64_t deadlineUs) {
     int64_t now = sdlNowUs();
     int64_t frameUs = displayFrameStartUs(1);
     if (deadlineUs <= now || deadlineUs - now > frameUs) return;
-    waits.startTime -= std::chrono::microseconds(deadlineUs - now);
+    sdlClockSkip(deadlineUs - now);
 }
 
 } // namespace
@@ -151,13 +156,12 @@ void endFrameOfNewWindow(int64_t deadlineUs) {
 void backendStart(int, char**) {
     // The window's sessions may be recorded; watching one is not a session of its own.
     sessionControl = sdlWatching() ? nullptr : &recorderControl;
-    waits.startTime = Clock::now();
+    sdlClockStart();
     waits.nextFrameCheckUs = 0; // the clock starts again
     waits.windowJustMade = false;
     waits.traceActivity = std::getenv(envTraceActivity) != nullptr;
-    signalRaised = 0;
-    installSignalHandlers();
-    terminalStart();
+    sdlCatchEndRequests();
+    terminalStart(pauseUnlessEnding);
     videoStart();
     if (!sdlWatching()) applyRecordSetting();
     gamePortUpdate(true); // no stick until SDL reports one
@@ -193,7 +197,7 @@ void backendStop(int status) {
     showFatalInWindow(status);
     videoShutDown();
     terminalRestore();
-    restoreSignalHandlers();
+    sdlReleaseEndRequests();
 }
 
 int64_t backendNowUs() {
@@ -222,7 +226,7 @@ void presentTextAndNotice(int64_t nowUs) {
 bool noKeyCanCome(WaitKind kind) {
     if (kind != WaitKind::keyRead || windowOpen() || stdinIsInput()) return false;
     // Nothing can ever deliver a key: no window and standard input is at its end.
-    orderlyEnd();
+    endAsInput();
     return true;
 }
 
@@ -262,7 +266,7 @@ const WaitHost sdlWaitHost = {
 void backendWait(int64_t deadlineUs, WaitKind kind) {
     if (kind == WaitKind::keyRead || kind == WaitKind::peek) videoShowTextForKeyWait();
     if (kind == WaitKind::keyRead && stdinIsTerminal() && !windowOpen() && !waits.terminalNoteShown &&
-        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+        onDesktop()) {
         // The question is on the terminal while a player on a desktop may be looking for the window.
         std::fputs("kor: answer here; the window opens after the check\n", stderr);
         waits.terminalNoteShown = true;
@@ -326,10 +330,10 @@ int backendExec(const char* path, const char* const* argv) {
     std::fflush(stderr);
     videoShutDown();
     terminalRestore();
-    restoreSignalHandlers();
+    sdlReleaseEndRequests();
     hostHandOver(path, argv);
     // Still here: the program goes on (to report the failure), with signals handled as before.
-    installSignalHandlers();
+    sdlCatchEndRequests();
     return -1;
 }
 

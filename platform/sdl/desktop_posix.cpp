@@ -1,6 +1,8 @@
 // The desktop under the window on POSIX systems: X11 or Wayland (or the console's own display), the X
 // connection the wait sleeps on, and sleeps that a signal ends early.
-#include "platform/sdl/internal.h"
+#include "platform/sdl/desktop.h"
+
+#include "platform/sdl/x11.h"
 
 #include <SDL.h>
 
@@ -49,6 +51,14 @@ void desktopAfterVideo() {
         if (classSet[i]) unsetenv(windowClassVariables[i]);
 }
 
+void desktopVideoUp() {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool desktopTakeRawEvent(const SDL_SysWMmsg* message) {
+    return x11TakeRawEvent(message);
+}
+
 void desktopWatchWindow(SDL_Window* window) {
     x11WatchConnection(window);
 }
@@ -66,24 +76,21 @@ bool desktopPlacesWindows() {
     return driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
-bool desktopWaitForEvents(int64_t timeUs) {
+bool desktopHasEventWait() {
+    return x11ConnectionSocket() >= 0;
+}
+
+// Under X11 the wait is on the connection's socket, after every event already there was taken. SDL's own
+// wait would do the same, but it also lets events that arrive meanwhile wake it through a second
+// connection of its own, which the program could not keep from ending the process were the server to go
+// away; and it sleeps in whole milliseconds, where this meets a frame start within tens of microseconds.
+// A signal ends the sleep early.
+DesktopWake desktopWaitForEvents(int64_t timeUs) {
     int socket = x11ConnectionSocket();
-    if (socket < 0) return false;
-    // Under X11 the wait is on the connection's socket, after every event already there was taken. SDL's
-    // own wait would do the same, but it also lets events that arrive meanwhile wake it through a second
-    // connection of its own, which the program could not keep from ending the process were the server
-    // to go away; and it sleeps in whole milliseconds, where this meets a frame start within tens of
-    // microseconds. A signal ends the sleep early.
-    // The sleep ends when it was to end: taking the events can take a while (the sticks' first look).
-    const int64_t endUs = sdlNowUs() + timeUs;
-    inputPumpEvents(nullptr);
-    int64_t restUs = endUs - sdlNowUs();
-    if (restUs <= 0 || inputDelivered || videoDisplayLost()) return true;
+    if (socket < 0) return DesktopWake::timeOut; // lost: nothing may call into SDL's video now
     pollfd connection{socket, POLLIN, 0};
-    timespec rest{static_cast<time_t>(restUs / 1'000'000), static_cast<long>(restUs % 1'000'000 * 1000)};
-    // Events are taken when they came; a sleep that ran out returns at once.
-    if (ppoll(&connection, 1, &rest, nullptr) > 0 && !videoDisplayLost()) inputPumpEvents(nullptr);
-    return true;
+    timespec rest{static_cast<time_t>(timeUs / 1'000'000), static_cast<long>(timeUs % 1'000'000 * 1000)};
+    return ppoll(&connection, 1, &rest, nullptr) > 0 ? DesktopWake::events : DesktopWake::timeOut;
 }
 
 void desktopSleepUs(int64_t timeUs) {

@@ -1,6 +1,6 @@
 // The desktop under the window on Windows: SDL's windows driver, sharp at any DPI scaling, and the sleeps
 // of the wait.
-#include "platform/sdl/internal.h"
+#include "platform/sdl/desktop.h"
 
 #include <SDL.h>
 
@@ -40,6 +40,14 @@ void desktopBeforeVideo() {
 
 void desktopAfterVideo() {}
 
+void desktopVideoUp() {
+    // No raw events are read here.
+}
+
+bool desktopTakeRawEvent(const SDL_SysWMmsg* /*message*/) {
+    return false;
+}
+
 void desktopWatchWindow(SDL_Window* /*window*/) {}
 
 void desktopForgetWindow() {}
@@ -53,23 +61,23 @@ bool desktopPlacesWindows() {
     return true;
 }
 
+bool desktopHasEventWait() {
+    return true;
+}
+
 // The wait is on the thread's message queue (where the window's events arrive) and the sleeps' timer,
 // after every event already there was taken: SDL's own wait would sleep in whole milliseconds of the
 // system's timer, a frame start then met up to several milliseconds late.
-bool desktopWaitForEvents(int64_t timeUs) {
-    const int64_t endUs = sdlNowUs() + timeUs;
-    inputPumpEvents(nullptr);
-    const int64_t restUs = endUs - sdlNowUs();
-    if (restUs <= 0 || inputDelivered) return true;
+DesktopWake desktopWaitForEvents(int64_t timeUs) {
     HANDLE timer = sleepTimer();
     LARGE_INTEGER due;
-    due.QuadPart = -restUs * 10; // relative, in 100 ns steps
-    if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) return false;
-    // Events are taken when they came; a sleep that ran out returns at once.
-    if (MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-        WAIT_OBJECT_0 + 1)
-        inputPumpEvents(nullptr);
-    return true;
+    due.QuadPart = -timeUs * 10; // relative, in 100 ns steps
+    if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
+        return DesktopWake::unable;
+    return MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+                   WAIT_OBJECT_0 + 1
+               ? DesktopWake::events
+               : DesktopWake::timeOut;
 }
 
 // An end request is seen at the latest when the sleep ends: the backend never sleeps longer than a tenth

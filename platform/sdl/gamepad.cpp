@@ -1,10 +1,12 @@
 // Game controllers as keys: each button and trigger of a game controller types what the pad map of the
 // window settings gives it, as a key of the PC keyboard that is down while the button is. The same
 // controllers stay the game port's sticks (gameport.cpp); this only adds their keys.
-#include "platform/common/pc_keyboard.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/machine/machine.h"
-#include "platform/sdl/internal.h"
+#include "platform/pc/pc_keyboard.h"
+#include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/video.h"
 
 namespace {
 

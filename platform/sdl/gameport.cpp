@@ -1,7 +1,8 @@
 // Joysticks and game controllers as the PC game port: up to two sticks, each with two axes and two
 // buttons. Sticks are opened as SDL reports them (attached ones are reported as added at start).
+#include "platform/sdl/gameport.h"
 #include "platform/machine/machine.h"
-#include "platform/sdl/internal.h"
+#include "platform/sdl/clock.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,16 +6,18 @@
 // An X server repeats a held key by itself, and to SDL the first repeat that reaches the new window is a
 // fresh press: Enter held at the game's last prompt would end the name entry that follows the hand-over.
 // The X server says which keys are down as the window gets the focus (KeymapNotify, sent together with
-// the FocusIn, so no later press is mistaken for one); the raw X events reach this file as SDL's window
-// manager events, each just before the SDL event it makes.
-#include "platform/common/cp437.h"
+// the FocusIn, so no later press is mistaken for one); the raw X events reach the desktop (x11.cpp) as
+// SDL's window manager events, each just before the SDL event it makes.
+#include "platform/sdl/input.h"
+
 #include "platform/machine/machine.h"
-#include "platform/sdl/internal.h"
+#include "platform/pc/cp437.h"
+#include "platform/sdl/clock.h"
+#include "platform/sdl/desktop.h"
+#include "platform/sdl/gamepad.h"
+#include "platform/sdl/gameport.h"
 #include "platform/sdl/keymap.h"
-
-#include <SDL_syswm.h>
-
-#include <cstring>
+#include "platform/sdl/video.h"
 
 namespace {
 
@@ -28,42 +30,12 @@ struct InputState {
     // Keys held since before the window took the keyboard: neither their presses, their repeats nor their
     // release reach the program.
     bool heldFromBefore[SDL_NUM_SCANCODES] = {};
-    // X keycodes down when the window last got the focus, each until its release.
-    uint8_t heldAtFocus[32] = {};
-    // The raw key press just taken was of one of those keys: the SDL key press that follows is theirs.
+    // The raw key press just taken was of a key held as the window got the focus: the SDL key press that
+    // follows is theirs.
     bool pressHeldAtFocus = false;
 };
 
 InputState input;
-
-// A raw X event, taken as it is polled: SDL keeps its message only until the next poll.
-void takeRawEvent(const SDL_SysWMmsg* message) {
-    input.pressHeldAtFocus = false;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
-    const XEvent& event = message->msg.x11.event;
-    auto bit = [](unsigned keycode) { return static_cast<uint8_t>(1u << (keycode % 8)); };
-    switch (event.type) {
-    case KeymapNotify:
-        std::memcpy(input.heldAtFocus, event.xkeymap.key_vector, sizeof input.heldAtFocus);
-        input.heldAtFocus[0] = 0; // keycodes start at 8; Xlib leaves this byte undefined
-        break;
-    case KeyPress:
-        if (event.xkey.keycode < 256)
-            input.pressHeldAtFocus =
-                (input.heldAtFocus[event.xkey.keycode / 8] & bit(event.xkey.keycode)) != 0;
-        break;
-    case KeyRelease:
-        if (event.xkey.keycode < 256)
-            input.heldAtFocus[event.xkey.keycode / 8] &= static_cast<uint8_t>(~bit(event.xkey.keycode));
-        break;
-    default:
-        break;
-    }
-#else
-    (void)message;
-#endif
-}
 
 // An event as the batch holds it: for a key press, whether it comes from a key held at the focus.
 struct Polled {
@@ -74,7 +46,7 @@ struct Polled {
 // Takes what a polled event says of itself; false for a raw event, which the batch does not keep.
 bool takePolled(const SDL_Event& event, Polled* polled) {
     if (event.type == SDL_SYSWMEVENT) {
-        takeRawEvent(event.syswm.msg);
+        input.pressHeldAtFocus = desktopTakeRawEvent(event.syswm.msg);
         return false;
     }
     polled->event = event;
@@ -151,7 +123,7 @@ bool isControlKey(SDL_Scancode scancode) {
 void handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        orderlyEnd();
+        endAsInput();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         videoWindowResized();
@@ -178,7 +150,7 @@ void handleEvents(const Polled* events, int count) {
         const SDL_Event& event = events[i].event;
         switch (event.type) {
         case SDL_QUIT:
-            orderlyEnd();
+            endAsInput();
             break;
         case SDL_WINDOWEVENT:
             handleWindowEvent(event.window);
@@ -246,11 +218,6 @@ void handleEvents(const Polled* events, int count) {
 }
 
 } // namespace
-
-void inputStart() {
-    // The raw X events tell which keys were down as the window got the focus.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
 
 void inputPumpEvents(const SDL_Event* first) {
     constexpr int batchSize = 64;

@@ -2,7 +2,7 @@
 // keyboard sends in scan-code set 1.
 #pragma once
 
-#include "platform/common/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 #include <SDL_scancode.h>
 

@@ -1,8 +1,8 @@
 // The window's screenshots as files (see screenshot.h).
 #include "platform/sdl/screenshot.h"
 
-#include "platform/common/framepng.h"
-#include "platform/common/host.h"
+#include "platform/host/host.h"
+#include "platform/pc/framepng.h"
 
 #include <cerrno>
 #include <cstdio>

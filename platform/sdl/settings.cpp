@@ -1,6 +1,6 @@
 // The window settings file: one table of settings, each with its key, how its value is read and written.
 #include "platform/sdl/settings.h"
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 
 #include <SDL_keyboard.h>
 

@@ -2,15 +2,20 @@
 // and the presentation of both. The frame is shown at frame starts, and only when the frame buffer or the
 // DAC differs from what was shown last; the DAC is applied at presentation, as the VGA applies it while
 // it scans the picture out, so a DAC write recolours what is on show.
-#include "platform/common/framepng.h"
-#include "platform/common/host.h"
-#include "platform/common/textscreen.h"
+#include "platform/sdl/video.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/host/env.h"
+#include "platform/host/host.h"
 #include "platform/machine/present.h"
-#include "platform/sdl/internal.h"
+#include "platform/pc/framepng.h"
+#include "platform/pc/textscreen.h"
+#include "platform/sdl/clock.h"
+#include "platform/sdl/desktop.h"
+#include "platform/sdl/gameport.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
+#include "platform/terminal/terminal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,16 +457,16 @@ bool videoEnsure() {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         } else {
             video.up = true;
-            inputStart();
+            desktopVideoUp();
             break;
         }
-        if (!session || attempt == attempts || sdlEndPending()) {
+        if (!session || attempt == attempts || sdlTakeEndRequest()) {
             std::fprintf(stderr, "kor: no video: %s\n", error.c_str());
             break;
         }
         if (attempt == 1)
             std::fprintf(stderr, "kor: video not available yet (%s); trying again\n", error.c_str());
-        sdlSleepMs(retryDelayMs);
+        desktopSleepUs(static_cast<int64_t>(retryDelayMs) * 1000);
     }
     desktopAfterVideo();
     return video.up;

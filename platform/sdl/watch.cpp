@@ -1,13 +1,14 @@
 // The window's watch mode: a session recording played back in the window at its own speed, with the keys
 // of a player (pause, step, 1x/2x/4x, quit). It runs no game program and writes nothing in any folder: it
 // shows the recording's own pictures (platform/record/playback.h) through the window's presentation.
+#include "platform/sdl/watch.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/record/capture.h"
 #include "platform/record/playback.h"
 #include "platform/run.h"
-#include "platform/sdl/internal.h"
+#include "platform/sdl/video.h"
 
 #include <cmath>
 #include <cstdio>

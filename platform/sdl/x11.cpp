@@ -1,12 +1,15 @@
 // What the window needs of Xlib itself, below SDL's X11 driver: its handling of protocol errors and of a
-// lost connection, and the cache of the parsed compose table.
-#include "platform/sdl/internal.h"
+// lost connection, the cache of the parsed compose table, and the raw key events that tell which keys were
+// held as the window got the focus.
+#include "platform/sdl/x11.h"
+
 #include "platform/sdl/settings.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -23,6 +26,8 @@ bool connectionLost = false;
 // SDL's connection, once its first window showed which it is, and the socket its events come in on.
 Display* watchedDisplay = nullptr;
 int watchedSocket = -1;
+// X keycodes down when the window last got the focus, each until its release.
+uint8_t heldAtFocus[32] = {};
 
 int reportXError(Display* display, XErrorEvent* event) {
     ++errorsSeen;
@@ -109,4 +114,27 @@ void x11ForgetComposeCache() {
     // Programs started later (the game) find the environment as it was.
     if (composeCacheSet) unsetenv("XCOMPOSECACHE");
     composeCacheSet = false;
+}
+
+// The X server says which keys are down as the window gets the focus (KeymapNotify, sent together with the
+// FocusIn, so no later press is mistaken for one); each key press is then looked up there.
+bool x11TakeRawEvent(const SDL_SysWMmsg* message) {
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& event = message->msg.x11.event;
+    auto bit = [](unsigned keycode) { return static_cast<uint8_t>(1u << (keycode % 8)); };
+    switch (event.type) {
+    case KeymapNotify:
+        std::memcpy(heldAtFocus, event.xkeymap.key_vector, sizeof heldAtFocus);
+        heldAtFocus[0] = 0; // keycodes start at 8; Xlib leaves this byte undefined
+        return false;
+    case KeyPress:
+        return event.xkey.keycode < 256 &&
+               (heldAtFocus[event.xkey.keycode / 8] & bit(event.xkey.keycode)) != 0;
+    case KeyRelease:
+        if (event.xkey.keycode < 256)
+            heldAtFocus[event.xkey.keycode / 8] &= static_cast<uint8_t>(~bit(event.xkey.keycode));
+        return false;
+    default:
+        return false;
+    }
 }

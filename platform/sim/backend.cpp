@@ -4,11 +4,10 @@
 // describes. The recordings are kept in memory for in-process tests and, when KORSIM_OUT names a
 // directory, appended to files there, so that a run that goes through an exec (START -> KOR.EXE -> START)
 // leaves one continuous record.
-#include "platform/common/host.h"
+#include "platform/host/env.h"
+#include "platform/host/host.h"
 #include "platform/sim/sim.h"
 
-#include "platform/common/framepng.h"
-#include "platform/common/textscreen.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -16,6 +15,8 @@
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
+#include "platform/pc/framepng.h"
+#include "platform/pc/textscreen.h"
 #include "platform/record/format.h"
 #include "platform/sim/replay.h"
 #include "platform/sim/script.h"

@@ -4,9 +4,10 @@
 // against the recording. The first difference ends the run with a report and snaps. See docs/replay.md.
 #include "platform/sim/replay.h"
 
-#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/host/env.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "platform/record/capture.h"
 #include "platform/record/format.h"

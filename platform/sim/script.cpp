@@ -1,7 +1,7 @@
 // Parsing of simulator scripts.
 #include "platform/sim/script.h"
 
-#include "platform/common/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // of the programs (configured from the environment, see docs/simulator.md).
 #pragma once
 
-#include "platform/common/textscreen.h"
+#include "platform/pc/textscreen.h"
 #include "platform/run.h"
 
 #include <cstdint>

@@ -7,11 +7,11 @@
 // korweb.js. Presentation happens only at frame starts and only when the frame buffer or the DAC
 // changed, as with the real window.
 #include "platform/machine/backend.h"
-#include "platform/common/cp437.h"
-#include "platform/common/textscreen.h"
 #include "platform/display.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/textscreen.h"
 #include "platform/run.h"
 #include "platform/web/keymap.h"
 
@@ -70,8 +70,6 @@ int64_t nowUs() {
 }
 
 // ---- Presentation -----------------------------------------------------------------------------------------
-
-enum class Shows { text, graphics };
 
 Shows shows = Shows::text;
 ShownFrame shown;

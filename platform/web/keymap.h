@@ -3,7 +3,7 @@
 // check the table.
 #pragma once
 
-#include "platform/common/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 #include <cstdint>
 

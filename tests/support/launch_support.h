@@ -1,8 +1,8 @@
 // Helpers of the launch tests: level files, executables in the game directory, text on the screen.
 #pragma once
 
-#include "platform/common/host.h"
 #include "platform/graphics.h"
+#include "platform/host/host.h"
 #include "support/test_support.h"
 
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include "app/app.h"
 #include "core/config.h"
-#include "platform/common/host.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/host/host.h"
 #include "platform/sim/sim.h"
 #include "video/rle.h"
 

@@ -3,8 +3,8 @@
 // FFmpeg's own programs, show at every change of the screen the simulator's snap of that moment scaled to
 // the output's size, at the recorded frame's time; a damaged or foreign recording and an output that cannot
 // be written leave nothing behind.
-#include "platform/common/textscreen.h"
 #include "platform/display.h"
+#include "platform/pc/textscreen.h"
 #include "platform/record/format.h"
 #include "support/test_support.h"
 

@@ -1,8 +1,8 @@
 // The folder of PNG frames (see frames.h).
 #include "tools/export/frames.h"
 
-#include "platform/common/framepng.h"
 #include "platform/display.h"
+#include "platform/pc/framepng.h"
 
 #include <cerrno>
 #include <cinttypes>

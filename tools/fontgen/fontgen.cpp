@@ -1,12 +1,12 @@
-// fontgen: builds the glyph tables of code page 437 from Linux console fonts: platform/common/font_cp437.cpp (8x8,
-// the graphics font) from 8-line fonts, platform/common/font_cp437_text.cpp (8x16, the text screen) from 16-line
+// fontgen: builds the glyph tables of code page 437 from Linux console fonts: platform/pc/font_cp437.cpp (8x8,
+// the graphics font) from 8-line fonts, platform/pc/font_cp437_text.cpp (8x16, the text screen) from 16-line
 // fonts.
 //
 // Usage: fontgen OUTPUT.cpp FONT.psf.gz [FONT.psf.gz ...]
 //
 // Each font is a PSF1 or PSF2 file (gzip-compressed or plain) with glyphs 8 pixels wide and a Unicode table;
 // all fonts of one run have the same height, 8 or 16 rows, and that height chooses the table written. Every
-// code 01h-FEh of code page 437 stands for one Unicode character (platform/common/cp437); the glyph for a code is
+// code 01h-FEh of code page 437 stands for one Unicode character (platform/pc/cp437); the glyph for a code is
 // taken from the first font, in command-line order, whose Unicode table lists that character. Console fonts
 // also list stand-ins (the arrow glyph for the black triangle, for instance) after a glyph's own character,
 // so a font's own glyph for a character is preferred to an earlier font's stand-in. Codes 00h and FFh are
@@ -15,7 +15,7 @@
 // box piece); those are made here: a mirrored glyph, or one drawn below. Codes still missing are reported,
 // and the program then fails without writing anything.
 
-#include "platform/common/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <zlib.h>
 
@@ -40,7 +40,7 @@ using Glyph = std::array<uint8_t, MaxRows>;
 // The height of the fonts of this run, 8 or 16.
 size_t glyphRows = 8;
 
-// The Unicode character whose glyph a code page 437 code takes from the fonts (platform/common/cp437): 01h-1Fh
+// The Unicode character whose glyph a code page 437 code takes from the fonts (platform/pc/cp437): 01h-1Fh
 // and 7Fh are the graphic pictures the PC shows for those codes, 00h and FFh (no-break space) are blank
 // cells and give 0.
 char32_t glyphCharacter(int code) {
@@ -484,7 +484,7 @@ void writeTable(const std::string& path, const std::array<Choice, 256>& choices,
     writeWrapped(out, "Drawn in tools/fontgen (missing from the fonts, or mapped to wrong glyphs there): ",
                  listCodes(choices, Source::drawn));
     if (text)
-        out << "\n#include \"platform/common/textscreen.h\"\n\nconst uint8_t TextFontGlyphs[256][16] = {\n";
+        out << "\n#include \"platform/pc/textscreen.h\"\n\nconst uint8_t TextFontGlyphs[256][16] = {\n";
     else
         out << "\n#include \"platform/graphics.h\"\n\nconst uint8_t FontGlyphs[256][8] = {\n";
     for (unsigned code = 0; code < 256; ++code) {

@@ -2,7 +2,7 @@
 // front-end tests on its first run. The records, the checksum pass and the verdicts are the front-end's own
 // (integrity/checksums.h), so what this module writes and reports is what the self-test computes.
 #include "integrity/checksums.h"
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>

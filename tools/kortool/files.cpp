@@ -1,7 +1,7 @@
 // Whole-file reads and writes and the scoped stream of the tool.
 #include "tools/kortool/kortool.h"
 
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 
 #include <cctype>
 #include <cerrno>

@@ -3,8 +3,8 @@
 // installation, which a CHECK.DAT of data files never lists, so the mod's first-run check passes with any
 // build of them.
 #include "integrity/checksums.h"
-#include "platform/common/host.h"
 #include "platform/dos_rules.h"
+#include "platform/host/host.h"
 #include "tools/kortool/kortool.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Files, directory search, memory blocks and program execution.
-#include "platform/common/host.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "support/test_support.h"
 

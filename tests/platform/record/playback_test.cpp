@@ -2,7 +2,7 @@
 // plays back as the pictures the simulator showed at those moments, graphics and text alike; damaged and
 // foreign recordings are refused as the reader refuses them.
 #include "app/app.h"
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "platform/machine/backend.h"
 #include "platform/record/playback.h"
 #include "support/damaged_recordings.h"

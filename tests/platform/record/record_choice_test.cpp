@@ -1,5 +1,5 @@
 // The recorder started with the window settings' choice.
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "platform/record/recorder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // replays identically across the launch and back, a changed game folder is named at its first visible
 // difference with snaps of both sides, damaged or foreign recordings end with status 2 and never crash,
 // and kortool lists a recording and turns it into a simulator script.
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "platform/record/format.h"
 #include "platform/sim/replay.h"
 #include "support/damaged_recordings.h"

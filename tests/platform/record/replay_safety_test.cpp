@@ -3,7 +3,7 @@
 // folder and no program, a recording that cannot be written is said at once, and the automatic sessions
 // folder removes only the recorder's own older sessions. The crafted files are in recordings/, each made
 // from a real session with one event changed.
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 #include "platform/record/format.h"
 #include "platform/sim/replay.h"
 #include "support/test_support.h"

@@ -1,10 +1,11 @@
 // When the real window shows frames: the frame in which a window was made, and what a frame shows.
 // Runs on SDL's offscreen video driver, no display needed; the clock is the real one.
-#include "platform/common/host.h"
 #include "platform/display.h"
+#include "platform/host/host.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
-#include "platform/sdl/internal.h"
+#include "platform/sdl/gameport.h"
+#include "platform/sdl/video.h"
 
 #include <chrono>
 #include <cstdlib>

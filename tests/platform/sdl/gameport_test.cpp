@@ -1,8 +1,8 @@
 // Joysticks as the game port, through the real SDL backend: SDL's virtual joysticks are plugged in and
 // out, and the game port (port 201h) must follow; a virtual game controller's buttons type their keys.
 // Runs on SDL's offscreen video driver, no display needed.
-#include "platform/common/host.h"
 #include "platform/hardware.h"
+#include "platform/host/host.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 

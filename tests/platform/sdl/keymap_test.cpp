@@ -1,7 +1,7 @@
 // Key translations of the SDL backend: SDL scancodes to set-1 bytes, the US layout, code page 437.
 #include "platform/sdl/keymap.h"
 
-#include "platform/common/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>

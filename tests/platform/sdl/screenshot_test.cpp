@@ -1,7 +1,7 @@
 // The window's screenshots as files: the 4:3 shape in the PNG, the 1600x1200 enlargement, names that are
 // taken (planted links among them) passed over, and nothing left behind by a failed write.
-#include "platform/common/framepng.h"
 #include "platform/display.h"
+#include "platform/pc/framepng.h"
 #include "platform/sdl/screenshot.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The window settings file (reading, writing, warnings, shortcuts) and where each scaling mode puts the
 // picture.
-#include "platform/common/host.h"
-#include "platform/sdl/internal.h"
+#include "platform/host/host.h"
 #include "platform/sdl/settings.h"
+#include "platform/sdl/video.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window's X error handler: a request naming a window that is gone is reported and the program goes
 // on, where Xlib's own handler would end it. Needs an X display (tests/smoke/x11_errors.sh starts one).
-#include "platform/sdl/internal.h"
+#include "platform/sdl/x11.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

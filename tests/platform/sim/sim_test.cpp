@@ -1,11 +1,11 @@
 // The simulator: script parsing, when items are delivered, and how a run ends.
 #include "platform/bios.h"
-#include "platform/common/textscreen.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/hardware.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/textscreen.h"
 #include "platform/run.h"
 #include "platform/sim/script.h"
 #include "platform/sim/sim.h"

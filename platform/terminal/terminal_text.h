@@ -23,8 +23,9 @@ bool terminalReadStdin(int timeoutMs);
 
 // Reads standard input as terminal bytes (a terminal in raw mode, a pipe or a file) and pushes the keys
 // they make; a byte Ctrl-C makes is an orderly end. An escape sequence that has begun is given a moment
-// to arrive in full before a lone ESC counts as the Esc key.
-void terminalTakeStdinBytes(int timeoutMs);
+// to arrive in full before a lone ESC counts as the Esc key. True when a key was pushed or the end
+// requested.
+bool terminalTakeStdinBytes(int timeoutMs);
 
 // Sets the colours that console text changed back to the terminal's own, and flushes standard output.
 void terminalResetColour();

@@ -1,8 +1,8 @@
 // Decoding of the keys a terminal sends (see terminal_keys.h).
-#include "platform/common/terminal_keys.h"
+#include "platform/pc/terminal_keys.h"
 
-#include "platform/common/cp437.h"
-#include "platform/common/pc_keyboard.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc_keyboard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The host's side of the programs on Windows: the known folders, the environment, files and processes,
 // through the wide-character Win32 calls (the programs' names and paths are UTF-8).
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The terminal key decoder: the bytes a terminal sends for letters, control characters, escape
 // sequences and UTF-8 become PC keys.
-#include "platform/common/terminal_keys.h"
+#include "platform/pc/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

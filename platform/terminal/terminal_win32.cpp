@@ -1,12 +1,11 @@
-// The text side of the window backend on Windows: the Windows console when the program was started from
-// one, with its keys read as the keyboard's own scan codes and the console text written with the console's
-// ANSI colours; standard input read as terminal bytes (by terminal_text.cpp) when it is a pipe or a file.
-// Started from Explorer, the console Windows made for the program alone is let go and the text goes to the
-// window.
-#include "platform/common/cp437.h"
+// The text console on Windows: the Windows console when the program was started from one, with its keys
+// read as the keyboard's own scan codes and the console text written with the console's ANSI colours;
+// standard input read as terminal bytes (by terminal_text.cpp) when it is a pipe or a file. Started from
+// Explorer, the console Windows made for the program alone is let go and the text goes to the window.
 #include "platform/machine/machine.h"
-#include "platform/sdl/internal.h"
-#include "platform/sdl/terminal_text.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <windows.h>
 
@@ -26,6 +25,7 @@ struct ConsoleState {
     DWORD savedOutputMode = 0;
     UINT savedOutputCodePage = 0;
     bool modesChanged = false;
+    bool (*pause)(int64_t timeUs) = nullptr; // between looks at a pipe
 };
 
 ConsoleState console;
@@ -52,14 +52,15 @@ void enterRawConsole() {
 }
 
 // The console's key events: the keyboard's own set-1 make codes, pressed and released as they were, with
-// the character the player's layout typed.
-void takeConsoleKeys() {
+// the character the player's layout typed. True when it pushed a key.
+bool takeConsoleKeys() {
     INPUT_RECORD records[64];
     DWORD count = 0;
     if (!ReadConsoleInputW(console.input, records, static_cast<DWORD>(std::size(records)), &count)) {
         terminalText.stdinAtEnd = true;
-        return;
+        return false;
     }
+    bool delivered = false;
     for (DWORD i = 0; i < count; ++i) {
         if (records[i].EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
@@ -69,8 +70,9 @@ void takeConsoleKeys() {
         const uint8_t character = key.bKeyDown ? cp437FromUnicode(key.uChar.UnicodeChar) : 0;
         for (WORD repeat = 0; repeat < (key.bKeyDown ? std::max<WORD>(key.wRepeatCount, 1) : 1); ++repeat)
             pushPcKey(pcKeyBytes(make, extended, key.bKeyDown != 0), character);
-        inputDelivered = true;
+        delivered = true;
     }
+    return delivered;
 }
 
 } // namespace
@@ -86,8 +88,8 @@ bool terminalReadStdin(int timeoutMs) {
                 return false;
             }
             if (available > 0) break;
-            if (waitedMs >= timeoutMs || sdlEndPending()) return false;
-            desktopSleepUs(static_cast<int64_t>(pipeLookStepMs) * 1000);
+            if (waitedMs >= timeoutMs || !console.pause(static_cast<int64_t>(pipeLookStepMs) * 1000))
+                return false;
         }
     }
     char buffer[256];
@@ -101,7 +103,8 @@ bool terminalReadStdin(int timeoutMs) {
     return true;
 }
 
-void terminalStart() {
+void terminalStart(bool (*pause)(int64_t timeUs)) {
+    console.pause = pause;
     // A console that this program alone is attached to was made for it by Windows (a start from Explorer
     // or a shortcut): it is closed again, and the window shows the text.
     DWORD processes[2];
@@ -130,12 +133,11 @@ void terminalRestore() {
     console.modesChanged = false;
 }
 
-void terminalTakeInput(int timeoutMs) {
+bool terminalTakeInput(int timeoutMs) {
     enterRawConsole();
-    if (terminalText.stdinIsTerminal) {
-        if (WaitForSingleObject(console.input, static_cast<DWORD>(std::max(timeoutMs, 0))) == WAIT_OBJECT_0)
-            takeConsoleKeys();
-        return;
-    }
-    terminalTakeStdinBytes(timeoutMs);
+    if (terminalText.stdinIsTerminal)
+        return WaitForSingleObject(console.input, static_cast<DWORD>(std::max(timeoutMs, 0))) ==
+                   WAIT_OBJECT_0 &&
+               takeConsoleKeys();
+    return terminalTakeStdinBytes(timeoutMs);
 }

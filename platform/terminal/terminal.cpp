@@ -1,8 +1,8 @@
-// The terminal side of the SDL backend on POSIX: a terminal on standard input in raw mode, and standard
-// input (a terminal, a pipe or a file) waited on with poll; terminal_text.cpp turns its bytes into keys and
-// writes the console text.
-#include "platform/sdl/internal.h"
-#include "platform/sdl/terminal_text.h"
+// The text console on POSIX: a terminal on standard input in raw mode, and standard input (a terminal, a
+// pipe or a file) waited on with poll; terminal_text.cpp turns its bytes into keys and writes the console
+// text.
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +50,7 @@ bool terminalReadStdin(int timeoutMs) {
     return false;
 }
 
-void terminalStart() {
+void terminalStart(bool (* /*pause*/)(int64_t)) {
     terminalText.stdinIsTerminal = isatty(STDIN_FILENO) != 0;
     terminalText.stdoutIsTerminal = isatty(STDOUT_FILENO) != 0;
     enterRawTerminal();
@@ -62,7 +62,7 @@ void terminalRestore() {
     rawTerminal.raw = false;
 }
 
-void terminalTakeInput(int timeoutMs) {
+bool terminalTakeInput(int timeoutMs) {
     enterRawTerminal();
-    terminalTakeStdinBytes(timeoutMs);
+    return terminalTakeStdinBytes(timeoutMs);
 }

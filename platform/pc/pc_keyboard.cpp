@@ -1,5 +1,5 @@
 // The PC keyboard's codes and the US layout (see pc_keyboard.h).
-#include "platform/common/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 #include <initializer_list>
 

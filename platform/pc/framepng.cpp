@@ -1,5 +1,5 @@
 // Pictures as indexed PNG files (see framepng.h).
-#include "platform/common/framepng.h"
+#include "platform/pc/framepng.h"
 
 #include "platform/display.h"
 

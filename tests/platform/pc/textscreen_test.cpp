@@ -1,5 +1,5 @@
 // The text console: the 80x25 window screen and the terminal translation.
-#include "platform/common/textscreen.h"
+#include "platform/pc/textscreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The PC character set, code page 437 (see cp437.h).
-#include "platform/common/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // blank cells, a glyph of its own for every other code, and every box-drawing piece joining its
 // neighbours; for the 8x8 one also the block and shade characters, the letters and the mirrored pairs.
 
-#include "platform/common/textscreen.h"
 #include "platform/graphics.h"
+#include "platform/pc/textscreen.h"
 
 #include <gtest/gtest.h>
 

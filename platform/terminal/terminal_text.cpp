@@ -1,11 +1,11 @@
-// The text console of the SDL backend as both hosts have it: the bytes of standard input as keys, and
-// console text as ANSI output when no window shows the console.
-#include "platform/sdl/terminal_text.h"
+// The text console as both hosts have it: the bytes of standard input as keys, and console text as ANSI
+// output when no window shows the console.
+#include "platform/terminal/terminal_text.h"
+#include "platform/terminal/terminal.h"
 
-#include "platform/common/terminal_keys.h"
-#include "platform/common/textscreen.h"
 #include "platform/machine/machine.h"
-#include "platform/sdl/internal.h"
+#include "platform/pc/terminal_keys.h"
+#include "platform/pc/textscreen.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,40 +22,46 @@ void writeOut(const std::string& text) {
     std::fflush(stdout);
 }
 
-void pushTerminalKey(const TerminalKey& key) {
-    if (key.scanCode == 0) return; // a character without a key of the PC keyboard
+// True when it pushed a key.
+bool pushTerminalKey(const TerminalKey& key) {
+    if (key.scanCode == 0) return false; // a character without a key of the PC keyboard
     pushPcKey(pcKeyBytes(key.scanCode, key.extended, true), key.character);
     pushPcKey(pcKeyBytes(key.scanCode, key.extended, false));
-    inputDelivered = true;
+    return true;
 }
 
-void decodePendingBytes(bool complete) {
+// True when it pushed a key or requested the end.
+bool decodePendingBytes(bool complete) {
+    bool delivered = false;
     std::string& bytes = terminalText.pendingBytes;
     while (!bytes.empty()) {
         if (bytes[0] == 0x03) { // Ctrl-C typed into a pipe, or a terminal that does not raise SIGINT for it
             bytes.erase(0, 1);
-            orderlyEnd();
+            requestOrderlyEnd();
+            delivered = true;
             continue;
         }
         TerminalKey key{};
         int used = decodeTerminalKey(reinterpret_cast<const uint8_t*>(bytes.data()),
                                      static_cast<int>(bytes.size()), complete, &key);
-        if (used == 0) return;
+        if (used == 0) break;
         bytes.erase(0, static_cast<size_t>(used));
-        pushTerminalKey(key);
+        if (pushTerminalKey(key)) delivered = true;
     }
+    return delivered;
 }
 
 } // namespace
 
-void terminalTakeStdinBytes(int timeoutMs) {
+bool terminalTakeStdinBytes(int timeoutMs) {
     terminalReadStdin(timeoutMs);
-    decodePendingBytes(false);
+    bool delivered = decodePendingBytes(false);
     if (!terminalText.pendingBytes.empty()) { // the beginning of an escape sequence: give the rest a moment
         while (!terminalText.pendingBytes.empty() && terminalReadStdin(escapeSequenceWaitMs))
-            decodePendingBytes(false);
-        decodePendingBytes(true);
+            if (decodePendingBytes(false)) delivered = true;
+        if (decodePendingBytes(true)) delivered = true;
     }
+    return delivered;
 }
 
 void terminalResetColour() {
@@ -75,8 +81,8 @@ bool stdoutIsTerminal() {
     return terminalText.stdoutIsTerminal;
 }
 
-bool stdinIsInput() {
-    return !windowOpen() && !terminalText.stdinAtEnd;
+bool stdinAtEnd() {
+    return terminalText.stdinAtEnd;
 }
 
 void terminalConsoleClear() {

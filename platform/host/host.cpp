@@ -1,5 +1,5 @@
 // The host's side of the programs on POSIX systems: the XDG folders, the environment, files and processes.
-#include "platform/common/host.h"
+#include "platform/host/host.h"
 
 #include <cerrno>
 #include <csignal>

@@ -9,7 +9,7 @@
 //   BDh U+255C, BEh U+255B, C6h U+255E, C7h U+255F, CFh U+2567, D0h U+2568, D1h U+2564, D2h U+2565,
 //   D3h U+2559, D4h U+2558, D5h U+2552, D6h U+2553, D7h U+256B, D8h U+256A.
 
-#include "platform/common/textscreen.h"
+#include "platform/pc/textscreen.h"
 
 const uint8_t TextFontGlyphs[256][16] = {
     // 00h blank

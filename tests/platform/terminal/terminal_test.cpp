@@ -1,5 +1,5 @@
 // Standard input as keys when it is a pipe or a file: what comes at its end.
-#include "platform/sdl/terminal_text.h"
+#include "platform/terminal/terminal_text.h"
 
 #include <chrono>
 #include <cstdlib>

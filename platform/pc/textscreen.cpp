@@ -1,7 +1,7 @@
 // The PC text console as a screen of cells (see textscreen.h).
-#include "platform/common/textscreen.h"
+#include "platform/pc/textscreen.h"
 
-#include "platform/common/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <cstring>
 

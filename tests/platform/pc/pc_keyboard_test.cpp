@@ -1,5 +1,5 @@
 // The PC keyboard module: the bytes keys send and the US layout both ways.
-#include "platform/common/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,30 @@
+// The SDL backend's clock and what every part reports to the wait: whether input reached the machine
+// during this wait, the key presses taken so far, and the end request (a signal, the window's close, a
+// Ctrl-C byte) that counts as input so that a wait returns at once.
+#pragma once
+
+#include <cstdint>
+
+// Microseconds since the clock started.
+int64_t sdlNowUs();
+// The backend starts (again): the clock from 0, and no end request pending.
+void sdlClockStart();
+// Moves the clock on by timeUs at once, as if that time had passed (the frame in which a window was made).
+void sdlClockSkip(int64_t timeUs);
+
+// Set by whatever handed input (a key, a stick change, an orderly end) to the machine during this wait;
+// the wait clears it on entry and returns early once it is set.
+extern bool inputDelivered;
+// Key presses taken from the window so far (releases and modifier keys not counted).
+extern int keyPresses;
+
+// Requests the orderly end and counts it as input, so that a wait returns at once.
+void endAsInput();
+
+// The host's end requests (SIGINT, SIGTERM, SIGHUP; on Windows the console's) are caught, without
+// restarted calls: a sleep in progress ends at once. Release puts back what the host did before.
+void sdlCatchEndRequests();
+void sdlReleaseEndRequests();
+// Takes an end request that arrived since the last look as an orderly end (endAsInput); true when the
+// program is to end in order (for that or any other reason).
+bool sdlTakeEndRequest();
