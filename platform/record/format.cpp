@@ -19,6 +19,21 @@ uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed) {
     return hash;
 }
 
+uint32_t recordSegmentCheck(const uint8_t* data, size_t size, uint32_t check) {
+    uLong crc = check;
+    for (size_t done = 0; done < size;) {
+        uInt part = static_cast<uInt>(std::min<size_t>(size - done, 1u << 30));
+        crc = crc32(crc, data + done, part);
+        done += part;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+void recordAppendSegmentCheck(uint32_t check, std::vector<uint8_t>& out) {
+    for (size_t i = 0; i < recordSegmentCheckSize; ++i)
+        out.push_back(static_cast<uint8_t>(check >> (8 * i)));
+}
+
 namespace {
 
 // The longest text and list a sound recording holds: they bound what a damaged or hostile file can make
@@ -125,9 +140,19 @@ bool RecordReader::checkSegment() {
         result = inflate(&check, Z_NO_FLUSH);
     } while (result == Z_OK && (check.avail_out == 0 || check.avail_in > 0));
     std::string message = check.msg ? check.msg : "invalid";
+    const size_t streamSize = static_cast<size_t>(check.next_in - (file_.data() + filePos_));
     inflateEnd(&check);
-    if (result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR) return true;
-    return fail("the recording is damaged (compressed data: " + message + ")");
+    if (result == Z_OK || result == Z_BUF_ERROR) return true;
+    if (result != Z_STREAM_END) return fail("the recording is damaged (compressed data: " + message + ")");
+    if (version_ < recordFirstSegmentCheckVersion) return true;
+    // A file that ends inside the check was cut short as the segment closed: fill() reads it so.
+    const size_t checkAt = filePos_ + streamSize;
+    if (file_.size() - checkAt < recordSegmentCheckSize) return true;
+    std::vector<uint8_t> expected;
+    recordAppendSegmentCheck(recordSegmentCheck(file_.data() + filePos_, streamSize), expected);
+    if (!std::equal(expected.begin(), expected.end(), file_.begin() + static_cast<std::ptrdiff_t>(checkAt)))
+        return fail("the recording is damaged (compressed data: the check of its bytes)");
+    return true;
 }
 
 // Inflates until at least want bytes wait unparsed, or the file ends.
@@ -157,6 +182,15 @@ bool RecordReader::fill(size_t want) {
         if (result == Z_STREAM_END) {
             inflateEnd(stream);
             streamOpen_ = false;
+            if (version_ >= recordFirstSegmentCheckVersion) {
+                // checkSegment() verified the check; a file that ends inside it was cut short.
+                if (file_.size() - filePos_ < recordSegmentCheckSize) {
+                    cutShort_ = true;
+                    filePos_ = file_.size();
+                } else {
+                    filePos_ += recordSegmentCheckSize;
+                }
+            }
         } else if (result == Z_BUF_ERROR ||
                    (result == Z_OK && stream->avail_out != 0 && filePos_ >= file_.size())) {
             // The file ends inside a segment: a session that was cut short; what was flushed is readable.

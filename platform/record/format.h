@@ -3,17 +3,24 @@
 // (platform/sim/replay.cpp) and kortool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// "KORREC" and the format version, then one zlib stream per program run (segment).
+// "KORREC" and the format version, then one zlib stream per program run (segment); from version 2 on, each
+// finished stream is followed by the CRC-32 of its compressed bytes (recordSegmentCheckSize bytes,
+// little-endian). zlib's own check sum covers what a stream inflates to, and some changed bits of a
+// stream inflate to the same bytes (a match's distance into a run of equal bytes, the padding before a
+// flush): only a check of the compressed bytes themselves finds every change.
 constexpr char recordMagic[6] = {'K', 'O', 'R', 'R', 'E', 'C'};
 // A build writes recordFormatVersion and reads every version from recordOldestFormatVersion on. Version 1
 // holds the frame buffer as the recorder found it at the first wait of each display frame (F); version 2
 // the pictures the screen showed, where the display showed them (V).
 constexpr uint16_t recordFormatVersion = 2;
 constexpr uint16_t recordOldestFormatVersion = 1;
+constexpr uint16_t recordFirstSegmentCheckVersion = 2;
+constexpr size_t recordSegmentCheckSize = 4;
 
 enum class RecordTag : uint8_t {
     segment = 'S',  // a program run began: program name, arguments, start clock, game-folder snapshot
@@ -75,12 +82,17 @@ struct RecordEvent {
 
 // FNV-1a, 32 bits: file and frame checksums.
 uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed = 2166136261u);
+// The check that follows a finished segment: the CRC-32 of its compressed bytes, carried on over each part
+// as it is written (start with 0), and appended to out little-endian.
+uint32_t recordSegmentCheck(const uint8_t* data, size_t size, uint32_t check = 0);
+void recordAppendSegmentCheck(uint32_t check, std::vector<uint8_t>& out);
 
 // Reads a recording event by event. Any damage is reported through error(), never by a crash: every number
 // is checked against the range the recorder writes before it is used, every name of the game folder and of
-// a directory answer is an 8.3 name (a snapshot never lists a program), and each segment's zlib check sum
-// is verified before the first event of that segment is handed out. A segment that was cut short (the
-// session was killed) has no check sum: its events are read up to the last whole one, and the recording
+// a directory answer is an 8.3 name (a snapshot never lists a program), and each segment's check sums (zlib's
+// and, from version 2 on, the one of its compressed bytes) are verified before the first event of that
+// segment is handed out. A segment that was cut short (the session was killed, at the latest inside the
+// check that follows it) has no check sum: its events are read up to the last whole one, and the recording
 // counts as cut short, not as damaged.
 class RecordReader {
   public:

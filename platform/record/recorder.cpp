@@ -33,6 +33,7 @@ struct Recorder {
     z_stream stream{};
     bool streamOpen = false;
     std::vector<uint8_t> pending; // encoded, not yet compressed
+    uint32_t segmentCheck = 0;    // of the current segment's compressed bytes, written after its end
     int64_t clockUs = 0;
     int64_t lastFlushUs = 0;
     int runKind = -1; // a run of waits that ended at their deadline, not yet written
@@ -106,6 +107,8 @@ void compress(int flush) {
         stream.avail_out = sizeof buffer;
         result = deflate(&stream, flush);
         writeOut(buffer, sizeof buffer - stream.avail_out);
+        recorder.segmentCheck =
+            recordSegmentCheck(buffer, sizeof buffer - stream.avail_out, recorder.segmentCheck);
     } while (stream.avail_out == 0 ||
              (flush == Z_FINISH && result != Z_STREAM_END && result != Z_STREAM_ERROR));
     recorder.pending.clear();
@@ -141,6 +144,7 @@ void endEvent() {
 void openSegment(bool continued, int argc, char** argv) {
     recorder.stream = z_stream{};
     recorder.streamOpen = deflateInit(&recorder.stream, Z_BEST_SPEED) == Z_OK;
+    recorder.segmentCheck = 0;
     begin(RecordTag::segment);
     const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     putString(argc > 0 ? (slash ? slash + 1 : argv[0]) : "");
@@ -166,8 +170,14 @@ void openSegment(bool continued, int argc, char** argv) {
 void closeSegment() {
     flushRun();
     compress(Z_FINISH);
-    if (recorder.streamOpen) deflateEnd(&recorder.stream);
+    if (recorder.streamOpen) {
+        deflateEnd(&recorder.stream);
+        std::vector<uint8_t> check;
+        recordAppendSegmentCheck(recorder.segmentCheck, check);
+        writeOut(check.data(), check.size());
+    }
     recorder.streamOpen = false;
+    recorder.segmentCheck = 0;
 }
 
 // KOR_RECORD=auto: the session goes to the sessions folder under $XDG_STATE_HOME (~/.local/state), which
