@@ -304,6 +304,10 @@ const uint8_t* machineFrame() {
     return machine.video.data();
 }
 
+void machineFrameShown(int64_t nowUs) {
+    sessionReport(&SessionHooks::frameShown, machine.video.data(), nowUs);
+}
+
 uint64_t displayFrameNumber() {
     return displayFrameAt(machineNowUs());
 }

@@ -47,6 +47,9 @@ void machineDeliverInterrupts();
 void machineReset();
 // The frame buffer for reading only (the session recorder looks at every frame with it).
 const uint8_t* machineFrame();
+// The backend has just shown the frame buffer and the DAC as they stand, at nowUs of its clock, during the
+// wait in progress: the session hears of it.
+void machineFrameShown(int64_t nowUs);
 
 // ---- The orderly end and the program body, for the backends and the simulator ---------------------------
 // True once an orderly end has been requested (it is raised at the next waiting call).

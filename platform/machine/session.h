@@ -23,6 +23,9 @@ struct SessionHooks {
     void (*ioAccess)();
     // A wait begins: the frame buffer while a display is open (else null) and the display's frame number.
     void (*waitBegin)(const uint8_t* frame, uint64_t frameNumber);
+    // The backend showed the frame buffer (and the DAC as the last dac report left it) during the wait in
+    // progress, at shownUs of the backend's clock: at most once per wait and per display frame.
+    void (*frameShown)(const uint8_t* frame, int64_t shownUs);
     // A wait ends (kind and deadline as the backend got them), at the backend's real clock.
     void (*waitEnd)(WaitKind kind, int64_t deadlineUs, int64_t realNowUs);
     // A byte reached the keyboard controller.

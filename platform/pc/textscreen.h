@@ -16,6 +16,16 @@ constexpr int textPixelWidth = textColumns * textCellWidth; // 720
 constexpr int textPixelHeight = textRows * textCellHeight;  // 400
 constexpr int textCursorFirstRow = 14;                      // the underline cursor: rows 14-15 of the cell
 
+// The cursor blinks as the VGA's did: 8 display frames on, 8 off, on from frame 0.
+constexpr uint64_t textCursorBlinkFrames = 8;
+constexpr bool textCursorOn(uint64_t frameNumber) {
+    return frameNumber / textCursorBlinkFrames % 2 == 0;
+}
+// The first frame after frameNumber in which the cursor changes.
+constexpr uint64_t textCursorNextBlink(uint64_t frameNumber) {
+    return (frameNumber / textCursorBlinkFrames + 1) * textCursorBlinkFrames;
+}
+
 // The 8x16 glyphs of code page 437, one byte a row, bit 7 the leftmost column (font_cp437_text.cpp).
 extern const uint8_t TextFontGlyphs[256][textCellHeight];
 

@@ -1,9 +1,9 @@
 // Session recordings: the file format and its reader.
 #include "platform/record/format.h"
 
-#include "platform/host/host.h"
 #include "platform/display.h"
 #include "platform/dos_rules.h"
+#include "platform/host/host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +20,21 @@ uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed) {
     for (size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
     return hash;
+}
+
+uint32_t recordSegmentCheck(const uint8_t* data, size_t size, uint32_t check) {
+    uLong crc = check;
+    for (size_t done = 0; done < size;) {
+        uInt part = static_cast<uInt>(std::min<size_t>(size - done, 1u << 30));
+        crc = crc32(crc, data + done, part);
+        done += part;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+void recordAppendSegmentCheck(uint32_t check, std::vector<uint8_t>& out) {
+    for (size_t i = 0; i < recordSegmentCheckSize; ++i)
+        out.push_back(static_cast<uint8_t>(check >> (8 * i)));
 }
 
 namespace {
@@ -154,9 +169,11 @@ bool RecordReader::open(const std::string& path) {
     if (file_.size() < 8 || std::memcmp(file_.data(), recordMagic, sizeof recordMagic) != 0)
         return fail(path + " is not a session recording");
     uint16_t version = static_cast<uint16_t>(file_[6] | file_[7] << 8);
-    if (version != recordFormatVersion)
+    if (version < recordOldestFormatVersion || version > recordFormatVersion)
         return fail(path + " is a recording of format version " + std::to_string(version) +
-                    "; this build reads version " + std::to_string(recordFormatVersion));
+                    "; this build reads versions " + std::to_string(recordOldestFormatVersion) + " to " +
+                    std::to_string(recordFormatVersion));
+    version_ = version;
     if (static_cast<uint64_t>(info.st_size) > recordLargestFile)
         return fail(path + " is larger than any recording (" + std::to_string(info.st_size) +
                     " bytes; a recording holds at most " + std::to_string(recordLargestFile) + ")");
@@ -187,9 +204,19 @@ bool RecordReader::checkSegment() {
         result = inflate(&check, Z_NO_FLUSH);
     } while (result == Z_OK && (check.avail_out == 0 || check.avail_in > 0));
     std::string message = check.msg ? check.msg : "invalid";
+    const size_t streamSize = static_cast<size_t>(check.next_in - (file_.data() + filePos_));
     inflateEnd(&check);
-    if (result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR) return true;
-    return fail("the recording is damaged (compressed data: " + message + ")");
+    if (result == Z_OK || result == Z_BUF_ERROR) return true;
+    if (result != Z_STREAM_END) return fail("the recording is damaged (compressed data: " + message + ")");
+    if (version_ < recordFirstSegmentCheckVersion) return true;
+    // A file that ends inside the check was cut short as the segment closed: fill() reads it so.
+    const size_t checkAt = filePos_ + streamSize;
+    if (file_.size() - checkAt < recordSegmentCheckSize) return true;
+    std::vector<uint8_t> expected;
+    recordAppendSegmentCheck(recordSegmentCheck(file_.data() + filePos_, streamSize), expected);
+    if (!std::equal(expected.begin(), expected.end(), file_.begin() + static_cast<std::ptrdiff_t>(checkAt)))
+        return fail("the recording is damaged (compressed data: the check of its bytes)");
+    return true;
 }
 
 // Inflates until at least want bytes wait unparsed, or the file ends.
@@ -219,6 +246,15 @@ bool RecordReader::fill(size_t want) {
         if (result == Z_STREAM_END) {
             inflateEnd(stream);
             streamOpen_ = false;
+            if (version_ >= recordFirstSegmentCheckVersion) {
+                // checkSegment() verified the check; a file that ends inside it was cut short.
+                if (file_.size() - filePos_ < recordSegmentCheckSize) {
+                    cutShort_ = true;
+                    filePos_ = file_.size();
+                } else {
+                    filePos_ += recordSegmentCheckSize;
+                }
+            }
         } else if (result == Z_BUF_ERROR ||
                    (result == Z_OK && stream->avail_out != 0 && filePos_ >= file_.size())) {
             // The file ends inside a segment: a session that was cut short; what was flushed is readable.
@@ -396,9 +432,18 @@ bool RecordReader::next(RecordEvent& event) {
             return false;
         return bytes(static_cast<size_t>(n[1] * 3), event.data);
     case RecordTag::frame:
-        // The recorder numbers a frame by the run's clock, which stays within the clock's limit.
-        return number(n[0], 0, static_cast<int64_t>(displayFrameAt(recordClockLimitUs)), "a frame number") &&
-               bytes(screenBytes, event.data);
+    case RecordTag::shown:
+        // Each version has its own way of holding the frames: the other's is damage. The recorder numbers
+        // a frame by the run's clock, which stays within the clock's limit.
+        if ((event.tag == RecordTag::frame) != (version_ == 1)) break;
+        if (!number(n[0], 0, static_cast<int64_t>(displayFrameAt(recordClockLimitUs)), "a frame number"))
+            return false;
+        if (event.tag == RecordTag::shown &&
+            (!number(n[1], 0, recordFrameLongestUs - 1, "a time in a frame") ||
+             !number(n[2], 0, 1, "a frame shown")))
+            return false;
+        if (event.tag == RecordTag::shown && n[2] == 0) return true;
+        return bytes(screenBytes, event.data);
     case RecordTag::console:
         return number(n[0], int32Lowest, int32Highest, "a console colour") && string(event.text);
     case RecordTag::output:
@@ -484,6 +529,9 @@ std::string recordEventText(const RecordEvent& e) {
         return "DAC upload " + std::to_string(e.n[1]) + " entries from " + std::to_string(e.n[0]);
     case RecordTag::frame:
         return "frame " + std::to_string(e.n[0]) + " changed";
+    case RecordTag::shown:
+        return "frame " + std::to_string(e.n[0]) + " shown, " + std::to_string(e.n[1]) + " us into it" +
+               (e.n[2] != 0 ? "" : ", the frame unchanged");
     case RecordTag::console:
         return "console colour " + std::to_string(e.n[0]) + " " + recordQuoted(e.text);
     case RecordTag::consoleClear:

@@ -3,13 +3,24 @@
 // (platform/sim/replay.cpp) and kortool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// "KORREC" and the format version, then one zlib stream per program run (segment).
+// "KORREC" and the format version, then one zlib stream per program run (segment); from version 2 on, each
+// finished stream is followed by the CRC-32 of its compressed bytes (recordSegmentCheckSize bytes,
+// little-endian). zlib's own check sum covers what a stream inflates to, and some changed bits of a
+// stream inflate to the same bytes (a match's distance into a run of equal bytes, the padding before a
+// flush): only a check of the compressed bytes themselves finds every change.
 constexpr char recordMagic[6] = {'K', 'O', 'R', 'R', 'E', 'C'};
-constexpr uint16_t recordFormatVersion = 1;
+// A build writes recordFormatVersion and reads every version from recordOldestFormatVersion on. Version 1
+// holds the frame buffer as the recorder found it at the first wait of each display frame (F); version 2
+// the pictures the screen showed, where the display showed them (V).
+constexpr uint16_t recordFormatVersion = 2;
+constexpr uint16_t recordOldestFormatVersion = 1;
+constexpr uint16_t recordFirstSegmentCheckVersion = 2;
+constexpr size_t recordSegmentCheckSize = 4;
 
 enum class RecordTag : uint8_t {
     segment = 'S',  // a program run began: program name, arguments, start clock, game-folder snapshot
@@ -22,8 +33,11 @@ enum class RecordTag : uint8_t {
     find = 'N',     // a directory search answered (n0 result, n1 time, n2 date, n3 size, n4 position, text)
     display = 'A',  // whether a display could be opened (n0)
     dac = 'D',      // a DAC upload (n0 first, n1 count, data: the entries XOR the DAC before)
-    frame = 'F',    // a changed frame at a wait (n0 frame number, data: the frame XOR the previous one)
-    console = 'C',  // console text (n0 colour, text)
+    frame = 'F', // version 1: a changed frame at a wait (n0 frame number, data: the frame XOR the one before)
+    shown = 'V', // version 2: the display showed the frame buffer with the DAC as uploaded so far, during
+                 // the wait that follows (n0 display frame, n1 microseconds into it, n2 1 when the
+                 // frame changed, then data: the frame XOR the one shown before)
+    console = 'C', // console text (n0 colour, text)
     consoleClear = 'L',
     output = 'O',    // standard output (text)
     fileWrite = 'P', // a file written and closed (text name, n0 size, n1 hash, data: contents up to 64 KB)
@@ -50,6 +64,8 @@ struct RecordFileEntry {
     std::vector<uint8_t> content;
 };
 constexpr uint32_t recordContentLimit = 16 * 1024;
+// The length of a display frame, rounded up: how far into its frame a picture can be shown (V).
+constexpr int64_t recordFrameLongestUs = 14'270;
 // Texts (arguments, console and standard output) are kept up to this length, lists (arguments, the files
 // of the folder) up to this many items.
 constexpr uint32_t recordLongestText = 64 * 1024;
@@ -79,12 +95,17 @@ struct RecordEvent {
 
 // FNV-1a, 32 bits: file and frame checksums.
 uint32_t recordHash(const uint8_t* data, size_t size, uint32_t seed = 2166136261u);
+// The check that follows a finished segment: the CRC-32 of its compressed bytes, carried on over each part
+// as it is written (start with 0), and appended to out little-endian.
+uint32_t recordSegmentCheck(const uint8_t* data, size_t size, uint32_t check = 0);
+void recordAppendSegmentCheck(uint32_t check, std::vector<uint8_t>& out);
 
 // Reads a recording event by event. Any damage is reported through error(), never by a crash: every number
 // is checked against the range the recorder writes before it is used, every name of the game folder and of
-// a directory answer is an 8.3 name (a snapshot never lists a program), and each segment's zlib check sum
-// is verified before the first event of that segment is handed out. A segment that was cut short (the
-// session was killed) has no check sum: its events are read up to the last whole one, and the recording
+// a directory answer is an 8.3 name (a snapshot never lists a program), and each segment's check sums (zlib's
+// and, from version 2 on, the one of its compressed bytes) are verified before the first event of that
+// segment is handed out. A segment that was cut short (the session was killed, at the latest inside the
+// check that follows it) has no check sum: its events are read up to the last whole one, and the recording
 // counts as cut short, not as damaged.
 class RecordReader {
   public:
@@ -97,6 +118,8 @@ class RecordReader {
     // Reads up to and including the header of segment index (0 = the first run); false when there is none.
     bool seekSegment(int index, RecordEvent& header);
     const std::string& error() const { return error_; }
+    // The format version of the file opened.
+    uint16_t version() const { return version_; }
     // Segments begun so far (the current one counts).
     int segmentsSeen() const { return segments_; }
     // True when the last segment ends without its zlib end (the session was cut short), or the file ends
@@ -125,6 +148,7 @@ class RecordReader {
     bool ended_ = false;
     bool cutShort_ = false;
     int segments_ = 0;
+    uint16_t version_ = 0;
     int64_t clockUs_ = 0; // the clock of the current segment, as its waits moved it
     std::string error_;
 

@@ -8,13 +8,6 @@
 
 namespace {
 
-// The window's text cursor blinks 8 frames on, 8 frames off, for as long as the text screen is on show.
-constexpr uint64_t cursorBlinkFrames = 8;
-
-bool cursorPhase(uint64_t frameNumber) {
-    return frameNumber / cursorBlinkFrames % 2 == 0;
-}
-
 bool sameText(const TextScreen& a, const TextScreen& b) {
     return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.row == b.row && a.column == b.column;
 }
@@ -28,10 +21,11 @@ bool screenChanged(const Playback& p, bool cursorShown) {
     return !sameText(p.shown.text, p.text) || p.shown.cursorShown != cursorShown;
 }
 
-// Gives out the screen as it stands, first shown in display frame frameNumber of the run's clock.
-void takePicture(Playback& p, uint64_t frameNumber, bool cursorShown, PlaybackPicture& picture) {
+// Gives out the screen as it stands, first shown intoUs into display frame frameNumber of the run's clock.
+void takePicture(Playback& p, uint64_t frameNumber, bool cursorShown, PlaybackPicture& picture,
+                 int64_t intoUs = 0) {
     PlaybackPicture& shown = p.shown;
-    int64_t startUs = std::max(displayFrameStartUs(frameNumber), p.segmentStartUs) + p.offsetUs;
+    int64_t startUs = std::max(displayFrameStartUs(frameNumber) + intoUs, p.segmentStartUs) + p.offsetUs;
     if (p.anyShown) startUs = std::max(startUs, shown.startUs + 1);
     shown.segment = p.segment;
     shown.program = p.program;
@@ -46,7 +40,7 @@ void takePicture(Playback& p, uint64_t frameNumber, bool cursorShown, PlaybackPi
     }
     shown.cursorShown = cursorShown;
     p.anyShown = p.shownInRun = true;
-    if (!p.countOnly) picture = shown;
+    picture = shown;
 }
 
 // The console is written to: the graphics screen, if it was on, has been closed (leaving the text screen
@@ -64,14 +58,17 @@ bool endRun(Playback& p, PlaybackPicture& picture) {
     uint64_t frameNumber = displayFrameAt(p.clockUs);
     if (p.shownInRun && p.shown.segment == p.segment)
         frameNumber = std::max(frameNumber, p.shown.frameNumber + 1);
-    if (p.graphics || !p.screenUp || !screenChanged(p, cursorPhase(frameNumber))) return false;
-    takePicture(p, frameNumber, cursorPhase(frameNumber), picture);
+    if (p.graphics || !p.screenUp || !screenChanged(p, textCursorOn(frameNumber))) return false;
+    takePicture(p, frameNumber, textCursorOn(frameNumber), picture);
     return true;
 }
 
-// A wait begins at the run's clock: the picture the window takes at its first frame start, if the screen
-// changed and no picture was taken in this display frame yet.
+// A wait begins at the run's clock. The text screen: the picture the window takes as the wait begins, if
+// it changed and no picture was taken in this display frame yet. The graphics screen of a recording of
+// the first format: the picture the window took at its first frame start by the same rule, as near as
+// that format tells (a later recording holds the pictures themselves).
 bool waitBegins(Playback& p, PlaybackPicture& picture) {
+    if (p.graphics && p.reader.version() > 1) return false;
     uint64_t frameNumber = displayFrameAt(p.clockUs);
     if (p.frameChanged) {
         // The recorder numbered the frame by the true clock, which the port accesses between waits moved a
@@ -81,8 +78,8 @@ bool waitBegins(Playback& p, PlaybackPicture& picture) {
         p.frameChanged = false;
     }
     if (!p.screenUp || (p.shownInRun && frameNumber <= p.shown.frameNumber)) return false;
-    if (!screenChanged(p, cursorPhase(frameNumber))) return false;
-    takePicture(p, frameNumber, cursorPhase(frameNumber), picture);
+    if (!screenChanged(p, textCursorOn(frameNumber))) return false;
+    takePicture(p, frameNumber, textCursorOn(frameNumber), picture);
     return true;
 }
 
@@ -103,24 +100,25 @@ void waitEnds(Playback& p, int64_t kind, bool atDeadline, int64_t byUs) {
 // The next blink of the cursor still due in the last wait, if any.
 bool blink(Playback& p, PlaybackPicture& picture) {
     while (p.blinkFrom <= p.blinkUntil) {
-        uint64_t at = (p.blinkFrom + cursorBlinkFrames - 1) / cursorBlinkFrames * cursorBlinkFrames;
+        uint64_t at =
+            p.blinkFrom % textCursorBlinkFrames == 0 ? p.blinkFrom : textCursorNextBlink(p.blinkFrom);
         if (at > p.blinkUntil) break;
         p.blinkFrom = at + 1;
-        if (p.graphics || cursorPhase(at) == p.shown.cursorShown) continue;
+        if (p.graphics || textCursorOn(at) == p.shown.cursorShown) continue;
         // Each multiple of the blink's frames turns the cursor over: a picture each. Counted at once, or
         // passed over to the last before a seek's time, not one by one, so that a text screen held for
         // years costs no more to open or to seek in than one held for a second.
         uint64_t last = at;
         if (p.countOnly) {
-            last = p.blinkUntil / cursorBlinkFrames * cursorBlinkFrames;
-            p.pictures += static_cast<long long>((last - at) / cursorBlinkFrames);
+            last = p.blinkUntil / textCursorBlinkFrames * textCursorBlinkFrames;
+            p.pictures += static_cast<long long>((last - at) / textCursorBlinkFrames);
         } else if (p.seekUs >= 0 && p.seekUs - p.offsetUs > displayFrameStartUs(at)) {
             uint64_t before = std::min(p.blinkUntil, displayFrameAt(p.seekUs - p.offsetUs));
-            last = std::max(at, before / cursorBlinkFrames * cursorBlinkFrames);
+            last = std::max(at, before / textCursorBlinkFrames * textCursorBlinkFrames);
         }
         at = last;
         p.blinkFrom = at + 1;
-        takePicture(p, at, cursorPhase(at), picture);
+        takePicture(p, at, textCursorOn(at), picture);
         return true;
     }
     p.blinkFrom = 1;
@@ -205,7 +203,10 @@ bool playbackOpen(Playback& playback, const std::string& path, std::string& erro
     return true;
 }
 
-bool playbackNext(Playback& p, PlaybackPicture& picture) {
+namespace {
+
+// The next picture as the recording has it, two in one display frame among them.
+bool nextPicture(Playback& p, PlaybackPicture& picture) {
     if (p.ended) return false;
     if (blink(p, picture)) return true;
     RecordEvent event;
@@ -233,6 +234,15 @@ bool playbackNext(Playback& p, PlaybackPicture& picture) {
                 p.dac[event.n[0] * 3 + i] ^= event.data[static_cast<size_t>(i)];
             if (p.displayOpening) p.graphics = p.screenUp = true;
             break;
+        case RecordTag::shown: {
+            // The display showed the frame buffer with the DAC as it stands, in the frame recorded.
+            for (size_t i = 0; i < event.data.size(); ++i)
+                p.frame[i] ^= event.data[i];
+            p.graphics = p.screenUp = true;
+            p.displayOpening = false;
+            takePicture(p, static_cast<uint64_t>(event.n[0]), false, picture, event.n[1]);
+            return true;
+        }
         case RecordTag::frame:
             for (int i = 0; i < screenBytes; ++i)
                 p.frame[i] ^= event.data[static_cast<size_t>(i)];
@@ -273,6 +283,26 @@ bool playbackNext(Playback& p, PlaybackPicture& picture) {
     if (!p.reader.error().empty()) p.error = p.reader.error();
     finish(p);
     return false;
+}
+
+} // namespace
+
+bool playbackNext(Playback& p, PlaybackPicture& picture) {
+    // A picture is held until the next one is known: of two shown in one display frame of a run (a cursor's
+    // blink and the graphics screen that replaced it at a key), the later one stands, so that a clip of one
+    // picture a frame shows what each frame ended with.
+    if (!p.holding && !nextPicture(p, p.held)) return false;
+    p.holding = true;
+    while (nextPicture(p, picture)) {
+        if (picture.segment != p.held.segment || picture.frameNumber != p.held.frameNumber) {
+            std::swap(picture, p.held);
+            return true;
+        }
+        p.held = picture;
+    }
+    picture = p.held;
+    p.holding = false;
+    return true;
 }
 
 int64_t playbackEndUs(const Playback& playback) {

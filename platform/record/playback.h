@@ -2,10 +2,12 @@
 // program run of the session, and a picture drawn as RGB at a chosen size. Shared by the window's watch
 // mode and the exporter; it needs neither a window nor a video library.
 //
-// What is shown is rebuilt from the recording alone: the changed frames and DAC uploads of the graphics
-// screen, the console text and clears of the text screen. A picture is taken where the window takes one,
-// at a wait of the program, at most once per display frame, and only when the screen differs from the
-// picture before: a DAC upload without a frame change (a fade) is a picture of its own. The text screen
+// What is shown is rebuilt from the recording alone. The graphics screen: the pictures the display showed,
+// each in the display frame it showed it (a DAC upload without a frame change, a fade, is a picture of its
+// own); a recording of the first format holds instead the frame buffer at the first wait of each display
+// frame, taken as the window's rule would take it. The text screen: the console text and clears, a
+// picture taken where the window takes one, at a wait of the program, at most once per display frame, and
+// only when the screen differs from the picture before, its cursor blinking meanwhile. The text screen
 // is shown while no graphics screen is open; the recording does not say when a program closes its
 // graphics screen, so the first console output after graphics counts as shown on the text screen that the
 // closing left blank (the programs of this system write to the console only with graphics closed).
@@ -38,7 +40,7 @@ struct PlaybackPicture {
     uint8_t frame[screenBytes] = {}; // graphics: palette indices, row y at 320 * y
     uint8_t dac[768] = {};           // graphics: the DAC as shown, 6-bit components
     TextScreen text{};               // text: the cells, their colours and the cursor
-    bool cursorShown = false;        // text: the blink phase of the cursor (8 frames on, 8 off)
+    bool cursorShown = false;        // text: the blink phase of the cursor (textCursorOn)
 };
 
 struct Playback {
@@ -71,6 +73,8 @@ struct Playback {
     uint64_t blinkUntil = 0;
     // The picture given out last, and whether one has been in this run.
     PlaybackPicture shown;
+    PlaybackPicture held; // the picture read ahead of the one given out last
+    bool holding = false;
     bool anyShown = false;
     bool shownInRun = false;
     bool ended = false;
@@ -84,7 +88,8 @@ struct Playback {
 // short opens (cutShort is set) and plays up to the cut. False also when it holds no run.
 bool playbackOpen(Playback& playback, const std::string& path, std::string& error);
 // The next picture in order; false at the end of the recording (playbackEndUs then holds). Pictures come
-// with strictly growing startUs; each is on show until the next one's start, the last until playbackEndUs.
+// with strictly growing startUs, at most one per display frame of a run (the one the frame ended with);
+// each is on show until the next one's start, the last until playbackEndUs.
 bool playbackNext(Playback& playback, PlaybackPicture& picture);
 // The end of the session timeline, valid once playbackNext has returned false.
 int64_t playbackEndUs(const Playback& playback);

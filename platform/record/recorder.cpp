@@ -34,13 +34,13 @@ struct Recorder {
     z_stream stream{};
     bool streamOpen = false;
     std::vector<uint8_t> pending; // encoded, not yet compressed
+    uint32_t segmentCheck = 0;    // of the current segment's compressed bytes, written after its end
     int64_t clockUs = 0;
     int64_t lastFlushUs = 0;
     int runKind = -1; // a run of waits that ended at their deadline, not yet written
     int64_t runCount = 0;
     int64_t runDeltaUs = 0;
-    uint64_t lastCheckedFrame = UINT64_MAX;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(screenBytes, 0); // the last recorded frame
+    std::vector<uint8_t> frame = std::vector<uint8_t>(screenBytes, 0); // the frame shown last
     uint8_t dac[768] = {};                                             // the DAC as recorded so far
 };
 
@@ -121,6 +121,8 @@ void compress(int flush) {
         stream.avail_out = sizeof buffer;
         result = deflate(&stream, flush);
         writeOut(buffer, sizeof buffer - stream.avail_out);
+        recorder.segmentCheck =
+            recordSegmentCheck(buffer, sizeof buffer - stream.avail_out, recorder.segmentCheck);
     } while (stream.avail_out == 0 ||
              (flush == Z_FINISH && result != Z_STREAM_END && result != Z_STREAM_ERROR));
     recorder.pending.clear();
@@ -156,6 +158,7 @@ void endEvent() {
 void openSegment(bool continued, int argc, char** argv) {
     recorder.stream = z_stream{};
     recorder.streamOpen = deflateInit(&recorder.stream, Z_BEST_SPEED) == Z_OK;
+    recorder.segmentCheck = 0;
     begin(RecordTag::segment);
     const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     putString(argc > 0 ? (slash ? slash + 1 : argv[0]) : "");
@@ -181,8 +184,14 @@ void openSegment(bool continued, int argc, char** argv) {
 void closeSegment() {
     flushRun();
     compress(Z_FINISH);
-    if (recorder.streamOpen) deflateEnd(&recorder.stream);
+    if (recorder.streamOpen) {
+        deflateEnd(&recorder.stream);
+        std::vector<uint8_t> check;
+        recordAppendSegmentCheck(recorder.segmentCheck, check);
+        writeOut(check.data(), check.size());
+    }
     recorder.streamOpen = false;
+    recorder.segmentCheck = 0;
 }
 
 // KOR_RECORD=auto: the session goes to the sessions folder under $XDG_STATE_HOME (~/.local/state), which
@@ -289,13 +298,23 @@ void recordIoAccess() {
     recorder.clockUs += 1;
 }
 
-void recordWaitBegin(const uint8_t* video, uint64_t frameNumber) {
-    if (video == nullptr) return; // no display open
-    if (frameNumber == recorder.lastCheckedFrame) return;
-    recorder.lastCheckedFrame = frameNumber;
-    if (std::memcmp(video, recorder.frame.data(), screenBytes) == 0) return;
-    begin(RecordTag::frame);
+// What the program has drawn reaches the recording only as the display shows it (recordFrameShown).
+void recordWaitBegin(const uint8_t*, uint64_t) {}
+
+// The backend showed a picture: the recording holds it, in the display frame it was shown in, so that a
+// player rebuilds the screen as it was, not the frame buffer at moments the display did not look.
+void recordFrameShown(const uint8_t* video, int64_t shownUs) {
+    const uint64_t frameNumber = displayFrameAt(shownUs);
+    begin(RecordTag::shown);
     putSigned(static_cast<int64_t>(frameNumber));
+    putSigned(shownUs - displayFrameStartUs(frameNumber));
+    // A picture that differs only in its DAC (a fade) carries no frame.
+    const bool changed = std::memcmp(video, recorder.frame.data(), screenBytes) != 0;
+    putSigned(changed ? 1 : 0);
+    if (!changed) {
+        endEvent();
+        return;
+    }
     size_t at = recorder.pending.size();
     recorder.pending.resize(at + screenBytes);
     for (int i = 0; i < screenBytes; ++i)
@@ -453,6 +472,7 @@ const SessionHooks recordingHooks{
     .nowUs = recordNowUs,
     .ioAccess = recordIoAccess,
     .waitBegin = recordWaitBegin,
+    .frameShown = recordFrameShown,
     .waitEnd = recordWaitEnd,
     .keyByte = recordKeyByte,
     .gamePort = recordGamePort,

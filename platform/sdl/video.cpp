@@ -57,10 +57,7 @@ struct VideoState {
     Shows shows = Shows::nothing;
     // What the window shows of the frame: the frame buffer and DAC it was made from.
     ShownFrame shown;
-    TextScreen textScreen{};
-    bool textDirty = false;
-    int64_t lastTextPresentUs = -1'000'000;
-    bool cursorShown = false; // the blink phase the text screen was last drawn in
+    ShownText text; // what the window shows of the text screen
     bool traceFirstFrame = false;
     bool tracePresents = false;
     bool firstFrameTraced = false;
@@ -75,13 +72,6 @@ constexpr int64_t noticeShownUs = 2'000'000;
 // The notice's margin around its text, and its distance from the picture's edges, in the picture's pixels.
 constexpr int noticePadding = 3;
 constexpr int noticeInset = 4;
-
-// The text cursor blinks as the VGA's did: 8 frames on, 8 frames off.
-constexpr uint64_t cursorBlinkFrames = 8;
-
-bool cursorPhaseAt(int64_t timeUs) {
-    return displayFrameAt(timeUs) / cursorBlinkFrames % 2 == 0;
-}
 
 void loadSettings() {
     if (video.settingsLoaded) return;
@@ -401,13 +391,14 @@ void presentText() {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(video.textTexture, nullptr, &pixels, &pitch) == 0) {
-        video.cursorShown = cursorPhaseAt(sdlNowUs());
-        textScreenRender(video.textScreen, static_cast<uint32_t*>(pixels), pitch / 4, video.cursorShown);
+        shownTextTaken(&video.text, sdlNowUs());
+        textScreenRender(video.text.screen, static_cast<uint32_t*>(pixels), pitch / 4,
+                         video.text.cursorShown);
         SDL_UnlockTexture(video.textTexture);
+    } else {
+        shownTextTaken(&video.text, sdlNowUs());
     }
     drawWindow();
-    video.textDirty = false;
-    video.lastTextPresentUs = sdlNowUs();
 }
 
 bool ensureTextWindow() {
@@ -415,14 +406,14 @@ bool ensureTextWindow() {
     if (video.shows == Shows::graphics) return false; // text written in graphics mode is kept for later
     if (!ensureWindow()) return false;
     video.shows = Shows::text;
-    video.textDirty = true;
+    video.text.dirty = true;
     return true;
 }
 
 // Shows new text at once unless text came within the last frame; the next wait shows the rest.
 void textChanged() {
-    video.textDirty = true;
-    if (ensureTextWindow() && sdlNowUs() - video.lastTextPresentUs >= textPresentSpacingUs) presentText();
+    video.text.dirty = true;
+    if (ensureTextWindow() && textShowsAtOnce(video.text, sdlNowUs())) presentText();
 }
 
 } // namespace
@@ -430,7 +421,7 @@ void textChanged() {
 void videoStart() {
     video.traceFirstFrame = std::getenv(envTraceFirstFrame) != nullptr;
     video.tracePresents = std::getenv(envTracePresents) != nullptr;
-    textScreenClear(&video.textScreen);
+    textScreenClear(&video.text.screen);
 }
 
 bool videoEnsure() {
@@ -500,8 +491,8 @@ bool videoOpenGraphics() {
 void videoCloseGraphics() {
     // Back to the text mode: the text screen starts blank, and the window returns when text needs it.
     destroyWindow();
-    textScreenClear(&video.textScreen);
-    video.textDirty = false;
+    textScreenClear(&video.text.screen);
+    video.text.dirty = false;
 }
 
 void videoShutDown() {
@@ -526,14 +517,14 @@ void videoRedraw() {
 }
 
 bool videoFramePending() {
-    return video.shows == Shows::graphics && shownFrameStale(video.shown);
+    return video.shows == Shows::graphics && shownFrameStale(video.shown, videoMemory(), displayDac());
 }
 
 // Turns the palette indices into colours through the DAC, as the VGA does while it scans the picture out.
 void videoPresentFrame() {
     if (displayGone()) return;
     uint32_t colours[256];
-    shownFrameTake(&video.shown, colours);
+    shownFrameTake(&video.shown, videoMemory(), displayDac(), colours);
     void* pixels = nullptr;
     int pitch = 0;
     bool visible = false;
@@ -574,23 +565,22 @@ bool consoleInWindow() {
 }
 
 void videoTextClear() {
-    textScreenClear(&video.textScreen);
+    textScreenClear(&video.text.screen);
     textChanged();
 }
 
 void videoTextWrite(int colour, const char* text) {
-    textScreenWrite(&video.textScreen, colour, text);
+    textScreenWrite(&video.text.screen, colour, text);
     textChanged();
 }
 
 void videoPresentTextIfChanged() {
     if (video.shows != Shows::text) return;
-    if (video.textDirty || video.cursorShown != cursorPhaseAt(sdlNowUs())) presentText();
+    if (shownTextStale(video.text, sdlNowUs())) presentText();
 }
 
 int64_t videoNextTextChangeUs(int64_t nowUs) {
-    uint64_t frame = (displayFrameAt(nowUs) / cursorBlinkFrames + 1) * cursorBlinkFrames;
-    return displayFrameStartUs(frame);
+    return displayFrameStartUs(textCursorNextBlink(displayFrameAt(nowUs)));
 }
 
 void videoToggleFullscreen() {
@@ -687,7 +677,7 @@ void videoOutputSize(int* width, int* height) {
 bool videoShowTextScreen(const TextScreen& screen) {
     if (!ensureWindow()) return false;
     video.shows = Shows::text;
-    video.textScreen = screen;
+    video.text.screen = screen;
     presentText();
     return true;
 }

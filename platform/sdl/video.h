@@ -3,14 +3,13 @@
 // picture, and where the picture goes in the window for each scaling mode.
 #pragma once
 
+#include "platform/machine/present.h"
 #include "platform/pc/textscreen.h"
 #include "platform/sdl/settings.h"
 
 #include <SDL.h>
 
 #include <cstdint>
-
-enum class Shows { nothing, text, graphics };
 
 // Brings SDL video up once; false when no display can show a window.
 bool videoEnsure();

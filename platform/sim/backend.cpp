@@ -14,8 +14,10 @@
 #include "platform/graphics.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/present.h"
 #include "platform/pc/framepng.h"
 #include "platform/pc/textscreen.h"
+#include "platform/record/format.h"
 #include "platform/record/recorder.h"
 #include "platform/sim/replay.h"
 #include "platform/sim/script.h"
@@ -46,6 +48,10 @@ struct SimState {
     std::string activity;
     std::vector<SimDacWrite> dacWrites;
     std::vector<uint64_t> frameWaits;
+    // What a window would show of the graphics screen, by the window's rule on the virtual clock.
+    ShownFrame shown;
+    int64_t nextFrameLookUs = 0;
+    std::vector<SimShownFrame> shownFrames;
     std::string console;
     TextScreen textScreen; // the console as the window would show it
     std::string standardOutput;
@@ -251,7 +257,10 @@ void backendIoAccess() {
     sim.nowUs += 1;
 }
 
-void backendWait(int64_t deadlineUs, WaitKind kind) {
+namespace {
+
+// Lets the wait pass on the virtual clock: the script's next item decides where it ends.
+void waitOnScript(int64_t deadlineUs, WaitKind kind) {
     if (replayActive()) { // the recording decides what arrives and how much time passes
         replayWait(kind, deadlineUs, &sim.nowUs);
         if (kind == WaitKind::frame) sim.frameWaits.push_back(displayFrameNumber());
@@ -312,16 +321,60 @@ void backendWait(int64_t deadlineUs, WaitKind kind) {
     if (kind == WaitKind::frame) sim.frameWaits.push_back(displayFrameNumber());
 }
 
+// The picture of a shown frame as the window draws it at 320x200, as a checksum of its RGB bytes.
+uint32_t shownPictureHash(const uint32_t colours[256]) {
+    uint8_t rgb[screenWidth * 3];
+    uint32_t hash = recordHash(nullptr, 0);
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            uint32_t colour = colours[sim.shown.frame[y * screenWidth + x]];
+            rgb[3 * x] = static_cast<uint8_t>(colour >> 16);
+            rgb[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
+            rgb[3 * x + 2] = static_cast<uint8_t>(colour);
+        }
+        hash = recordHash(rgb, sizeof rgb, hash);
+    }
+    return hash;
+}
+
+// The one look of a wait that began at beginUs at the frame buffer, where the window's rule puts it; a
+// changed frame buffer or DAC is shown there, and the session hears of it as it would from the window.
+void lookAtFrame(int64_t beginUs, int64_t deadlineUs, WaitKind kind) {
+    if (!sim.displayOpen) return;
+    const int64_t at = frameLookWithin(beginUs, sim.nowUs, sim.nextFrameLookUs, deadlineUs, kind);
+    if (at < 0) return;
+    sim.nextFrameLookUs = frameLookNext(at);
+    if (!shownFrameStale(sim.shown, videoMemory(), displayDac())) return;
+    uint32_t colours[256];
+    shownFrameTake(&sim.shown, videoMemory(), displayDac(), colours);
+    machineFrameShown(at);
+    SimShownFrame shown{displayFrameAt(at), at, shownPictureHash(colours)};
+    sim.shownFrames.push_back(shown);
+    char line[64];
+    std::snprintf(line, sizeof line, "%llu %08x\n", static_cast<unsigned long long>(shown.frame), shown.hash);
+    appendFile("shown.txt", line);
+}
+
+} // namespace
+
+void backendWait(int64_t deadlineUs, WaitKind kind) {
+    const int64_t beginUs = sim.nowUs;
+    waitOnScript(deadlineUs, kind);
+    lookAtFrame(beginUs, deadlineUs, kind);
+}
+
 bool backendDisplayAvailable() {
     return sim.settings.displayAvailable;
 }
 bool backendOpenDisplay() {
     if (!sim.settings.displayAvailable) return false;
     sim.displayOpen = true;
+    sim.shown.forced = true; // a window that opens shows its first look, whatever it holds
     return true;
 }
 void backendCloseDisplay() {
     // Back to the text mode, which starts blank (as the window's console does).
+    if (sim.displayOpen) appendFile("shown.txt", "text " + std::to_string(displayFrameNumber()) + "\n");
     sim.displayOpen = false;
     textScreenClear(&sim.textScreen);
 }
@@ -475,6 +528,10 @@ const std::vector<SimDacWrite>& simDacWrites() {
 }
 const std::vector<uint64_t>& simFrameWaits() {
     return sim.frameWaits;
+}
+
+const std::vector<SimShownFrame>& simShownFrames() {
+    return sim.shownFrames;
 }
 const std::string& simConsole() {
     return sim.console;

@@ -163,6 +163,8 @@ std::string tagName(RecordTag tag) {
         return "a DAC upload";
     case RecordTag::frame:
         return "a changed frame";
+    case RecordTag::shown:
+        return "a frame shown";
     case RecordTag::console:
     case RecordTag::consoleClear:
         return "console output";
@@ -195,7 +197,7 @@ bool expect(RecordTag tag, const std::string& replayDoes) {
         differ("the recording has " + tagName(recorded) +
                    (replay->runLeft == 0 ? " (" + recordEventText(replay->next) + ")" : std::string()) +
                    ", the replay " + replayDoes,
-               recorded == RecordTag::frame || tag == RecordTag::frame);
+               recorded == RecordTag::frame || recorded == RecordTag::shown || tag == RecordTag::frame);
         return false;
     }
     if (tag != RecordTag::wait || replay->runLeft == 0) replay->haveNext = false;
@@ -217,12 +219,12 @@ void compareFrame(const uint8_t* video, uint64_t frameNumber) {
     // Where the recording ends (cut short, damaged, or a program that goes on) the wait that follows
     // says so: there is no recorded frame to hold this one against.
     if (!nextTag(&recorded)) return;
-    bool recordedChange = recorded == RecordTag::frame;
+    bool recordedChange = recorded == RecordTag::frame || recorded == RecordTag::shown;
     uint64_t recordedNumber = recordedChange ? static_cast<uint64_t>(replay->next.n[0]) : frameNumber;
     if (recordedChange) {
         replay->haveNext = false;
-        for (int i = 0; i < screenBytes; ++i)
-            replay->frame[static_cast<size_t>(i)] ^= replay->next.data[static_cast<size_t>(i)];
+        for (size_t i = 0; i < replay->next.data.size(); ++i)
+            replay->frame[i] ^= replay->next.data[i];
     }
     int differing = 0;
     int first = -1;
@@ -376,6 +378,13 @@ void replayWait(WaitKind kind, int64_t deadlineUs, int64_t* nowUs) {
             replay->haveNext = false;
             continue;
         }
+        if (tag == RecordTag::shown) {
+            // The recorded display showed a picture during this wait: the frame buffer, which the program
+            // cannot change while it waits, must be that picture.
+            compareFrame(machineFrame(), static_cast<uint64_t>(replay->next.n[0]));
+            if (replay->differs) return;
+            continue;
+        }
         if (tag != RecordTag::wait) {
             expect(RecordTag::wait, std::string("waits (") + recordWaitKindName(replayedKind) + ")");
             return;
@@ -489,9 +498,11 @@ int replayEnd(int status) {
     return replay->differs ? replayDiffersStatus : status;
 }
 
+// A recording of the first format holds the frame buffer at the first wait of each display frame that
+// changed it; the later one holds the pictures shown, which replayWait holds against the frame buffer.
 void replayWaitBegin(const uint8_t* video, uint64_t frameNumber) {
     if (video == nullptr) return; // no display open
-    if (replay->differs) return;
+    if (replay->differs || replay->reader.version() > 1) return;
     if (frameNumber == replay->lastCheckedFrame) return;
     replay->lastCheckedFrame = frameNumber;
     compareFrame(video, frameNumber);
@@ -631,6 +642,7 @@ const SessionHooks replayHooks{
     .nowUs = nullptr,
     .ioAccess = nullptr,
     .waitBegin = replayWaitBegin,
+    .frameShown = nullptr,
     .waitEnd = nullptr,
     .keyByte = nullptr,
     .gamePort = nullptr,

@@ -43,6 +43,16 @@ struct SimDacWrite {
 const std::vector<SimDacWrite>& simDacWrites();
 // Every frame wait that returned: the frame number begun.
 const std::vector<uint64_t>& simFrameWaits();
+// Every frame shown while the display was open, by the window's rule of when a wait shows the frame
+// buffer (frameLookWithin): the display frame, the moment and a checksum (recordHash) of the picture's RGB
+// bytes at 320x200, row by row. With KORSIM_OUT each is also a line "FRAME HASH" (hash in hex) of
+// shown.txt there, and the display's closing a line "text FRAME" (the frame it closed in).
+struct SimShownFrame {
+    uint64_t frame;
+    int64_t timeUs;
+    uint32_t hash;
+};
+const std::vector<SimShownFrame>& simShownFrames();
 // Console transcript: each print as "{colour}text", a clear as "{clear}".
 const std::string& simConsole();
 // The text console as the window would show it now (cleared by a console clear and when the display

@@ -71,14 +71,10 @@ int64_t nowUs() {
 
 // ---- Presentation -----------------------------------------------------------------------------------------
 
-enum class Shows { text, graphics };
-
 Shows shows = Shows::text;
 ShownFrame shown;
 int64_t nextFrameCheckUs = 0; // start of the frame after the last look at the frame buffer
-TextScreen textScreen;
-bool textDirty = false;
-int64_t lastTextPresentUs = -1'000'000;
+ShownText shownText;          // the page draws the cursor steadily: its blink phase is not used
 // RGBA bytes for the canvas, large enough for the text screen and the graphics screen.
 std::vector<uint8_t>
     canvasPixels(static_cast<size_t>(std::max(textPixelWidth* textPixelHeight, screenBytes)) * 4);
@@ -92,12 +88,12 @@ void putCanvasPixel(uint8_t* out, uint32_t word) {
 }
 
 bool framePending() {
-    return shows == Shows::graphics && shownFrameStale(shown);
+    return shows == Shows::graphics && shownFrameStale(shown, videoMemory(), displayDac());
 }
 
 void presentFrame() {
     uint32_t colours[256];
-    shownFrameTake(&shown, colours);
+    shownFrameTake(&shown, videoMemory(), displayDac(), colours);
     bool lit = false;
     uint8_t* out = canvasPixels.data();
     for (int i = 0; i < screenBytes; ++i, out += 4) {
@@ -110,19 +106,18 @@ void presentFrame() {
 
 void presentText() {
     auto* pixels = reinterpret_cast<uint32_t*>(canvasPixels.data());
-    textScreenRender(textScreen, pixels, textPixelWidth, true);
+    textScreenRender(shownText.screen, pixels, textPixelWidth, true);
     uint8_t* out = canvasPixels.data();
     for (int i = 0; i < textPixelWidth * textPixelHeight; ++i, out += 4)
         putCanvasPixel(out, pixels[i]);
     webShow(canvasPixels.data(), textPixelWidth, textPixelHeight, 0);
-    textDirty = false;
-    lastTextPresentUs = nowUs();
+    shownTextTaken(&shownText, nowUs());
 }
 
 // Text appears at once unless text came within the last frame; the next wait shows the rest.
 void textChanged() {
-    textDirty = true;
-    if (shows == Shows::text && nowUs() - lastTextPresentUs >= textPresentSpacingUs) presentText();
+    shownText.dirty = true;
+    if (shows == Shows::text && textShowsAtOnce(shownText, nowUs())) presentText();
 }
 
 // ---- Input ------------------------------------------------------------------------------------------------
@@ -180,13 +175,13 @@ bool updateGamePort() {
 void backendStart(int, char**) {
     startMs = emscripten_get_now();
     shows = Shows::text;
-    textScreenClear(&textScreen);
+    textScreenClear(&shownText.screen);
     gamepadsShown = -1;
     updateGamePort();
 }
 
 void backendStop(int status) {
-    if (textDirty) presentText();
+    if (shownText.dirty) presentText();
     webEnded(status);
 }
 
@@ -208,7 +203,7 @@ bool showsGraphics() {
 }
 
 void presentTextIfChanged(int64_t) {
-    if (shows == Shows::text && textDirty) presentText();
+    if (shows == Shows::text && shownText.dirty) presentText();
 }
 
 // The Gamepad API has no event for a moved stick: while a pad is connected the sleep ends in steps.
@@ -263,7 +258,7 @@ bool backendOpenDisplay() {
 void backendCloseDisplay() {
     // Back to the text mode: the text screen starts blank.
     shows = Shows::text;
-    textScreenClear(&textScreen);
+    textScreenClear(&shownText.screen);
     textChanged();
 }
 
@@ -272,12 +267,12 @@ void backendDacWritten(int, int) {
 }
 
 void backendConsoleClear() {
-    textScreenClear(&textScreen);
+    textScreenClear(&shownText.screen);
     textChanged();
 }
 
 void backendConsoleWrite(int colour, const char* text) {
-    textScreenWrite(&textScreen, colour, text);
+    textScreenWrite(&shownText.screen, colour, text);
     textChanged();
 }
 
@@ -289,7 +284,7 @@ void backendStdout(const char* text) {
         if (*p == '\n') screenText += '\r'; // DOS's text mode starts a line on LF only with CR
         screenText += *p;
     }
-    textScreenWrite(&textScreen, 7, screenText.c_str());
+    textScreenWrite(&shownText.screen, 7, screenText.c_str());
     textChanged();
     webStdout(text);
 }

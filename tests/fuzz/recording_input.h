@@ -1,7 +1,8 @@
 // Turns a fuzz input into a session recording, so that mutations reach the events inside the zlib streams
 // and not only their check sums. The first byte picks the form: 0 the rest is the whole file; 1 the rest is
 // the events of one finished segment; 2 segments separated by "SEG!", each finished; 3 one segment cut
-// short (flushed, never finished), as a killed session leaves it.
+// short (flushed, never finished), as a killed session leaves it. A finished segment is followed by the
+// check of its compressed bytes, as the recorder writes it.
 #pragma once
 
 #include "platform/record/format.h"
@@ -18,6 +19,7 @@ namespace fuzzing {
 inline void deflateInto(const uint8_t* data, size_t size, bool finish, std::vector<uint8_t>& out) {
     z_stream stream{};
     if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) std::abort();
+    const size_t start = out.size();
     stream.next_in = const_cast<uint8_t*>(data);
     stream.avail_in = static_cast<uInt>(size);
     uint8_t buffer[65536];
@@ -29,6 +31,7 @@ inline void deflateInto(const uint8_t* data, size_t size, bool finish, std::vect
         out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
     } while (stream.avail_out == 0 || (finish && result != Z_STREAM_END));
     deflateEnd(&stream);
+    if (finish) recordAppendSegmentCheck(recordSegmentCheck(out.data() + start, out.size() - start), out);
 }
 
 inline std::vector<uint8_t> recordingFromInput(const uint8_t* data, size_t size) {

@@ -10,10 +10,23 @@
 #include <string>
 #include <zlib.h>
 
-// One zlib stream per program run: begin, its events, end.
+// One zlib stream per program run: begin, its events, end. A recording of the first format version, as
+// older recorders wrote it, when version is 1; from version 2 each finished stream is followed by its
+// check.
 struct RecordingWriter {
-    Bytes file{'K', 'O', 'R', 'R', 'E', 'C', static_cast<uint8_t>(recordFormatVersion), 0};
+    explicit RecordingWriter(uint16_t version = recordFormatVersion)
+        : file{'K',
+               'O',
+               'R',
+               'R',
+               'E',
+               'C',
+               static_cast<uint8_t>(version),
+               static_cast<uint8_t>(version >> 8)},
+          version(version) {}
+    Bytes file;
     Bytes run;
+    uint16_t version;
 
     void unsignedNumber(uint64_t value) {
         for (; value >= 0x80; value >>= 7)
@@ -47,6 +60,7 @@ struct RecordingWriter {
         Bytes packed(size);
         ASSERT_EQ(compress(packed.data(), &size, run.data(), static_cast<uLong>(run.size())), Z_OK);
         file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+        if (version >= 2) recordAppendSegmentCheck(recordSegmentCheck(packed.data(), size), file);
         run.clear();
     }
 };

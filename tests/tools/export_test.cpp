@@ -11,12 +11,15 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <png.h>
 #include <sstream>
 #include <sys/file.h>
@@ -235,10 +238,7 @@ class ExportTest : public GameDirTest {
         suiteDir = pattern;
         std::string previous = std::filesystem::current_path().string();
         std::filesystem::current_path(suiteDir);
-        writeStandardData();
-        writeFile("KOR00000.LVL", Bytes(91, 0));
-        std::filesystem::create_symlink(KOR_START_SIM, "START");
-        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
+        makeGameFolder();
         setenv("KOR_RECORD", (suiteDir + "/session.korrec").c_str(), 1);
         ProcessResult run = runSimProgram("./START", {"skip"}, Script);
         unsetenv("KOR_RECORD");
@@ -247,6 +247,13 @@ class ExportTest : public GameDirTest {
         ASSERT_EQ(readRecord(run, "exec.txt"), "./KOR.EXE\tKOR00000.LVL\n./START\t~SC=1234~5\n");
         snapDir = suiteDir + "/snaps";
         std::filesystem::copy(run.recordDir, snapDir);
+    }
+    // The session's game folder, in the current folder.
+    static void makeGameFolder() {
+        writeStandardData();
+        writeFile("KOR00000.LVL", Bytes(91, 0));
+        std::filesystem::create_symlink(KOR_START_SIM, "START");
+        std::filesystem::create_symlink(KOR_STANDIN_SIM, "KOR.EXE");
     }
     void SetUp() override {
         GameDirTest::SetUp();
@@ -363,7 +370,9 @@ TEST_F(ExportTest, FramesFolderListsEveryProgramRunAndMatchesTheVideo) {
         SCOPED_TRACE(name);
         // Indexed, with the picture's own colours: the same pixels as the video's frame at the same time.
         EXPECT_EQ(pixelHash(readPngAsRgb("frames/" + name)), decoded.frames[count]);
-        EXPECT_NEAR(start, decoded.starts[count], 0.001);
+        // The video has one picture a display frame: a picture shown within a frame starts with it.
+        EXPECT_GE(start, decoded.starts[count] - 0.001);
+        EXPECT_LT(start, decoded.starts[count] + frameUs / 1e6);
         EXPECT_GT(duration, 0);
         EXPECT_GE(run, 1);
         if (programs.size() < static_cast<size_t>(run)) programs.push_back(program);
@@ -371,6 +380,99 @@ TEST_F(ExportTest, FramesFolderListsEveryProgramRunAndMatchesTheVideo) {
     }
     EXPECT_EQ(count, decoded.frames.size());
     EXPECT_EQ(programs, (std::vector<std::string>{"START", "KOR.EXE", "START"}));
+}
+
+std::string readText(const std::string& path) {
+    Bytes bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What the simulator showed of the graphics screen (its shown.txt), as changes by display frame: the
+// checksum of the picture shown from that frame on, or none from the frame the text screen came back in.
+std::map<uint64_t, std::optional<uint32_t>> simulatorShown(const std::string& folder) {
+    std::map<uint64_t, std::optional<uint32_t>> shown;
+    std::istringstream lines(readText(folder + "/shown.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string first, second;
+        fields >> first >> second;
+        if (first == "text")
+            shown[std::stoull(second)] = std::nullopt;
+        else
+            shown[std::stoull(first)] = static_cast<uint32_t>(std::stoul(second, nullptr, 16));
+    }
+    return shown;
+}
+
+// The pictures of a recording's shown frames (V): display frame, time into it and frame checksum.
+std::vector<std::array<int64_t, 3>> recordedPictures(const std::string& path) {
+    std::vector<std::array<int64_t, 3>> pictures;
+    RecordReader reader;
+    EXPECT_TRUE(reader.open(path)) << reader.error();
+    RecordEvent event;
+    while (reader.next(event))
+        if (event.tag == RecordTag::shown)
+            pictures.push_back({event.n[0], event.n[1], recordHash(event.data.data(), event.data.size())});
+    return pictures;
+}
+
+TEST_F(ExportTest, EveryDisplayFrameOfTheClipIsWhatTheSimulatorShowed) {
+    // At 320x200 the clip's pictures are the screen's own pixels: each display frame of the session, the
+    // launch and the name entry's blinking cursor among them, against the simulator's picture of that frame.
+    Outcome frames = korexport(shellQuoted(recording()) + " -o shown/ --size 320x200");
+    ASSERT_EQ(frames.status, 0) << frames.output;
+    std::vector<std::pair<int64_t, uint32_t>> clip; // session time, checksum of the RGB pixels
+    std::istringstream list(readText("shown/frames.txt"));
+    for (std::string line; std::getline(list, line);) {
+        if (line.starts_with("#")) continue;
+        std::istringstream fields(line);
+        std::string name;
+        double start = 0, duration = 0, sessionStart = 0;
+        fields >> name >> start >> duration >> sessionStart;
+        RgbPicture picture = readPngAsRgb("shown/" + name);
+        ASSERT_EQ(picture.width, screenWidth) << name;
+        clip.emplace_back(std::llround(sessionStart * 1e6),
+                          recordHash(picture.pixels.data(), picture.pixels.size()));
+    }
+    const auto shown = simulatorShown(snapDir);
+    ASSERT_FALSE(shown.empty());
+    std::optional<uint32_t> expected;
+    size_t inClip = 0;
+    int compared = 0, differing = 0;
+    std::string firstDifferences;
+    for (uint64_t frame = shown.begin()->first; frame <= shown.rbegin()->first; ++frame) {
+        if (auto change = shown.find(frame); change != shown.end()) expected = change->second;
+        // The clip's picture of this frame: the last one that starts before the next frame does (the
+        // simulator's clock starts at 0, as the session's timeline does).
+        while (inClip + 1 < clip.size() && clip[inClip + 1].first < displayFrameStartUs(frame + 1))
+            ++inClip;
+        if (!expected) continue;
+        ++compared;
+        if (clip[inClip].second == *expected) continue;
+        if (++differing <= 5) firstDifferences += " " + std::to_string(frame);
+    }
+    EXPECT_EQ(differing, 0) << "display frames whose picture differs, the first:" << firstDifferences;
+    EXPECT_GT(compared, 600); // the fades, the title, the menu, the stand-in's briefing, the name entry
+}
+
+TEST_F(ExportTest, TheSnapsChangeNothingOfWhatIsRecorded) {
+    // The suite's session again with a snap every 130 ms while the menu fades in (where the script's times
+    // are all its own, so that the snaps move nothing after them): the simulator shows the same, and the
+    // recording holds the same pictures.
+    std::string snaps;
+    for (int atMs = 1830; atMs < 3000; atMs += 130)
+        snaps += "at " + std::to_string(atMs) + "\nsnap extra" + std::to_string(atMs) + "\n";
+    std::string script = Script;
+    const std::string fading = "snap fading\n";
+    script.insert(script.find(fading) + fading.size(), snaps);
+    makeGameFolder();
+    setenv("KOR_RECORD", (dir + "/nosnaps.korrec").c_str(), 1);
+    ProcessResult run = runSimProgram("./START", {"skip"}, script);
+    unsetenv("KOR_RECORD");
+    ASSERT_EQ(run.status, 0) << readRecord(run, "end.txt");
+    ASSERT_TRUE(fileExists(run.recordDir + "/extra2870.png"));
+    EXPECT_EQ(readRecord(run, "shown.txt"), readText(snapDir + "/shown.txt"));
+    EXPECT_EQ(recordedPictures(dir + "/nosnaps.korrec"), recordedPictures(recording()));
 }
 
 TEST_F(ExportTest, TextScreensAreInTheClipAtFourToThree) {

@@ -30,9 +30,10 @@ bool fail(VideoWriter& writer, const char* what, int code) {
     return false;
 }
 
-// The frame clock's tick nearest timeUs (pictures come at the start of a frame, to the microsecond).
+// The frame clock's tick of the frame under way at timeUs: a picture shown within a frame is that frame's
+// (the player gives at most one a frame), one shown at a frame start (to the microsecond) is its own.
 int64_t ticksAt(int64_t timeUs) {
-    return std::llround(static_cast<double>(timeUs) * frameRateHz / 1e6);
+    return static_cast<int64_t>(std::floor(static_cast<double>(timeUs) * frameRateHz / 1e6 + 1e-6));
 }
 
 uint8_t red(uint32_t word) {

@@ -37,7 +37,8 @@ struct Walk {
             clockUs += e.n[2];
             break;
         case RecordTag::frame:
-            for (size_t i = 0; i < frame.size(); ++i)
+        case RecordTag::shown:
+            for (size_t i = 0; i < e.data.size(); ++i)
                 frame[i] ^= e.data[i];
             break;
         case RecordTag::dac:
@@ -57,12 +58,12 @@ void showRecording(const std::string& path) {
     openRecording(reader, path);
     RecordEvent event;
     Walk walk;
-    std::printf("%s: session recording, format version %u\n", path.c_str(), recordFormatVersion);
+    std::printf("%s: session recording, format version %u\n", path.c_str(), reader.version());
     long long frames = 0, uploads = 0, keys = 0;
     while (reader.next(event)) {
         walk.take(event);
         std::string text = recordEventText(event);
-        if (event.tag == RecordTag::frame) {
+        if (event.tag == RecordTag::frame || event.tag == RecordTag::shown) {
             char sums[64];
             std::snprintf(sums, sizeof sums, ", checksum %08x",
                           recordHash(walk.frame.data(), walk.frame.size()));

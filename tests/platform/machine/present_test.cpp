@@ -126,29 +126,59 @@ TEST_F(PresentTest, TheNextWaitLooksAtTheFrameStartAfterTheLastLook) {
     EXPECT_EQ(fake.nextFrameLookUs, f2);
 }
 
+TEST(FrameLook, AWaitOnAJumpingClockLooksAtItsFirstFrameStartWhereverItIsCut) {
+    const int64_t f1 = displayFrameStartUs(1);
+    const int64_t f2 = displayFrameStartUs(2);
+    struct Case {
+        const char* what;
+        int64_t beginUs, endUs, nextFrameLookUs, deadlineUs;
+        WaitKind kind;
+        int64_t looksAtUs;
+    } cases[] = {
+        {"a frame start came since the last look: at once", 5000, f2, 0, f2, WaitKind::time, 5000},
+        {"at the first frame start", 5000, f2 + 10, f1, f2 + 10, WaitKind::time, f1},
+        {"ended before the frame start", 5000, f1 - 1, f1, f1 - 1, WaitKind::time, -1},
+        {"a key at the frame start: looked first", 5000, f1, f1, waitForever, WaitKind::keyRead, f1},
+        {"the retrace reached: no look", 5000, f1, f1, f1, WaitKind::frame, -1},
+        {"a frame wait begun in the retrace looks", f1, f2, f1, f2, WaitKind::frame, f1},
+        {"a peek looks only when due", 5000, 5000, f1, 5000, WaitKind::peek, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(frameLookWithin(c.beginUs, c.endUs, c.nextFrameLookUs, c.deadlineUs, c.kind), c.looksAtUs);
+        // Cut in two anywhere (the simulator's snaps end a wait), the two halves look where the whole did.
+        for (int64_t cutUs = c.beginUs; cutUs <= c.endUs;
+             cutUs += std::max<int64_t>(1, (c.endUs - c.beginUs) / 7)) {
+            int64_t looked = frameLookWithin(c.beginUs, cutUs, c.nextFrameLookUs, c.deadlineUs, c.kind);
+            if (looked < 0) looked = frameLookWithin(cutUs, c.endUs, c.nextFrameLookUs, c.deadlineUs, c.kind);
+            EXPECT_EQ(looked, c.looksAtUs) << "cut at " << cutUs;
+        }
+    }
+}
+
 TEST_F(PresentTest, TheShownFrameIsStaleOnceTheFrameBufferOrTheDacChanged) {
     ShownFrame shown;
     uint32_t colours[256];
     const uint8_t entry[3] = {63, 0, 32};
     displayWriteDac(5, entry, 1);
-    shownFrameTake(&shown, colours);
+    shownFrameTake(&shown, videoMemory(), displayDac(), colours);
     EXPECT_EQ(colours[5], 0xFFFF0082u);
     EXPECT_EQ(colours[0], 0xFF000000u);
-    EXPECT_FALSE(shownFrameStale(shown));
+    EXPECT_FALSE(shownFrameStale(shown, videoMemory(), displayDac()));
 
     videoMemory()[screenBytes - 1] ^= 1;
-    EXPECT_TRUE(shownFrameStale(shown));
-    shownFrameTake(&shown, colours);
-    EXPECT_FALSE(shownFrameStale(shown));
+    EXPECT_TRUE(shownFrameStale(shown, videoMemory(), displayDac()));
+    shownFrameTake(&shown, videoMemory(), displayDac(), colours);
+    EXPECT_FALSE(shownFrameStale(shown, videoMemory(), displayDac()));
 
     const uint8_t other[3] = {63, 0, 31};
     displayWriteDac(5, other, 1);
-    EXPECT_TRUE(shownFrameStale(shown));
-    shownFrameTake(&shown, colours);
+    EXPECT_TRUE(shownFrameStale(shown, videoMemory(), displayDac()));
+    shownFrameTake(&shown, videoMemory(), displayDac(), colours);
 
     shown.forced = true;
-    EXPECT_TRUE(shownFrameStale(shown));
-    shownFrameTake(&shown, colours);
+    EXPECT_TRUE(shownFrameStale(shown, videoMemory(), displayDac()));
+    shownFrameTake(&shown, videoMemory(), displayDac(), colours);
     EXPECT_FALSE(shown.forced);
 }
 

@@ -186,10 +186,11 @@ TEST_F(PlaybackTest, TheTextScreenBlinksItsCursorAndStartsBlankAfterGraphics) {
 }
 
 TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures) {
+    // A recording of the first format: the player takes the pictures by the window's rule itself.
     const int64_t frame = static_cast<int64_t>(RecordedWait::frame),
                   delay = static_cast<int64_t>(RecordedWait::delay);
     const int64_t startUs = 1'000'000; // in frame 70
-    RecordingWriter writer;
+    RecordingWriter writer(1);
     Bytes changed(screenBytes, 0);
     changed[0] = 5;
     writer.begin("START", startUs);
@@ -243,6 +244,56 @@ TEST_F(PlaybackTest, RunsWithClocksOfTheirOwnFollowOneAnotherAndFadesArePictures
         EXPECT_EQ(picture.frame[1], expected[i].pixel1);
     }
     EXPECT_EQ(played.endUs, firstEndUs + 10'000);
+}
+
+TEST_F(PlaybackTest, ThePicturesAreTheOnesTheDisplayShowedWhereItShowedThem) {
+    const int64_t time = static_cast<int64_t>(RecordedWait::delay);
+    const int64_t startUs = 1'000'000; // in frame 70
+    RecordingWriter writer;
+    Bytes first(screenBytes, 0);
+    first[0] = 5;
+    Bytes second(screenBytes, 0);
+    second[1] = 7;
+    writer.begin("START", startUs);
+    writer.event(RecordTag::display, {1});
+    writer.event(RecordTag::dac, {0, 1}, {10, 20, 30});
+    writer.event(RecordTag::shown, {70, 2000, 1}, first);
+    writer.event(RecordTag::wait, {time, 1, 20'000});
+    writer.event(RecordTag::dac, {0, 1}, {10 ^ 11, 0, 0}); // a fade step: the DAC alone
+    writer.event(RecordTag::shown, {72, 300, 0});
+    writer.event(RecordTag::wait, {time, 1, 20'000});
+    writer.event(RecordTag::dac, {0, 1}, {11 ^ 12, 0, 0}); // uploaded, but never shown: not a picture
+    writer.event(RecordTag::wait, {time, 1, 1000});
+    writer.event(RecordTag::dac, {0, 1}, {12 ^ 11, 0, 0});
+    writer.event(RecordTag::shown, {74, 0, 1}, second);
+    writer.event(RecordTag::wait, {time, 1, 20'000});
+    writer.event(RecordTag::exit, {0});
+    writer.end();
+    writeFile("made.korrec", writer.file);
+
+    Played played = playAll("made.korrec");
+    struct Expected {
+        uint64_t frameNumber;
+        int64_t startUs;
+        uint8_t red;
+        uint8_t pixel0, pixel1;
+    } expected[] = {
+        {70, displayFrameStartUs(70) + 2000 - startUs, 10, 5, 0},
+        {72, displayFrameStartUs(72) + 300 - startUs, 11, 5, 0},
+        {74, displayFrameStartUs(74) - startUs, 11, 5, 7},
+    };
+    ASSERT_EQ(played.pictures.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const PlaybackPicture& picture = *played.pictures[i];
+        EXPECT_TRUE(picture.graphics);
+        EXPECT_EQ(picture.frameNumber, expected[i].frameNumber);
+        EXPECT_EQ(picture.startUs, expected[i].startUs);
+        EXPECT_EQ(picture.dac[0], expected[i].red);
+        EXPECT_EQ(picture.frame[0], expected[i].pixel0);
+        EXPECT_EQ(picture.frame[1], expected[i].pixel1);
+    }
+    EXPECT_EQ(played.endUs, 61'000);
 }
 
 TEST_F(PlaybackTest, PicturesAreDrawnInWholeBlocksAtFourToThree) {
@@ -418,29 +469,37 @@ TEST_F(PlaybackTest, ASessionBeyondTheClocksLimitIsRefusedAsDamage) {
     };
     Bytes changed(screenBytes, 0);
     changed[0] = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordingWriter writer;
-        for (int run = 0; run < c.runs; ++run) {
-            writer.begin("START", 0);
-            writer.event(RecordTag::display, {1});
-            writer.event(RecordTag::frame, {c.frameNumber}, changed);
-            writer.event(RecordTag::wait, {delay, 1, c.waitUs});
-            writer.event(RecordTag::exit, {0});
-            writer.end();
+    // Each format holds its frame numbers in its own event: a changed frame (1), a frame shown (2).
+    for (uint16_t version : {uint16_t{1}, recordFormatVersion})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + std::string(", version ") + std::to_string(version));
+            RecordingWriter writer(version);
+            for (int run = 0; run < c.runs; ++run) {
+                writer.begin("START", 0);
+                writer.event(RecordTag::display, {1});
+                if (version == 1)
+                    writer.event(RecordTag::frame, {c.frameNumber}, changed);
+                else
+                    writer.event(RecordTag::shown, {c.frameNumber, 0, 1}, changed);
+                writer.event(RecordTag::wait, {delay, 1, c.waitUs});
+                writer.event(RecordTag::exit, {0});
+                writer.end();
+            }
+            writeFile("claims.korrec", writer.file);
+            Playback playback;
+            std::string error;
+            bool opened = playbackOpen(playback, "claims.korrec", error);
+            // A frame shown (version 2) puts a picture at its time without moving the run's clock, which
+            // only the waits move: the last frame's picture is within the limit, and so is the wait after.
+            bool plays = *c.says == 0 || (version > 1 && c.frameNumber == lastFrame);
+            if (plays) {
+                EXPECT_TRUE(opened) << error;
+                continue;
+            }
+            EXPECT_FALSE(opened);
+            EXPECT_NE(error.find("claims.korrec: the recording is damaged"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
         }
-        writeFile("claims.korrec", writer.file);
-        Playback playback;
-        std::string error;
-        bool opened = playbackOpen(playback, "claims.korrec", error);
-        if (*c.says == 0) {
-            EXPECT_TRUE(opened) << error;
-            continue;
-        }
-        EXPECT_FALSE(opened);
-        EXPECT_NE(error.find("claims.korrec: the recording is damaged"), std::string::npos) << error;
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
-    }
 }
 
 } // namespace

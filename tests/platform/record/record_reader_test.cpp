@@ -225,4 +225,51 @@ TEST(RecordSnapshot, ReadsNoFileLargerThanAnyDataFile) {
 }
 #endif
 
+// A version 2 recording of one finished segment as the recorder writes it: the run's start flushed on its
+// own (Z_SYNC_FLUSH), the rest finished, then the check of the compressed bytes.
+Bytes flushedRecordingOf(const Body& start, const Body& rest) {
+    Bytes file = {'K', 'O', 'R', 'R', 'E', 'C', 2, 0};
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_BEST_SPEED), Z_OK);
+    uint8_t buffer[65536];
+    for (const Body* part : {&start, &rest}) {
+        stream.next_in = const_cast<uint8_t*>(part->bytes.data());
+        stream.avail_in = static_cast<uInt>(part->bytes.size());
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, part == &start ? Z_SYNC_FLUSH : Z_FINISH);
+        file.insert(file.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    }
+    deflateEnd(&stream);
+    recordAppendSegmentCheck(recordSegmentCheck(file.data() + 8, file.size() - 8), file);
+    return file;
+}
+
+TEST(RecordReader, EveryChangedBitOfAFinishedSegmentIsDamage) {
+    // Some bits of a zlib stream inflate to the same bytes (the padding before the flush, a match's
+    // distance into the run of zeros), so zlib's own check sum cannot see them: the reader must.
+    const Bytes sound = flushedRecordingOf(
+        Body{}.run(0), Body{}.tag('D').number(0).number(256).block(768).tag('Z').number(0));
+    const std::string folder = makeTemporaryFolder("kor-record-reader");
+    ASSERT_NE(folder, "");
+    const std::string path = folder + "/r.korrec";
+    writeFile(path, sound);
+    int events = 0;
+    ASSERT_EQ(readWhole(path, &events), "");
+    ASSERT_EQ(events, 3);
+    for (size_t bit = 8 * 8; bit < 8 * sound.size(); ++bit) {
+        Bytes bytes = sound;
+        bytes[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        writeFile(path, bytes);
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(path));
+        RecordEvent event;
+        while (reader.next(event)) {
+        }
+        EXPECT_TRUE(reader.error().rfind("the recording is damaged (", 0) == 0 || reader.cutShort())
+            << "byte " << bit / 8 << ", bit " << bit % 8 << " of " << sound.size() << ": read as sound";
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

@@ -330,7 +330,8 @@ TEST_F(RecordTest, KortoolListsARecordingAndTurnsItIntoAScript) {
     EXPECT_EQ(status, 0) << shown;
     const std::string start = hostProgramName("START");
     for (const std::string& expected :
-         {std::string("format version 1"), "-- program run 1: run \"" + start + "\" \"skip\"",
+         {"format version " + std::to_string(recordFormatVersion),
+          "-- program run 1: run \"" + start + "\" \"skip\"",
           std::string("-- program run 2: run \"KOR.EXE\" \"KOR00000.LVL\""),
           "-- program run 3: run \"" + start + "\" \"~SC=1234~5\"", std::string("key byte 1f"),
           std::string("exec \"KOR.EXE\" \"KOR00000.LVL\""), std::string("DAC upload 256 entries from 0"),
