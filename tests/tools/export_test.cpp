@@ -141,7 +141,7 @@ Bytes heldSession(int64_t holdUs, bool text = true) {
     writer.begin("START", 0);
     writer.event(RecordTag::display, {1});
     writer.event(RecordTag::dac, {1, 1}, {63, 0, 0});
-    writer.event(RecordTag::frame, {0}, changed);
+    writer.event(RecordTag::shown, {0, 0, 1}, changed); // shown at once, in display frame 0
     writer.event(RecordTag::wait, {static_cast<int64_t>(RecordedWait::delay), 1, 100'000});
     if (text) {
         writer.event(RecordTag::output, {});
@@ -276,10 +276,13 @@ class ExportTest : public GameDirTest {
         while (reader.next(event)) {
             if (event.tag == RecordTag::segment && firstClock < 0) firstClock = event.n[0];
             // The simulator's clock runs on across the launches: one session clock for all three runs.
-            if (event.tag == RecordTag::frame)
-                times.push_back(
-                    static_cast<double>(displayFrameStartUs(static_cast<uint64_t>(event.n[0])) - firstClock));
+            // A frame shown with a change (or a changed frame, in the first format) is a change.
+            bool shown = event.tag == RecordTag::shown && event.n[2] != 0;
+            if (event.tag == RecordTag::frame || shown)
+                times.push_back(static_cast<double>(displayFrameStartUs(static_cast<uint64_t>(event.n[0])) +
+                                                    (shown ? event.n[1] : 0) - firstClock));
         }
+        EXPECT_FALSE(times.empty());
         EXPECT_EQ(reader.error(), "");
         EXPECT_EQ(reader.segmentsSeen(), 3);
         return times;
