@@ -259,7 +259,7 @@ TEST_F(PlaybackTest, ThePicturesAreTheOnesTheDisplayShowedWhereItShowedThem) {
     writer.event(RecordTag::dac, {0, 1}, {10, 20, 30});
     writer.event(RecordTag::shown, {70, 2000, 1}, first);
     writer.event(RecordTag::wait, {time, 1, 20'000});
-    writer.event(RecordTag::dac, {0, 1}, {10 ^ 11, 0, 0}); // a fade step: the DAC alone
+    writer.event(RecordTag::dac, {0, 1}, {0x0A ^ 0x0B, 0, 0}); // a fade step: the DAC alone
     writer.event(RecordTag::shown, {72, 300, 0});
     writer.event(RecordTag::wait, {time, 1, 20'000});
     writer.event(RecordTag::dac, {0, 1}, {11 ^ 12, 0, 0}); // uploaded, but never shown: not a picture
