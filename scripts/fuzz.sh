@@ -11,9 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 targets=(rle cmdline script kortool pics misc help config level check palette recording replay windowconf
-  playback apng frames)
-# fuzz_video is left out of this run: on its seeds it took over 10 s on one input (a timeout, kept in
-# build/fuzz/findings/video/ when found); run it by name (scripts/fuzz.sh video) until that is mended.
+  playback apng frames video)
 seconds=10
 if [ $# -ge 1 ]; then
   targets=("$1")

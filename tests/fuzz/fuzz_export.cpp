@@ -25,6 +25,10 @@ namespace {
 std::string folder, recording, output;
 // Pictures written at most for one input: enough for every path of the writers, few enough to be fast.
 constexpr long long mostWritten = 300;
+// Pictures played at most one by one. A text screen held for the clock's whole range blinks its cursor
+// some 300 million times (the opening counts them at once); past this many, the first are played and the
+// rest passed over as a seek passes them, which must reach the same end.
+constexpr long long mostPlayed = 20000;
 constexpr int width = 32, height = 20;
 
 void check(bool holds, const char* what) {
@@ -81,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long long pictures = 0;
     int64_t last = -1;
     bool written = writing;
+    const bool passingOver = playback->pictures > mostPlayed;
     while (playbackNext(*playback, *picture)) {
+        if (passingOver && pictures == mostPlayed) playback->seekUs = playback->lengthUs;
         check(picture->startUs > last, "a picture's time does not grow");
         check(picture->startUs <= recordClockLimitUs + playbackLastPictureHoldUs, "a picture past the clock");
         last = picture->startUs;
@@ -105,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
     }
     check(playback->error.empty(), "the player fails where its opening did not");
-    check(pictures == playback->pictures, "the opening counted other pictures");
+    check(passingOver ? pictures <= playback->pictures : pictures == playback->pictures,
+          "the opening counted other pictures");
     int64_t endUs = playbackEndUs(*playback);
     check(endUs == playback->lengthUs, "the opening found another length");
     check(pictures == 0 || endUs >= last, "the session ends before its last picture");
