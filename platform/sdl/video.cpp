@@ -172,7 +172,10 @@ void destroyWindow() {
     video.prescaledWidth = video.prescaledHeight = 0;
     if (video.textTexture != nullptr) SDL_DestroyTexture(video.textTexture);
     if (video.frameTexture != nullptr) SDL_DestroyTexture(video.frameTexture);
-    if (video.renderer != nullptr) SDL_DestroyRenderer(video.renderer);
+    if (video.renderer != nullptr) {
+        SDL_DestroyRenderer(video.renderer);
+        desktopRendererDestroyed(video.renderer);
+    }
     if (video.window != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(video.window);
@@ -261,9 +264,11 @@ SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeigh
         if (video.prescaled == nullptr) return source;
         SDL_SetTextureScaleMode(video.prescaled, SDL_ScaleModeLinear);
     }
+    // Back to the target it was drawing to: the window, or the desktop's picture of it.
+    SDL_Texture* target = SDL_GetRenderTarget(video.renderer);
     SDL_SetRenderTarget(video.renderer, video.prescaled);
     SDL_RenderCopy(video.renderer, source, nullptr, nullptr);
-    SDL_SetRenderTarget(video.renderer, nullptr);
+    SDL_SetRenderTarget(video.renderer, target);
     return video.prescaled;
 }
 
@@ -283,6 +288,7 @@ void drawWindow() {
     SDL_Texture* texture = video.shows == Shows::graphics ? video.frameTexture
                            : text                         ? video.textTexture
                                                           : nullptr;
+    desktopDrawBegin(video.renderer);
     int width = 0;
     int height = 0;
     videoOutputSize(&width, &height);
@@ -307,6 +313,7 @@ void drawWindow() {
         SDL_RenderCopy(video.renderer, video.noticeTexture, nullptr, &notice);
     }
     SDL_RenderPresent(video.renderer);
+    desktopDrawEnd(video.renderer);
 }
 
 // Puts text (8x8 characters, white on black) over the picture for a moment, and shows it at once.
@@ -354,11 +361,19 @@ bool ensureWindow() {
     desktopWatchWindow(video.window);
     SDL_SetWindowMinimumSize(video.window, 320, 240);
     video.renderer = nullptr;
-    if (wantAccelerated()) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
+    bool accelerated = wantAccelerated();
+    if (accelerated) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
     video.accelerated = video.renderer != nullptr;
+    // The software path: the desktop's own where SDL's cannot draw to the window (Wayland), else SDL's.
+    if (video.renderer == nullptr) video.renderer = desktopSoftwareRenderer(video.window);
     if (video.renderer == nullptr)
         video.renderer =
             SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    // A window that no software renderer can draw to is still shown, through GL.
+    if (video.renderer == nullptr && !accelerated) {
+        video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
+        video.accelerated = video.renderer != nullptr;
+    }
     // The textures take the window's own pixel layout when it is 32-bit XRGB (as on a 24-bit X display):
     // the software renderer then scales the picture with a plain stretch instead of converting every
     // pixel. Both layouts hold the colours the same way, 0xRRGGBB with the top byte unused or opaque.
