@@ -18,6 +18,8 @@ demo="${2:-$build/demo}"
 
 # shellcheck source=window_helpers.sh
 source "$here/window_helpers.sh"
+# shellcheck source=private_sway.sh
+source "$here/private_sway.sh" # after the helpers: its newest_window is sway's
 need_tools sway swaymsg grim convert python3
 find_start
 sim="$build/START-sim"
@@ -28,14 +30,16 @@ kortool="$build/tools/kortool/kortool"
 # As root: the programs, the game folder and these scripts are copied into a folder of nobody's, and the
 # test goes on as nobody from there (the build folder need not be open to other users).
 if [ "$(id -u)" -eq 0 ]; then
-    command -v runuser >/dev/null && id nobody >/dev/null 2>&1 || skip "running as root, and no user nobody to run sway as"
+    command -v runuser >/dev/null && id nobody >/dev/null 2>&1 ||
+        skip "running as root, and no user nobody to run sway as"
     work="$(mktemp -d /tmp/kor-wayland-window-XXXXXX)"
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/build/tools/kortool" "$work/smoke"
     cp -r "$demo" "$work/build/demo"
     cp "$sim" "$work/build/START-sim"
     cp "$kortool" "$work/build/tools/kortool/kortool"
-    cp "$0" "$here/window_helpers.sh" "$here/wayland_keyboard.py" "$here/compare_frame.py" "$work/smoke/"
+    cp "$0" "$here/private_sway.sh" "$here/window_helpers.sh" "$here/wayland_keyboard.py" \
+        "$here/compare_frame.py" "$work/smoke/"
     chown -R nobody "$work"
     status=0
     runuser -u nobody -- env HOME="$work" "$work/smoke/$(basename "$0")" "$work/build" || status=$?
@@ -43,52 +47,16 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 work="$(mktemp -d /tmp/kor-wayland-window-XXXXXX)"
-sway_pid=""
 keyboard_pid=""
-start_pid=""
 cleanup() {
-    if [ -n "$start_pid" ] && kill -0 "$start_pid" 2>/dev/null; then kill "$start_pid" 2>/dev/null || true; fi
     exec 5>&- 2>/dev/null || true
     if [ -n "$keyboard_pid" ]; then kill "$keyboard_pid" 2>/dev/null || true; fi
-    if [ -n "$sway_pid" ]; then kill "$sway_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
+    cleanup_private_sway
 }
 trap cleanup EXIT
 fail_logs=("run-*.out" "run-*.err" "sway.log" "keyboard.out")
 fail_tail=40
-
-# ---- A private sway, headless -----------------------------------------------------------------------------
-runtime="$work/runtime"
-mkdir -m 700 "$runtime"
-# One output of 1280x1024; the program's window floats at the size it asks for, without borders, so that
-# its picture is where sway says the window is.
-cat >"$work/sway.config" <<'EOF'
-output HEADLESS-1 resolution 1280x1024 position 0 0
-xwayland disable
-default_border none
-default_floating_border none
-for_window [app_id="korvanthelm"] floating enable
-EOF
-unset DISPLAY WAYLAND_DISPLAY SWAYSOCK SDL_VIDEODRIVER
-export XDG_RUNTIME_DIR="$runtime"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-unset XDG_PICTURES_DIR
-WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" \
-    >"$work/sway.log" 2>&1 &
-sway_pid=$!
-socket=""
-for _ in $(seq 100); do
-    for candidate in "$runtime"/wayland-*; do
-        [ -S "$candidate" ] && socket="$(basename "$candidate")"
-    done
-    ipc="$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -n1 || true)"
-    [ -n "$socket" ] && [ -n "$ipc" ] && break
-    kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start"
-    sleep 0.1
-done
-[ -n "$socket" ] && [ -n "$ipc" ] || fail "sway made no Wayland socket"
-export WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc"
-swaymsg -t get_version >/dev/null || fail "sway does not answer"
+start_private_sway
 step "sway (headless, pixman) on $WAYLAND_DISPLAY"
 
 # ---- The keyboard ------------------------------------------------------------------------------------------
@@ -119,21 +87,6 @@ keys() {
 }
 
 # ---- The window, as sway has it ----------------------------------------------------------------------------
-# The newest window of the program's app id: "id x y width height", or nothing.
-newest_window() {
-    swaymsg -r -t get_tree | python3 -c '
-import json, sys
-found = []
-def walk(node):
-    if node.get("app_id") == "korvanthelm" and node.get("visible"):
-        r = node["rect"]
-        found.append((node["id"], r["x"], r["y"], r["width"], r["height"]))
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child)
-walk(json.load(sys.stdin))
-if found:
-    print(*max(found))'
-}
 # Waits for a window newer than the one in $window (any, when it is empty); sets window.
 last_window_id=0
 find_window() {
