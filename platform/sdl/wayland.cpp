@@ -110,10 +110,11 @@ bool makeBuffer(ShmBuffer* buffer, int width, int height) {
 }
 
 // Takes the compositor's events already sent for this queue (the buffers it gave back), without waiting:
-// what is read for SDL's queue stays there for SDL's next look at its events.
+// what is read for SDL's queue stays there for SDL's next look at its events. Nothing once the connection
+// failed (the compositor went away): libwayland then dispatches nothing more.
 void takeReleases() {
     while (wl_display_prepare_read_queue(wayland.display, wayland.queue) != 0)
-        wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
+        if (wl_display_dispatch_queue_pending(wayland.display, wayland.queue) < 0) return;
     wl_display_flush(wayland.display);
     pollfd connection{wl_display_get_fd(wayland.display), POLLIN, 0};
     if (poll(&connection, 1, 0) > 0) {
@@ -205,6 +206,7 @@ void waylandDrawBegin(SDL_Renderer* renderer) {
 
 void waylandDrawEnd(SDL_Renderer* renderer) {
     if (renderer == nullptr || renderer != wayland.renderer || wayland.picture == nullptr) return;
+    if (wl_display_get_error(wayland.display) != 0) return; // the compositor is gone: SDL ends the program
     ShmBuffer* buffer = nextBuffer(wayland.width, wayland.height);
     if (buffer == nullptr) return;
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, buffer->pixels, buffer->pitch) != 0)
