@@ -6,7 +6,8 @@
 #   - s hands over to the game (the stand-in KOR.EXE) and Esc there back to START, whose window shows the
 #     menu again;
 #   - Enter held at the game's last prompt, still held as START's window takes the keyboard after the
-#     hand-over, types nothing: the new high score's name entry waits, and keeps the name typed afterwards.
+#     hand-over, types nothing: the new high score's name entry waits, and keeps the name typed afterwards;
+#   - the compositor going away ends START in order, as closing the window does.
 # sway refuses to run as root: as root the test runs as the user nobody, in a folder of that user's.
 # Usage: wayland_window.sh BUILD_DIR [DEMO_DIR]   Exit status 0 pass, 1 fail, 77 skipped (sway, grim or
 # another tool missing, or no ordinary user to run it as).
@@ -195,4 +196,16 @@ EOF
 )"
 [ "${name,,}" = "ann" ] || fail "the new score's name is '$name', not 'ann'"
 step "Enter held across the hand-over and into START's new window: the name entry waited and kept '$name'"
+
+# ---- The compositor going away -----------------------------------------------------------------------------
+launch skip
+find_window
+wait_activity "main menu"
+kill "$sway_pid"
+wait "$sway_pid" 2>/dev/null || true
+sway_pid=""
+wait_end 10 "START did not end when the compositor went away"
+[ "$status" -eq 0 ] || fail "the compositor's end gave status $status"
+if grep -q "Type START" "$out"; then fail "the compositor's end printed the closing lines"; fi
+step "the compositor's end ended START in order"
 step "PASS"
