@@ -11,7 +11,7 @@ windows_packages=(
 )
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libpng-dev libcli11-dev
+  libsdl2-dev libx11-dev libwayland-dev libpng-dev libcli11-dev
 )
 if [ "${1:-}" = "--windows" ]; then
   packages=("${windows_packages[@]}")
@@ -21,6 +21,7 @@ elif [ "${1:-}" != "--play" ]; then
     libavformat-dev libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox
+    sway grim
     clang-14 lintian appstream desktop-file-utils man-db strace
     zip unzip git tzdata ffmpeg mtools
     emscripten chromium

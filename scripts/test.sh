@@ -5,7 +5,7 @@
 # two run); then
 # the Windows build (MinGW-w64) with its unit, scenario and golden-frame tests under Wine; then builds the
 # .deb and checks it, and the Windows zip and installer (scripts/windows.sh), which it tests once under
-# Wine. The real-window smoke tests run under Xvfb. Then the web build and its
+# Wine. The real-window smoke tests run under Xvfb and sway. Then the web build and its
 # tests in headless Chromium, where Debian's Emscripten and Chromium are installed. Last, the fuzz build:
 # each libFuzzer target runs 10 s on its seeds (scripts/fuzz.sh).
 set -euo pipefail

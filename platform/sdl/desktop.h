@@ -25,6 +25,18 @@ void desktopForgetWindow();
 // True once the connection to the desktop broke (the X server ended): from then on nothing may call into
 // SDL's video.
 bool desktopLost();
+// A software renderer of the desktop's own, for a window that SDL's software renderer cannot draw to: SDL's
+// Wayland driver gives a window no framebuffer, so there SDL's software renderer draws into pictures shown
+// through the compositor's shared memory (wayland.cpp). Null where SDL's own software renderer draws to the
+// window (X11, Windows, the console's display) or the desktop's could not be made.
+SDL_Renderer* desktopSoftwareRenderer(SDL_Window* window);
+// Around each picture drawn, with any renderer: before it, the desktop's renderer draws into a picture of
+// the window's size at that moment; after SDL_RenderPresent, it shows that picture. Nothing for another
+// renderer.
+void desktopDrawBegin(SDL_Renderer* renderer);
+void desktopDrawEnd(SDL_Renderer* renderer);
+// After a renderer was destroyed: what the desktop held for it is let go.
+void desktopRendererDestroyed(SDL_Renderer* renderer);
 // True when the desktop's driver lets a program place its windows (not Wayland).
 bool desktopPlacesWindows();
 // Takes a raw event of the desktop (SDL's window-manager event) as it is polled: true when it is the

@@ -3,6 +3,7 @@
 // ends early.
 #include "platform/sdl/desktop.h"
 
+#include "platform/sdl/wayland.h"
 #include "platform/sdl/x11.h"
 
 #include <SDL.h>
@@ -94,6 +95,22 @@ void desktopForgetWindow() {
 
 bool desktopLost() {
     return x11ConnectionLost();
+}
+
+SDL_Renderer* desktopSoftwareRenderer(SDL_Window* window) {
+    return waylandSoftwareRenderer(window);
+}
+
+void desktopDrawBegin(SDL_Renderer* renderer) {
+    waylandDrawBegin(renderer);
+}
+
+void desktopDrawEnd(SDL_Renderer* renderer) {
+    waylandDrawEnd(renderer);
+}
+
+void desktopRendererDestroyed(SDL_Renderer* renderer) {
+    waylandRendererDestroyed(renderer);
 }
 
 bool desktopPlacesWindows() {

@@ -57,6 +57,17 @@ bool desktopLost() {
     return false;
 }
 
+SDL_Renderer* desktopSoftwareRenderer(SDL_Window* /*window*/) {
+    // SDL's software renderer draws to a Windows window (GDI) itself.
+    return nullptr;
+}
+
+void desktopDrawBegin(SDL_Renderer* /*renderer*/) {}
+
+void desktopDrawEnd(SDL_Renderer* /*renderer*/) {}
+
+void desktopRendererDestroyed(SDL_Renderer* /*renderer*/) {}
+
 bool desktopPlacesWindows() {
     return true;
 }

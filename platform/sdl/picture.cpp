@@ -11,6 +11,7 @@
 #include "platform/pc/picture_rect.h"
 #include "platform/pc/textscreen.h"
 #include "platform/sdl/clock.h"
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
 #include "platform/sdl/video.h"
@@ -61,9 +62,11 @@ SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeigh
         if (picture.prescaled == nullptr) return source;
         SDL_SetTextureScaleMode(picture.prescaled, SDL_ScaleModeLinear);
     }
+    // Back to the target it was drawing to: the window, or the desktop's picture of it.
+    SDL_Texture* target = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, picture.prescaled);
     SDL_RenderCopy(renderer, source, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderTarget(renderer, target);
     return picture.prescaled;
 }
 
@@ -144,6 +147,7 @@ void pictureDraw() {
     SDL_Texture* texture = picture.shows == Shows::graphics ? picture.frameTexture
                            : text                           ? picture.textTexture
                                                             : nullptr;
+    desktopDrawBegin(renderer);
     int width = 0;
     int height = 0;
     videoOutputSize(&width, &height);
@@ -161,6 +165,7 @@ void pictureDraw() {
     }
     if (!text) windowDrawNotice(rect);
     SDL_RenderPresent(renderer);
+    desktopDrawEnd(renderer);
 }
 
 void videoStart() {

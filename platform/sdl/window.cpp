@@ -143,7 +143,10 @@ void windowDestroy() {
     video.noticeTexture = nullptr;
     video.noticeEndUs = -1;
     pictureDestroy();
-    if (video.renderer != nullptr) SDL_DestroyRenderer(video.renderer);
+    if (video.renderer != nullptr) {
+        SDL_DestroyRenderer(video.renderer);
+        desktopRendererDestroyed(video.renderer);
+    }
     if (video.window != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(video.window);
@@ -218,11 +221,19 @@ bool windowEnsure() {
     desktopWatchWindow(video.window);
     SDL_SetWindowMinimumSize(video.window, 320, 240);
     video.renderer = nullptr;
-    if (wantAccelerated()) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
+    bool accelerated = wantAccelerated();
+    if (accelerated) video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
     video.accelerated = video.renderer != nullptr;
+    // The software path: the desktop's own where SDL's cannot draw to the window (Wayland), else SDL's.
+    if (video.renderer == nullptr) video.renderer = desktopSoftwareRenderer(video.window);
     if (video.renderer == nullptr)
         video.renderer =
             SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    // A window that no software renderer can draw to is still shown, through GL.
+    if (video.renderer == nullptr && !accelerated) {
+        video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
+        video.accelerated = video.renderer != nullptr;
+    }
     // The textures take the window's own pixel layout when it is 32-bit XRGB (as on a 24-bit X display):
     // the software renderer then scales the picture with a plain stretch instead of converting every
     // pixel. Both layouts hold the colours the same way, 0xRRGGBB with the top byte unused or opaque.
