@@ -5,8 +5,9 @@
 # and again, each grab timed on the wall clock. The recording is then exported as PNG frames (korexport)
 # and every grab must equal one of the pictures the playback has on show at the grab's time, give or take
 # two display frames; each animation must have been caught in at least two of its states. The screens:
-#   first   a first run: the self-test's text screen with its blinking cursor, the title's scroll, its fade out and the
-#           main menu's fade-in;
+#   first   a first run: the self-test's text screen with its blinking cursor, the title's scroll, the
+#           main menu's fade-out and the high scores' fade-in; quit with Q, its clip must end with the window's last
+#           picture (the closing lines went to standard output, not to the window);
 #   score   a start with a score: the name entry's blinking cursor, then the target briefing's blink,
 #           ended by SIGTERM.
 # Usage: animated_window.sh BUILD_DIR [DEMO_DIR]   (DEMO_DIR defaults to BUILD_DIR/demo)
@@ -119,13 +120,23 @@ keys space
 wait_activity title
 # The title's picture fades in, stays for 4 s, then scrolls for 1.4 s.
 grab_for title-scroll 9
-# The key ends the title with a fade out; the menu fades in.
-grab_meanwhile fades 10
 keys space
 wait_activity "main menu"
+# The menu fades out, the high scores fade in.
+grab_meanwhile fades 10
+keys h
+wait_activity "high scores"
 grabs_settle
+keys Escape
+wait_activity "main menu" 1
 keys q
 end_session 0
+# Started from the desktop, the window closed at Q and the closing lines went to standard output, which no
+# one sees: the clip ends with the window's last picture.
+last="$(awk '!/^#/ { name = $1 } END { print name }' "$work/first-frames/frames.txt")"
+[ "$(python3 "$here/shown_pictures.py" kind "$work/first-frames/$last")" = graphics ] ||
+    fail "first: the clip ends with a text picture ($last), which the window never showed"
+step "first: the clip ends with the window's last picture"
 
 # ---- A start with a score: the name entry's cursor, the briefing's blinking target ---------------------
 begin_session score "" "~SC=1234~5"

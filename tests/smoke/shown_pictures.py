@@ -2,7 +2,8 @@
 """Grabs of an animated window held against the pictures the playback of its recording gives out.
 
   shown_pictures.py grab WINDOW GEOMETRY OUT LABEL SECONDS [SETTLED_BY]
-      grabs the X window WINDOW (GEOMETRY "WIDTHxHEIGHT") again and again for SECONDS (or, once the file
+      grabs the X window WINDOW (GEOMETRY "WIDTHxHEIGHT") again and again for SECONDS, or longer until
+      two different pictures are in (or, once the file
       SETTLED_BY exists, until the window has changed and then not changed for half a second; the file
       SETTLED_BY.grabbing says that the first grab is in), each as raw 8-bit
       RGB, zlib-compressed, in the folder OUT, and appends a line per grab to OUT/grabs.txt: the label, the file and the wall
@@ -16,6 +17,8 @@
       one of the pictures on show from two display frames before the grab began to two after it ended.
       Every label must have been caught in at least two different pictures (the animation was seen, not
       only one of its states). Exit status 0 when every grab matches; 1 with the grabs that did not.
+  shown_pictures.py kind PNG
+      prints what a korexport frame shows: "graphics" or "text"
 """
 import ctypes
 import ctypes.util
@@ -56,11 +59,16 @@ def grab(window, geometry, out, label, seconds, settled_by=None):
     width, height = (int(v) for v in geometry.split("x"))
     os.makedirs(out, exist_ok=True)
     listing = os.path.join(out, "grabs.txt")
-    end = time.monotonic() + float(seconds)
+    began = time.monotonic()
     z_pixmap = 2
     last_name, changed, changes = None, time.monotonic(), 0
     with open(listing, "a") as grabs:
-        while time.monotonic() < end:
+        # A loaded machine grabs slowly: past SECONDS the grabs go on (up to four times as long) until two
+        # different pictures are in.
+        while True:
+            spent = time.monotonic() - began
+            if spent >= 4 * float(seconds) or (spent >= float(seconds) and changes > 1):
+                break
             if (settled_by and os.path.exists(settled_by) and changes > 1 and
                     time.monotonic() - changed > SETTLED_S):
                 break
@@ -201,6 +209,9 @@ def check(out, frames, wall_us, clock_us, start_us, labels):
 def main():
     if len(sys.argv) in (7, 8) and sys.argv[1] == "grab":
         return grab(*sys.argv[2:])
+    if len(sys.argv) == 3 and sys.argv[1] == "kind":
+        print("graphics" if png_palette_entries(sys.argv[2]) == 256 else "text")
+        return 0
     if len(sys.argv) >= 7 and sys.argv[1] == "check":
         return check(*sys.argv[2:7], sys.argv[7:])
     sys.exit(__doc__)
