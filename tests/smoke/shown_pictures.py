@@ -25,6 +25,7 @@ import ctypes.util
 import hashlib
 import operator
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -63,15 +64,18 @@ def grab(window, geometry, out, label, seconds, settled_by=None):
     z_pixmap = 2
     last_name, changed, changes = None, time.monotonic(), 0
     with open(listing, "a") as grabs:
-        # A loaded machine grabs slowly: past SECONDS the grabs go on (up to four times as long) until two
+        # A loaded machine grabs slowly: past SECONDS the grabs go on (up to eight times as long) until two
         # different pictures are in.
         while True:
             spent = time.monotonic() - began
-            if spent >= 4 * float(seconds) or (spent >= float(seconds) and changes > 1):
+            if spent >= 8 * float(seconds) or (spent >= float(seconds) and changes > 1):
                 break
             if (settled_by and os.path.exists(settled_by) and changes > 1 and
                     time.monotonic() - changed > SETTLED_S):
                 break
+            # Grabs a steady time apart could fall into step with a blink (on a loaded machine a grab can
+            # take a whole blink): a little chance in the spacing keeps them out of step.
+            time.sleep(random.uniform(0, 0.05))
             before = time.time_ns() // 1000
             image = xlib.XGetImage(display, int(window), 0, 0, width, height, 0xFFFFFFFF, z_pixmap)
             after = time.time_ns() // 1000
