@@ -51,6 +51,15 @@ void backendConsoleClear();
 void backendConsoleWrite(int colour, const char* text);
 // Standard output.
 void backendStdout(const char* text);
+// Where text written now would be seen, for a recording to say: on the backend's own text screen (the
+// window's, the simulator's, the page's), on a terminal, or nowhere anyone looks (a file, a pipe, the log
+// of a desktop launcher).
+enum class TextPlace { screen, terminal, nowhere };
+// Where console text (backendConsoleWrite, backendConsoleClear) goes now. May bring the display up to
+// decide, as writing the console does.
+TextPlace backendConsolePlace();
+// Where standard output (backendStdout) goes now.
+TextPlace backendStdoutPlace();
 
 // An I/O port access: on the simulator each one takes a microsecond of virtual time, so that code timing
 // the game port against the timer sees time pass; the real backend has nothing to do.

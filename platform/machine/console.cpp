@@ -10,14 +10,14 @@ int textColour = colourLightGrey;
 }
 
 void consoleClear() {
-    sessionReport(&SessionHooks::consoleClear);
+    sessionReport(&SessionHooks::consoleClear, backendConsolePlace());
     backendConsoleClear();
 }
 void consoleTextColour(int colour) {
     textColour = colour & 0x0F;
 }
 void consolePrint(const char* text) {
-    sessionReport(&SessionHooks::console, textColour, text);
+    sessionReport(&SessionHooks::console, textColour, text, backendConsolePlace());
     backendConsoleWrite(textColour, text);
 }
 void consoleReset() {

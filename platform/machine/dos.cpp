@@ -361,7 +361,7 @@ void printOut(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    sessionReport(&SessionHooks::output, text);
+    sessionReport(&SessionHooks::output, text, backendStdoutPlace());
     backendStdout(text);
 }
 

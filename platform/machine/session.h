@@ -42,9 +42,10 @@ struct SessionHooks {
     bool (*display)(bool available);
     // What the program shows and writes.
     void (*dac)(int first, int count, const uint8_t* dac);
-    void (*console)(int colour, const char* text);
-    void (*consoleClear)();
-    void (*output)(const char* text);
+    // Each with where the backend puts it (backendConsolePlace, backendStdoutPlace).
+    void (*console)(int colour, const char* text, TextPlace place);
+    void (*consoleClear)(TextPlace place);
+    void (*output)(const char* text, TextPlace place);
     void (*fileWritten)(const char* hostName);
     // An exec request (refused or about to replace the process) / the exec did not happen after all.
     void (*exec)(const char* const* argv, bool refused);

@@ -444,6 +444,10 @@ bool RecordReader::next(RecordEvent& event) {
             return false;
         if (event.tag == RecordTag::shown && n[2] == 0) return true;
         return bytes(screenBytes, event.data);
+    case RecordTag::textPlace:
+        // Older versions say nothing of where text went: all of it counts as on the screen.
+        if (version_ < recordFirstTextPlaceVersion) break;
+        return number(n[0], 0, 1, "where text went") && number(n[1], 0, 2, "where text went");
     case RecordTag::console:
         return number(n[0], int32Lowest, int32Highest, "a console colour") && string(event.text);
     case RecordTag::output:
@@ -532,6 +536,11 @@ std::string recordEventText(const RecordEvent& e) {
     case RecordTag::shown:
         return "frame " + std::to_string(e.n[0]) + " shown, " + std::to_string(e.n[1]) + " us into it" +
                (e.n[2] != 0 ? "" : ", the frame unchanged");
+    case RecordTag::textPlace: {
+        static const char* const Places[] = {"the screen", "a terminal", "nowhere"};
+        return std::string(e.n[0] == 0 ? "console text" : "standard output") + " goes to " +
+               Places[e.n[1] >= 0 && e.n[1] <= 2 ? e.n[1] : 2];
+    }
     case RecordTag::console:
         return "console colour " + std::to_string(e.n[0]) + " " + recordQuoted(e.text);
     case RecordTag::consoleClear:

@@ -16,8 +16,10 @@
 constexpr char recordMagic[6] = {'K', 'O', 'R', 'R', 'E', 'C'};
 // A build writes recordFormatVersion and reads every version from recordOldestFormatVersion on. Version 1
 // holds the frame buffer as the recorder found it at the first wait of each display frame (F); version 2
-// the pictures the screen showed, where the display showed them (V).
-constexpr uint16_t recordFormatVersion = 2;
+// the pictures the screen showed, where the display showed them (V); version 3 also where the console's
+// text and standard output went (X).
+constexpr uint16_t recordFormatVersion = 3;
+constexpr uint16_t recordFirstTextPlaceVersion = 3;
 constexpr uint16_t recordOldestFormatVersion = 1;
 constexpr uint16_t recordFirstSegmentCheckVersion = 2;
 constexpr size_t recordSegmentCheckSize = 4;
@@ -37,6 +39,8 @@ enum class RecordTag : uint8_t {
     shown = 'V', // version 2: the display showed the frame buffer with the DAC as uploaded so far, during
                  // the wait that follows (n0 display frame, n1 microseconds into it, n2 1 when the
                  // frame changed, then data: the frame XOR the one shown before)
+    textPlace =
+        'X',       // version 3: text of one kind goes elsewhere from now (n0 RecordedText, n1 RecordedPlace)
     console = 'C', // console text (n0 colour, text)
     consoleClear = 'L',
     output = 'O',    // standard output (text)
@@ -53,6 +57,18 @@ enum class RecordedWait {
     keyRead = 2, // a key read found the buffer empty
     peek = 3,    // a key peek found the buffer empty
     poll = 4,    // the program polled state that interrupts change
+};
+
+// Which text an X event is about (its n0) and where that text goes from then on (its n1), numbered as the
+// file stores them. The recorder maps the machine's places onto these (platform/record/recorder.h).
+enum class RecordedText {
+    console = 0, // the console (C, L)
+    output = 1,  // standard output (O)
+};
+enum class RecordedPlace {
+    screen = 0,   // the display's own text screen: the window's, the simulator's
+    terminal = 1, // a terminal, not the window
+    nowhere = 2,  // nowhere anyone looks: a file, a pipe, a desktop launcher's log
 };
 
 struct RecordFileEntry {

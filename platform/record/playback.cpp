@@ -43,6 +43,12 @@ void takePicture(Playback& p, uint64_t frameNumber, bool cursorShown, PlaybackPi
     picture = shown;
 }
 
+// True when text of that kind reached the display's own text screen: a recording before the third format
+// does not say, and all its text counts as shown there.
+bool onScreen(const Playback& p, RecordedText which) {
+    return p.textPlaces[static_cast<int>(which)] == RecordedPlace::screen;
+}
+
 // The console is written to: the graphics screen, if it was on, has been closed (leaving the text screen
 // blank), and the text screen is on show from now.
 void toText(Playback& p) {
@@ -151,6 +157,7 @@ void beginRun(Playback& p, const RecordEvent& header) {
     std::memset(p.frame, 0, sizeof p.frame);
     std::memset(p.dac, 0, sizeof p.dac);
     textScreenClear(&p.text);
+    p.textPlaces[0] = p.textPlaces[1] = RecordedPlace::screen;
     p.shownInRun = false;
     p.blinkFrom = 1;
     p.blinkUntil = 0;
@@ -251,15 +258,23 @@ bool nextPicture(Playback& p, PlaybackPicture& picture) {
             p.graphics = p.screenUp = true; // a frame is only recorded while the graphics screen is open
             p.displayOpening = false;
             break;
+        case RecordTag::textPlace:
+            p.textPlaces[event.n[0]] = static_cast<RecordedPlace>(event.n[1]);
+            break;
+        // Text that went to a terminal or nowhere was not the display's: the window showed nothing of it
+        // (the closing lines of a session started from the desktop came after its window had closed).
         case RecordTag::console:
+            if (!onScreen(p, RecordedText::console)) break;
             toText(p);
             textScreenWrite(&p.text, static_cast<int>(event.n[0] & 15), event.text.c_str());
             break;
         case RecordTag::consoleClear:
+            if (!onScreen(p, RecordedText::console)) break;
             toText(p);
             textScreenClear(&p.text);
             break;
         case RecordTag::output: {
+            if (!onScreen(p, RecordedText::output)) break;
             // Standard output is what a DOS program's text screen showed, each line from the left edge.
             toText(p);
             std::string shown;

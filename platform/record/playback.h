@@ -7,8 +7,11 @@
 // own); a recording of the first format holds instead the frame buffer at the first wait of each display
 // frame, taken as the window's rule would take it. The text screen: the console text and clears, a
 // picture taken where the window takes one, at a wait of the program, at most once per display frame, and
-// only when the screen differs from the picture before, its cursor blinking meanwhile. The text screen
-// is shown while no graphics screen is open; the recording does not say when a program closes its
+// only when the screen differs from the picture before, its cursor blinking meanwhile; only the text that
+// went to the display's own text screen, as the recording says (X, from version 3: the window's text
+// screen without a terminal, the simulator's), none that went to a terminal or nowhere, so that a session
+// started from the desktop ends with the window's last picture. The text screen is shown while no
+// graphics screen is open; the recording does not say when a program closes its
 // graphics screen, so the first console output after graphics counts as shown on the text screen that the
 // closing left blank (the programs of this system write to the console only with graphics closed).
 //
@@ -27,8 +30,9 @@
 #include <string>
 #include <vector>
 
-// A picture shown as a program ended (the closing lines, written after the graphics screen closed) would
-// have no time on screen at all: it is held this long past the end of the session.
+// A text picture shown as a program ended (the closing lines on the simulator's text screen, or in a
+// recording that does not say where text went) would have no time on screen at all: it is held this long
+// past the end of the session.
 constexpr int64_t playbackLastPictureHoldUs = 2'000'000;
 
 struct PlaybackPicture {
@@ -52,8 +56,8 @@ struct Playback {
     bool cutShort = false;               // the session did not end in order: it is played up to the cut
     long long pictures = 0;              // the pictures the session gives out, counted as it opens
     bool countOnly = false;              // the opening's pass: pictures are counted, not given out
-    int64_t seekUs = -1; // while >= 0, the cursor's blinks before this time are passed over (playbackSeek)
-    int64_t lengthUs = 0;                // the end of its timeline (playbackEndUs at the end), the same
+    int64_t seekUs = -1;  // while >= 0, the cursor's blinks before this time are passed over (playbackSeek)
+    int64_t lengthUs = 0; // the end of its timeline (playbackEndUs at the end), the same
     // Where the reading has got to.
     int segment = -1;
     std::string program;
@@ -65,6 +69,8 @@ struct Playback {
     bool displayOpening = false; // the display was opened: graphics from the first upload or frame on
     uint64_t frameChangeNumber = 0;
     bool frameChanged = false; // a changed frame came since the last wait, recorded in frameChangeNumber
+    // Where the run's console text and standard output go (X), by RecordedText: the screen unless said.
+    RecordedPlace textPlaces[2] = {RecordedPlace::screen, RecordedPlace::screen};
     uint8_t frame[screenBytes] = {};
     uint8_t dac[768] = {};
     TextScreen text{};

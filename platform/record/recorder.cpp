@@ -42,6 +42,9 @@ struct Recorder {
     int64_t runDeltaUs = 0;
     std::vector<uint8_t> frame = std::vector<uint8_t>(screenBytes, 0); // the frame shown last
     uint8_t dac[768] = {};                                             // the DAC as recorded so far
+    // Where the run's console text and standard output went as last written (RecordedPlace), -1 before
+    // the first of each.
+    int textPlaces[2] = {-1, -1};
 };
 
 Recorder recorder;
@@ -159,6 +162,7 @@ void openSegment(bool continued, int argc, char** argv) {
     recorder.stream = z_stream{};
     recorder.streamOpen = deflateInit(&recorder.stream, Z_BEST_SPEED) == Z_OK;
     recorder.segmentCheck = 0;
+    recorder.textPlaces[0] = recorder.textPlaces[1] = -1;
     begin(RecordTag::segment);
     const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     putString(argc > 0 ? (slash ? slash + 1 : argv[0]) : "");
@@ -405,18 +409,33 @@ void recordDac(int first, int count, const uint8_t* dac) {
     endEvent();
 }
 
-void recordConsole(int colour, const char* text) {
+// Where text of one kind goes, written before that text whenever it differs from what the run said last:
+// a player shows on its text screen only what reached the display's own.
+void notePlace(RecordedText which, TextPlace place) {
+    const int recorded = static_cast<int>(recordedPlace(place));
+    int& last = recorder.textPlaces[static_cast<int>(which)];
+    if (last == recorded) return;
+    last = recorded;
+    begin(RecordTag::textPlace);
+    putSigned(static_cast<int>(which));
+    putSigned(recorded);
+}
+
+void recordConsole(int colour, const char* text, TextPlace place) {
+    notePlace(RecordedText::console, place);
     begin(RecordTag::console);
     putSigned(colour);
     putString(text);
     endEvent();
 }
 
-void recordConsoleClear() {
+void recordConsoleClear(TextPlace place) {
+    notePlace(RecordedText::console, place);
     begin(RecordTag::consoleClear);
 }
 
-void recordOutput(const char* text) {
+void recordOutput(const char* text, TextPlace place) {
+    notePlace(RecordedText::output, place);
     begin(RecordTag::output);
     putString(text);
     endEvent();

@@ -33,6 +33,14 @@ static_assert(recordedWait(WaitKind::time) == RecordedWait::delay &&
               recordedWait(WaitKind::peek) == RecordedWait::peek &&
               recordedWait(WaitKind::poll) == RecordedWait::poll);
 
+// The recording's name for where a backend put text, pair by pair as for the waits.
+constexpr RecordedPlace recordedPlace(TextPlace place) {
+    return static_cast<RecordedPlace>(place);
+}
+static_assert(recordedPlace(TextPlace::screen) == RecordedPlace::screen &&
+              recordedPlace(TextPlace::terminal) == RecordedPlace::terminal &&
+              recordedPlace(TextPlace::nowhere) == RecordedPlace::nowhere);
+
 // recordBegin and recordEnd, for a backend to set as the machine's sessionControl.
 extern const SessionControl recorderControl;
 

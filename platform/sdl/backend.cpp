@@ -315,6 +315,17 @@ void backendConsoleWrite(int colour, const char* text) {
     }
 }
 
+TextPlace backendConsolePlace() {
+    if (consoleInWindow()) return TextPlace::screen;
+    return stdoutIsTerminal() ? TextPlace::terminal : TextPlace::nowhere;
+}
+
+// Standard output never shows in the window while the program runs (only a fatal error's, after it has
+// ended): it goes to the terminal or wherever standard output was sent.
+TextPlace backendStdoutPlace() {
+    return stdoutIsTerminal() ? TextPlace::terminal : TextPlace::nowhere;
+}
+
 void backendStdout(const char* text) {
     if (!stdoutIsTerminal()) {
         constexpr size_t kept = 1600; // the last twenty lines of the text screen, roughly

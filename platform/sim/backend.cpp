@@ -415,6 +415,16 @@ void backendConsoleWrite(int colour, const char* text) {
     appendFile("console.txt", tagged);
 }
 
+// The simulator stands for the PC, on whose text screen DOS shows both the console and standard output: a
+// recording of it shows both there (the simulator keeps standard output apart too, in stdout.txt).
+TextPlace backendConsolePlace() {
+    return TextPlace::screen;
+}
+
+TextPlace backendStdoutPlace() {
+    return TextPlace::screen;
+}
+
 void backendStdout(const char* text) {
     sim.standardOutput += text;
     std::fputs(text, stdout);

@@ -59,7 +59,10 @@ Replay* replay = nullptr;
 bool peekEvent() {
     if (replay->haveNext) return true;
     if (replay->runLeft > 0) return true;
-    replay->haveNext = replay->reader.next(replay->next);
+    // Where the recorded backend put text says nothing of the program: passed over.
+    do {
+        replay->haveNext = replay->reader.next(replay->next);
+    } while (replay->haveNext && replay->next.tag == RecordTag::textPlace);
     if (replay->haveNext && replay->next.tag == RecordTag::waitRun) {
         replay->runKind = replay->next.n[0];
         replay->runLeft = replay->runCount = replay->next.n[1];
@@ -165,6 +168,8 @@ std::string tagName(RecordTag tag) {
         return "a changed frame";
     case RecordTag::shown:
         return "a frame shown";
+    case RecordTag::textPlace:
+        return "where text went";
     case RecordTag::console:
     case RecordTag::consoleClear:
         return "console output";
@@ -570,7 +575,9 @@ void replayDac(int first, int count, const uint8_t* dac) {
     }
 }
 
-void replayConsole(int colour, const char* text) {
+// Where text went is the recorded backend's business (the window's text screen, a terminal): the program
+// wrote the same text either way, and the replay compares only that.
+void replayConsole(int colour, const char* text, TextPlace) {
     if (replay->differs) return;
     if (expect(RecordTag::console, "writes to the console " + recordQuoted(text)) &&
         (replay->next.n[0] != colour || replay->next.text != text))
@@ -579,11 +586,11 @@ void replayConsole(int colour, const char* text) {
                false);
 }
 
-void replayConsoleClear() {
+void replayConsoleClear(TextPlace) {
     if (!replay->differs) expect(RecordTag::consoleClear, "clears the console");
 }
 
-void replayOutput(const char* text) {
+void replayOutput(const char* text, TextPlace) {
     if (replay->differs) return;
     if (expect(RecordTag::output, "prints " + recordQuoted(text)) && replay->next.text != text)
         differ("standard output " + recordQuoted(replay->next.text) + " recorded, " + recordQuoted(text) +

@@ -276,6 +276,14 @@ void backendConsoleWrite(int colour, const char* text) {
     textChanged();
 }
 
+TextPlace backendConsolePlace() {
+    return TextPlace::screen;
+}
+
+TextPlace backendStdoutPlace() {
+    return TextPlace::screen;
+}
+
 // Standard output goes where DOS puts it, on the text screen (in light grey), and to the browser's
 // console for whoever debugs the page.
 void backendStdout(const char* text) {

@@ -446,6 +446,106 @@ TEST_F(PlaybackTest, ATextScreenHeldForAnHourBlinksThroughItAsTheWindowDoes) {
     EXPECT_LE(after->startUs, halfUs + blinkUs);
 }
 
+// Text is shown where the recording says it went: on the display's own text screen (the window's without a
+// terminal, the simulator's), not when it went to a terminal or nowhere. A session started from the
+// desktop ends with the window's last picture, not with closing lines the window never showed; a
+// recording of a format that does not say shows all text, the closing lines held a while.
+TEST_F(PlaybackTest, TextIsShownOnlyWhereItWent) {
+    const int64_t keyRead = static_cast<int64_t>(RecordedWait::keyRead);
+    const int64_t delay = static_cast<int64_t>(RecordedWait::delay);
+    const int64_t screen = static_cast<int64_t>(RecordedPlace::screen);
+    const int64_t terminal = static_cast<int64_t>(RecordedPlace::terminal);
+    const int64_t nowhere = static_cast<int64_t>(RecordedPlace::nowhere);
+    struct Case {
+        const char* name;
+        uint16_t version;
+        int64_t consolePlace; // -1: not said
+        int64_t outputPlace;
+        bool checkShown;   // the console's text before graphics is a picture
+        bool closingShown; // the closing lines end the session, held
+    } cases[] = {
+        {"a recording that does not say", 2, -1, -1, true, true},
+        {"the simulator's text screen", recordFormatVersion, screen, screen, true, true},
+        {"from the desktop", recordFormatVersion, screen, nowhere, true, false},
+        {"from a terminal", recordFormatVersion, terminal, terminal, false, false},
+        {"into a pipe", recordFormatVersion, nowhere, nowhere, false, false},
+    };
+    Bytes changed(screenBytes, 0);
+    changed[0] = 1;
+    const int64_t endUs = 1'500'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWriter writer(c.version);
+        writer.begin("START", 0);
+        if (c.consolePlace >= 0)
+            writer.event(RecordTag::textPlace, {static_cast<int64_t>(RecordedText::console), c.consolePlace});
+        writer.event(RecordTag::console, {7});
+        writer.text("Checking the files");
+        writer.event(RecordTag::wait, {keyRead, 0, 500'000});
+        writer.event(RecordTag::display, {1});
+        writer.event(RecordTag::dac, {0, 1}, Bytes{63, 63, 63});
+        writer.event(RecordTag::shown, {70, 0, 1}, changed);
+        writer.event(RecordTag::wait, {delay, 1, endUs - 500'000});
+        if (c.outputPlace >= 0)
+            writer.event(RecordTag::textPlace, {static_cast<int64_t>(RecordedText::output), c.outputPlace});
+        writer.event(RecordTag::output, {});
+        writer.text("Thanks for playing\n");
+        writer.event(RecordTag::exit, {0});
+        writer.end();
+        writeFile("places.korrec", writer.file);
+
+        const Played played = playAll("places.korrec");
+        ASSERT_FALSE(played.pictures.empty());
+        const PlaybackPicture& first = *played.pictures.front();
+        const PlaybackPicture& last = *played.pictures.back();
+        EXPECT_EQ(!first.graphics, c.checkShown);
+        if (c.checkShown) {
+            EXPECT_EQ(textRow(first, 0), "Checking the files");
+        }
+        // After the graphics screen only the closing lines can be text.
+        bool graphicsSeen = false;
+        for (const auto& picture : played.pictures) {
+            if (graphicsSeen && !picture->graphics) {
+                EXPECT_TRUE(c.closingShown);
+            }
+            graphicsSeen = graphicsSeen || picture->graphics;
+        }
+        if (c.closingShown) {
+            ASSERT_FALSE(last.graphics);
+            EXPECT_EQ(textRow(last, 0), "Thanks for playing");
+            EXPECT_GE(played.endUs, endUs);
+        } else {
+            EXPECT_TRUE(last.graphics);
+            EXPECT_EQ(played.endUs, endUs);
+        }
+    }
+
+    // A place no recorder writes, or one in a format that does not keep them, is damage.
+    struct Damaged {
+        uint16_t version;
+        int64_t which;
+        int64_t place;
+        const char* says;
+    } damaged[] = {
+        {recordFormatVersion, 0, 3, "where text went"},
+        {recordFormatVersion, 2, 0, "where text went"},
+        {2, 0, 0, "unknown event 58"},
+    };
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.says + std::string(", version ") + std::to_string(d.version));
+        RecordingWriter writer(d.version);
+        writer.begin("START", 0);
+        writer.event(RecordTag::textPlace, {d.which, d.place});
+        writer.event(RecordTag::exit, {0});
+        writer.end();
+        writeFile("places.korrec", writer.file);
+        Playback playback;
+        std::string error;
+        EXPECT_FALSE(playbackOpen(playback, "places.korrec", error));
+        EXPECT_NE(error.find(std::string("the recording is damaged (") + d.says), std::string::npos) << error;
+    }
+}
+
 // Numbers a recording may claim but no session reaches: a frame past the clock's limit, runs whose clocks
 // add up past it on the session's timeline. Each is refused as damage before any picture.
 TEST_F(PlaybackTest, ASessionBeyondTheClocksLimitIsRefusedAsDamage) {

@@ -336,7 +336,8 @@ TEST_F(RecordTest, KortoolListsARecordingAndTurnsItIntoAScript) {
           "-- program run 3: run \"" + start + "\" \"~SC=1234~5\"", std::string("key byte 1f"),
           std::string("exec \"KOR.EXE\" \"KOR00000.LVL\""), std::string("DAC upload 256 entries from 0"),
           std::string("file written CONFIG.DAT, 436 bytes"), std::string("exit status 0"),
-          std::string("3 program runs")})
+          // The simulator's text screen shows standard output (the closing lines).
+          std::string("standard output goes to the screen"), std::string("3 program runs")})
         EXPECT_NE(shown.find(expected), std::string::npos) << expected;
 
     // The script of the recording, run as an ordinary script, makes the same launch and the same scores.
