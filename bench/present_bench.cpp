@@ -1,4 +1,4 @@
-// The cost of one present of the real window: opens the window as START does (renderer, scaling and
+// The cost of one present of the real window: opens the window as START does (renderer, scaling, look and
 // fullscreen from the window settings file), then shows frames that each differ from the last and times
 // videoPresentFrame, from the frame buffer to the finished SDL_RenderPresent.
 // Usage: present_bench [FRAMES]   (run on a display; prints one line)

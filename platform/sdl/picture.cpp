@@ -8,6 +8,7 @@
 #include "platform/host/env.h"
 #include "platform/host/host.h"
 #include "platform/machine/present.h"
+#include "platform/pc/looks.h"
 #include "platform/pc/picture_rect.h"
 #include "platform/pc/textscreen.h"
 #include "platform/sdl/clock.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,15 @@ struct PictureState {
     SDL_Texture* prescaled = nullptr;    // smooth scaling: the picture at whole multiples, then filtered
     int prescaledWidth = 0;
     int prescaledHeight = 0;
+    // A look other than sharp: the picture's colours at its own size (the frame through the DAC, or the
+    // text screen), and the look drawn from them at the picture's size in the window, remade only when
+    // those colours or that size change.
+    std::vector<uint32_t> frameColours; // screenWidth x screenHeight
+    std::vector<uint32_t> textColours;  // textPixelWidth x textPixelHeight
+    SDL_Texture* lookTexture = nullptr;
+    int lookWidth = 0;
+    int lookHeight = 0;
+    Shows lookOf = Shows::nothing; // what lookTexture was drawn from; nothing: to be drawn again
     Shows shows = Shows::nothing;
     // What the window shows of the frame: the frame buffer and DAC it was made from.
     ShownFrame shown;
@@ -70,8 +81,49 @@ SDL_Texture* prescaledFrom(SDL_Texture* source, int sourceWidth, int sourceHeigh
     return picture.prescaled;
 }
 
+// The look drawn at the picture's rectangle, from what the window shows; null when it cannot be made.
+SDL_Texture* lookTextureFor(const SDL_Rect& rect) {
+    if (picture.lookTexture == nullptr || picture.lookWidth != rect.w || picture.lookHeight != rect.h) {
+        if (picture.lookTexture != nullptr) SDL_DestroyTexture(picture.lookTexture);
+        picture.lookTexture = SDL_CreateTexture(windowRenderer(), windowTextureFormat(),
+                                                SDL_TEXTUREACCESS_STREAMING, rect.w, rect.h);
+        picture.lookWidth = rect.w;
+        picture.lookHeight = rect.h;
+        picture.lookOf = Shows::nothing;
+        if (picture.lookTexture == nullptr) return nullptr;
+        SDL_SetTextureScaleMode(picture.lookTexture, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(picture.lookTexture, SDL_BLENDMODE_NONE);
+    }
+    if (picture.lookOf == picture.shows) return picture.lookTexture;
+    bool text = picture.shows == Shows::text;
+    const std::vector<uint32_t>& colours = text ? picture.textColours : picture.frameColours;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (colours.empty() || SDL_LockTexture(picture.lookTexture, nullptr, &pixels, &pitch) != 0)
+        return nullptr;
+    lookDraw(videoSettings().look, colours.data(), text ? textPixelWidth : screenWidth,
+             text ? textPixelHeight : screenHeight, rect.w, rect.h, static_cast<uint32_t*>(pixels),
+             pitch / 4);
+    SDL_UnlockTexture(picture.lookTexture);
+    picture.lookOf = picture.shows;
+    return picture.lookTexture;
+}
+
+bool sharp() {
+    return videoSettings().look == Look::sharp;
+}
+
 void presentText() {
     if (windowGone()) return;
+    if (!sharp()) {
+        picture.textColours.resize(static_cast<size_t>(textPixelWidth) * textPixelHeight);
+        shownTextTaken(&picture.text, sdlNowUs());
+        textScreenRender(picture.text.screen, picture.textColours.data(), textPixelWidth,
+                         picture.text.cursorShown);
+        picture.lookOf = Shows::nothing;
+        pictureDraw();
+        return;
+    }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture.textTexture, nullptr, &pixels, &pitch) == 0) {
@@ -116,6 +168,10 @@ bool pictureCreate(SDL_Renderer* renderer, Uint32 format) {
 }
 
 void pictureDestroy() {
+    if (picture.lookTexture != nullptr) SDL_DestroyTexture(picture.lookTexture);
+    picture.lookTexture = nullptr;
+    picture.lookWidth = picture.lookHeight = 0;
+    picture.lookOf = Shows::nothing;
     if (picture.prescaled != nullptr) SDL_DestroyTexture(picture.prescaled);
     picture.prescaled = nullptr;
     picture.prescaledWidth = picture.prescaledHeight = 0;
@@ -126,7 +182,8 @@ void pictureDestroy() {
 }
 
 void pictureForget() {
-    picture.frameTexture = picture.textTexture = picture.prescaled = nullptr;
+    picture.frameTexture = picture.textTexture = picture.prescaled = picture.lookTexture = nullptr;
+    picture.lookOf = Shows::nothing;
     picture.shows = Shows::nothing;
 }
 
@@ -157,7 +214,11 @@ void pictureDraw() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
     }
-    if (texture != nullptr) {
+    if (texture != nullptr && !sharp()) {
+        // The look is drawn at the picture's size and shown as it is, pixel for pixel.
+        texture = lookTextureFor(rect);
+        if (texture != nullptr) SDL_RenderCopy(renderer, texture, nullptr, &rect);
+    } else if (texture != nullptr) {
         if (videoSettings().scaling == Scaling::smooth)
             texture = prescaledFrom(texture, text ? textPixelWidth : screenWidth,
                                     text ? textPixelHeight : screenHeight, rect);
@@ -209,7 +270,14 @@ void videoPresentFrame() {
     void* pixels = nullptr;
     int pitch = 0;
     bool visible = false;
-    if (SDL_LockTexture(picture.frameTexture, nullptr, &pixels, &pitch) == 0) {
+    if (!sharp()) {
+        // The look's source: the frame's colours, drawn into the window at the next draw.
+        picture.frameColours.resize(screenBytes);
+        pixels = picture.frameColours.data();
+        pitch = screenWidth * 4;
+        picture.lookOf = Shows::nothing;
+    }
+    if (!sharp() || SDL_LockTexture(picture.frameTexture, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < screenHeight; ++y) {
             auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
             const uint8_t* in = picture.shown.frame + y * screenWidth;
@@ -218,7 +286,7 @@ void videoPresentFrame() {
                 any |= out[x] = colours[in[x]];
             visible = visible || (any & 0xFFFFFF) != 0;
         }
-        SDL_UnlockTexture(picture.frameTexture);
+        if (sharp()) SDL_UnlockTexture(picture.frameTexture);
     }
     pictureDraw();
     ++picture.framesPresented;

@@ -46,6 +46,7 @@ bool parseName(const std::string& value, const char* const (&names)[N], Enum* ou
 }
 
 constexpr const char* scalingNames[] = {"aspect", "integer", "smooth"};
+constexpr const char* lookNames[] = {"sharp", "scanlines", "crt"};
 constexpr const char* rendererNames[] = {"auto", "software", "accelerated"};
 
 // Two whole numbers "A<separator>B", each with an optional sign, spaces allowed around each; nothing else.
@@ -116,6 +117,11 @@ const SettingRow settingRows[] = {
     {"scaling", "aspect, integer or smooth",
      [](const std::string& v, WindowSettings* s) { return parseName(v, scalingNames, &s->scaling); },
      [](const WindowSettings& s) { return std::string(scalingNames[static_cast<int>(s.scaling)]); }},
+    {"look",
+     "sharp (the pixels as they are), scanlines (each row as two lines, the second darker) or crt "
+     "(scanlines with an aperture grille and a glow)",
+     [](const std::string& v, WindowSettings* s) { return parseName(v, lookNames, &s->look); },
+     [](const WindowSettings& s) { return std::string(lookNames[static_cast<int>(s.look)]); }},
     {"window", "the window's size when not fullscreen, WIDTHxHEIGHT",
      [](const std::string& v, WindowSettings* s) { return parseSize(v, &s->windowWidth, &s->windowHeight); },
      [](const WindowSettings& s) {

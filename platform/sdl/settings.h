@@ -5,6 +5,7 @@
 // standard error and leaves that setting at its default; the file never stops a program.
 #pragma once
 
+#include "platform/pc/looks.h"
 #include "platform/pc/picture_rect.h"
 #include "platform/sdl/padmap.h"
 #include "platform/sdl/settings_words.h"
@@ -27,6 +28,7 @@ struct Shortcut {
 struct WindowSettings {
     bool fullscreen = false;
     Scaling scaling = Scaling::aspect;
+    Look look = Look::sharp; // how the picture is drawn at its size in the window (platform/pc/looks.h)
     int windowWidth = 960;
     int windowHeight = 720;
     // Where the window was when it last closed (its top left on the desktop), so that the next program of

@@ -51,7 +51,7 @@ struct FileCase {
 };
 
 const FileCase fileCases[] = {
-    {"", 0, "fullscreen = off\nscaling = aspect\nwindow = 960x720\nrenderer = auto\n"},
+    {"", 0, "fullscreen = off\nscaling = aspect\nlook = sharp\nwindow = 960x720\nrenderer = auto\n"},
     {"# only a comment\n\n   \n", 0, "fullscreen = off\n"},
     {"FULLSCREEN = On\nscaling=integer # the sharpest\n", 0, "fullscreen = on\nscaling = integer\n"},
     {"window = 1024x768\r\nrenderer = accelerated\r\n", 0, "window = 1024x768\nrenderer = accelerated\n"},
@@ -61,6 +61,8 @@ const FileCase fileCases[] = {
     {"position = 100\nposition = 1,2,3\nposition = left\nposition = 99999,0\n", 4, "position = centred\n"},
     {"fullscreen = maybe\n", 1, "fullscreen = off\n"},
     {"scaling = wobbly\nscaling\n", 2, "scaling = aspect\n"},
+    {"look = CRT\n", 0, "look = crt\n"},
+    {"look = scanlines\nlook = blurry\n", 1, "look = scanlines\n"},
     {"window = 100x100\nwindow = 800 by 600\nwindow = 800x600x2\n", 3, "window = 960x720\n"},
     // Numbers beyond any int are bad values, never taken wrapped round.
     {"position = 4294967296,5\nposition = 5,-4294967296\nposition = 99999999999999999999,0\n", 3,
