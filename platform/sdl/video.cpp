@@ -13,6 +13,7 @@
 #include "platform/sdl/clock.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/gameport.h"
+#include "platform/sdl/menu.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
 #include "platform/terminal/terminal.h"
@@ -306,6 +307,7 @@ void drawWindow() {
                         video.noticeWidth * scale, video.noticeHeight * scale};
         SDL_RenderCopy(video.renderer, video.noticeTexture, nullptr, &notice);
     }
+    menuDrawOver(video.renderer, width, height);
     SDL_RenderPresent(video.renderer);
 }
 
@@ -630,10 +632,10 @@ const WindowSettings& videoSettings() {
     return video.settings;
 }
 
-void videoScreenshot() {
+SavedScreenshot videoScreenshot() {
     if (video.shows != Shows::graphics) {
         std::fprintf(stderr, "kor: no screenshot: the window shows the text console\n");
-        return;
+        return {"", "", "the window shows the text console"};
     }
     std::string folder =
         video.settings.screenshotFolder.empty() ? defaultScreenshotFolder() : video.settings.screenshotFolder;
@@ -649,6 +651,30 @@ void videoScreenshot() {
     if (!saved.error.empty())
         std::fprintf(stderr, "kor: cannot save a screenshot: %s\n", saved.error.c_str());
     showNotice(saved.error.empty() ? "Screenshot saved" : "Screenshot not saved");
+    return saved;
+}
+
+void videoChangeSettings(const WindowSettings& changed) {
+    const bool fullscreen = changed.fullscreen;
+    const bool sized = changed.windowWidth != video.settings.windowWidth ||
+                       changed.windowHeight != video.settings.windowHeight;
+    video.settings.scaling = changed.scaling;
+    video.settings.screenshotUpscaled = changed.screenshotUpscaled;
+    video.settings.windowWidth = changed.windowWidth;
+    video.settings.windowHeight = changed.windowHeight;
+    if (video.window != nullptr && sized &&
+        (SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
+        SDL_SetWindowSize(video.window, changed.windowWidth, changed.windowHeight);
+    const bool isFullscreen =
+        video.window != nullptr && (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    // The toggle writes the file itself; otherwise it is written here.
+    if (video.window != nullptr && fullscreen != isFullscreen) {
+        videoToggleFullscreen();
+        return;
+    }
+    video.settings.fullscreen = fullscreen;
+    saveWindowSettings(video.settings);
+    drawWindow();
 }
 
 int64_t videoNoticeEndUs() {
