@@ -159,6 +159,8 @@ void readFacts() {
         settings.screenshotFolder.empty() ? defaultScreenshotFolder() : settings.screenshotFolder;
     menu.facts.settingsPath = windowSettingsPath();
     menu.facts.settingsWarnings = windowSettingsWarnings();
+    const char* record = std::getenv(envRecord);
+    menu.facts.recordVariable = record != nullptr ? record : "";
 }
 
 // What was held in the menu is kept from the program from the moment it closes, also for the events that

@@ -1,6 +1,8 @@
 // The window's menu as a model (see menu_model.h): one table of items per page, the moves and the lines.
 #include "platform/sdl/menu_model.h"
 
+#include "platform/sdl/padmap.h"
+
 #include <cctype>
 #include <span>
 
@@ -19,13 +21,18 @@ enum class Item {
     windowSize,
     takeScreenshot,
     upscale,
+    recording,
+    recordSessions,
+    controller,
     back,
 };
 
-constexpr Item TopItems[] = {Item::display, Item::screenshots, Item::keys, Item::folder, Item::quit};
+constexpr Item TopItems[] = {Item::display, Item::screenshots, Item::recording, Item::controller,
+                             Item::keys,    Item::folder,      Item::quit};
 // A look for the picture, when the window has looks, is a value of this page, after the scaling.
 constexpr Item DisplayItems[] = {Item::fullscreen, Item::scaling, Item::windowSize, Item::back};
 constexpr Item ScreenshotItems[] = {Item::takeScreenshot, Item::upscale, Item::back};
+constexpr Item RecordingItems[] = {Item::recordSessions, Item::back};
 constexpr Item BackOnly[] = {Item::back};
 
 std::span<const Item> itemsOf(WindowMenuPage page) {
@@ -36,6 +43,9 @@ std::span<const Item> itemsOf(WindowMenuPage page) {
         return DisplayItems;
     case WindowMenuPage::screenshots:
         return ScreenshotItems;
+    case WindowMenuPage::recording:
+        return RecordingItems;
+    case WindowMenuPage::controller:
     case WindowMenuPage::keys:
     case WindowMenuPage::folder:
         break;
@@ -52,6 +62,8 @@ struct PageLink {
 constexpr PageLink PageLinks[] = {
     {Item::display, WindowMenuPage::display, "Display"},
     {Item::screenshots, WindowMenuPage::screenshots, "Screenshots"},
+    {Item::recording, WindowMenuPage::recording, "Recording"},
+    {Item::controller, WindowMenuPage::controller, "Game controller"},
     {Item::keys, WindowMenuPage::keys, "Keys of the window"},
     {Item::folder, WindowMenuPage::folder, "Game folder"},
 };
@@ -83,6 +95,8 @@ const char* labelOf(Item item) {
         return "Take a screenshot";
     case Item::upscale:
         return "Also 1600x1200";
+    case Item::recordSessions:
+        return "Record every session";
     case Item::back:
         return "Back";
     default:
@@ -105,6 +119,8 @@ std::string valueOf(Item item, const WindowSettings& settings) {
         return std::to_string(settings.windowWidth) + "x" + std::to_string(settings.windowHeight);
     case Item::upscale:
         return onOff(settings.screenshotUpscaled);
+    case Item::recordSessions:
+        return onOff(!settings.record.empty());
     default:
         break;
     }
@@ -149,6 +165,10 @@ bool stepValue(Item item, int step, WindowSettings* settings) {
     case Item::upscale:
         settings->screenshotUpscaled = !settings->screenshotUpscaled;
         return true;
+    case Item::recordSessions:
+        // On is the sessions folder; a file named in window.conf is given up when turned off.
+        settings->record = settings->record.empty() ? "auto" : "";
+        return true;
     default:
         break;
     }
@@ -176,6 +196,43 @@ void addText(std::vector<WindowMenuLine>* lines, const std::string& text,
     lines->push_back({kind, text, "", -1, false});
 }
 
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+// The controller's map as a table: each button, what it types alone and with the shift held. Buttons past
+// the common ones are listed when they type something.
+void addControllerMap(std::vector<WindowMenuLine>* lines, const PadMap& map) {
+    constexpr size_t nameWidth = 15;
+    constexpr size_t aloneWidth = 16;
+    std::string shift;
+    for (int control = 0; control < padControlCount; ++control)
+        if (map.alone[control].action == PadAction::shift)
+            shift += (shift.empty() ? "" : "/") + std::string(padControlName(control));
+    addText(lines, padded("Button", nameWidth) + padded("Alone", aloneWidth) +
+                       (shift.empty() ? std::string("(no shift button)") : "With " + shift));
+    auto addRow = [&](int control) {
+        // A shift button is the shift while held: what it would type with a shift held is never typed.
+        const PadBinding& shifted = map.shifted[control];
+        const bool shown = shifted.action != PadAction::none && map.alone[control].action != PadAction::shift;
+        addText(lines, padded(padControlName(control), nameWidth) +
+                           padded(padBindingText(map.alone[control]), aloneWidth) +
+                           (shown ? padBindingText(shifted) : ""));
+    };
+    std::span<const int> common = padCommonControls();
+    for (int control : common)
+        addRow(control);
+    for (int control = 0; control < padControlCount; ++control) {
+        bool listed = false;
+        for (int other : common)
+            listed = listed || other == control;
+        if (!listed &&
+            (map.alone[control].action != PadAction::none || map.shifted[control].action != PadAction::none))
+            addRow(control);
+    }
+}
+
 // What the page says besides its items.
 void addPageText(std::vector<WindowMenuLine>* lines, WindowMenuPage page, const WindowSettings& settings,
                  const WindowMenuFacts& facts) {
@@ -193,6 +250,17 @@ void addPageText(std::vector<WindowMenuLine>* lines, WindowMenuPage page, const 
         return;
     case WindowMenuPage::folder:
         addText(lines, "Playing in " + facts.gameFolder);
+        return;
+    case WindowMenuPage::recording:
+        if (!facts.recordVariable.empty())
+            addText(lines, "KOR_RECORD=" + facts.recordVariable + " is set and wins");
+        addText(lines, settings.record.empty()     ? std::string("Sessions are not recorded")
+                       : settings.record == "auto" ? std::string("Into the sessions folder, the newest kept")
+                                                   : "Into " + settings.record);
+        addText(lines, "A change takes effect as a program starts (the game's too)");
+        return;
+    case WindowMenuPage::controller:
+        addControllerMap(lines, settings.pad);
         return;
     case WindowMenuPage::top:
     case WindowMenuPage::display:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class WindowMenuPage { top, display, screenshots, keys, folder };
+enum class WindowMenuPage { top, display, screenshots, recording, controller, keys, folder };
 
 // What the player did: the arrows (or the d-pad), Enter (A, a click), Esc (B).
 enum class WindowMenuMove { up, down, left, right, choose, back };
@@ -34,6 +34,7 @@ struct WindowMenuFacts {
     std::string screenshotFolder;              // where screenshots go
     std::string settingsPath;                  // window.conf
     std::vector<std::string> settingsWarnings; // what loading window.conf did not take, one a line
+    std::string recordVariable;                // KOR_RECORD, which wins over the settings; empty when not set
 };
 
 enum class WindowMenuLineKind { title, warning, item, info, status };

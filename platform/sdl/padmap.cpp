@@ -41,13 +41,6 @@ constexpr ActionName ActionNames[] = {{PadAction::none, "none"},
                                       {PadAction::previousLetter, "previous-letter"},
                                       {PadAction::menu, "menu"}};
 
-std::string formatBinding(const PadBinding& binding) {
-    if (binding.action == PadAction::key) return formatKeyName(binding.key);
-    for (const ActionName& entry : ActionNames)
-        if (entry.action == binding.action) return entry.name;
-    return "none";
-}
-
 bool parseBinding(const std::string& value, PadBinding* binding) {
     std::string text = settingsWord(value);
     for (const ActionName& entry : ActionNames)
@@ -111,6 +104,17 @@ PadMap defaultPadMap() {
     return map;
 }
 
+std::string padBindingText(const PadBinding& binding) {
+    if (binding.action == PadAction::key) return formatKeyName(binding.key);
+    for (const ActionName& entry : ActionNames)
+        if (entry.action == binding.action) return entry.name;
+    return "none";
+}
+
+std::span<const int> padCommonControls() {
+    return CommonControls;
+}
+
 const char* padControlName(int control) {
     if (control == padLeftTrigger) return SDL_GameControllerGetStringForAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
     if (control == padRightTrigger)
@@ -131,7 +135,7 @@ PadLine parsePadLine(const std::string& key, const std::string& value, PadMap* m
     PadBinding* binding = shifted ? &map->shifted[control] : &map->alone[control];
     if (!parseBinding(value, binding)) {
         PadMap defaults = defaultPadMap();
-        *defaultValue = formatBinding(shifted ? defaults.shifted[control] : defaults.alone[control]);
+        *defaultValue = padBindingText(shifted ? defaults.shifted[control] : defaults.alone[control]);
         return PadLine::badValue;
     }
     return PadLine::set;
@@ -146,18 +150,18 @@ std::string formatPadMap(const PadMap& map) {
         "# (a, dpup, leftshoulder)\n";
     for (int control : CommonControls)
         text +=
-            std::string("pad-") + padControlName(control) + " = " + formatBinding(map.alone[control]) + "\n";
+            std::string("pad-") + padControlName(control) + " = " + padBindingText(map.alone[control]) + "\n";
     for (int control = 0; control < padControlCount; ++control) {
         bool common = false;
         for (int listed : CommonControls)
             common = common || listed == control;
         if (!common && map.alone[control].action != PadAction::none)
             text += std::string("pad-") + padControlName(control) + " = " +
-                    formatBinding(map.alone[control]) + "\n";
+                    padBindingText(map.alone[control]) + "\n";
     }
     for (int control = 0; control < padControlCount; ++control)
         if (map.shifted[control].action != PadAction::none)
             text += std::string("pad-shift+") + padControlName(control) + " = " +
-                    formatBinding(map.shifted[control]) + "\n";
+                    padBindingText(map.shifted[control]) + "\n";
     return text;
 }

@@ -7,6 +7,7 @@
 #include <SDL_scancode.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // The controls: SDL's game-controller buttons by their number, then the two triggers.
@@ -40,6 +41,10 @@ PadMap defaultPadMap();
 
 // SDL's name of a control ("a", "dpup", "leftshoulder", "lefttrigger"); "" for a number out of range.
 const char* padControlName(int control);
+// The controls every common controller has, in the order the settings file lists them.
+std::span<const int> padCommonControls();
+// What a binding types as the settings file writes it: an SDL key name, "none", "shift", "menu", ...
+std::string padBindingText(const PadBinding& binding);
 
 // A line of the settings file: "pad-CONTROL" sets what the control types alone, "pad-shift+CONTROL" what it
 // types while a shift control is held. The value is an SDL key name (as in the shortcuts), none, shift,

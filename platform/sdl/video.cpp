@@ -660,6 +660,7 @@ void videoChangeSettings(const WindowSettings& changed) {
                        changed.windowHeight != video.settings.windowHeight;
     video.settings.scaling = changed.scaling;
     video.settings.screenshotUpscaled = changed.screenshotUpscaled;
+    video.settings.record = changed.record;
     video.settings.windowWidth = changed.windowWidth;
     video.settings.windowHeight = changed.windowHeight;
     if (video.window != nullptr && sized &&

@@ -55,7 +55,8 @@ void videoMouseMoved(int x, int y);
 // picture (never in the frame buffer); returns where it went, or why not.
 SavedScreenshot videoScreenshot();
 // The window's menu changed settings: the scaling, the window's size, fullscreen and the screenshots'
-// enlargement take effect at once, and the settings file is written whole.
+// enlargement take effect at once, the recording at the next program's start, and the settings file is
+// written whole.
 void videoChangeSettings(const WindowSettings& changed);
 // When the notice on show is to go (-1: none); taking it away once that time has come.
 int64_t videoNoticeEndUs();

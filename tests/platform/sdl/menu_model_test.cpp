@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct MoveCase {
 };
 
 const MoveCase moveCases[] = {
-    {"up goes round to the last item", "", {Move::up}, Page::top, 4, Command::none, ""},
+    {"up goes round to the last item", "", {Move::up}, Page::top, 6, Command::none, ""},
     {"down goes round to the first", "", {Move::up, Move::down}, Page::top, 0, Command::none, ""},
     {"Enter opens a page at its first item",
      "",
@@ -50,7 +51,7 @@ const MoveCase moveCases[] = {
      0,
      Command::none,
      ""},
-    {"Quit ends the session", "", {Move::up, Move::choose}, Page::top, 4, Command::quit, ""},
+    {"Quit ends the session", "", {Move::up, Move::choose}, Page::top, 6, Command::quit, ""},
     {"Enter toggles fullscreen",
      "",
      {Move::choose, Move::choose},
@@ -128,6 +129,20 @@ const MoveCase moveCases[] = {
      0,
      Command::screenshot,
      ""},
+    {"recording turns on into the sessions folder",
+     "",
+     {Move::down, Move::down, Move::choose, Move::choose},
+     Page::recording,
+     0,
+     Command::changed,
+     "record = auto"},
+    {"and off, a file named given up",
+     "record = /tmp/s.korrec\n",
+     {Move::down, Move::down, Move::choose, Move::right},
+     Page::recording,
+     0,
+     Command::changed,
+     "record = off"},
     {"the upscaled copy toggles",
      "",
      {Move::down, Move::choose, Move::down, Move::right},
@@ -179,7 +194,7 @@ std::vector<std::string> texts(const std::vector<WindowMenuLine>& lines, WindowM
 
 WindowMenuFacts facts(std::vector<std::string> warnings) {
     return {"/games/kor", "/home/p/Pictures/korvanthelm", "/home/p/.config/korvanthelm/window.conf",
-            std::move(warnings)};
+            std::move(warnings), ""};
 }
 
 TEST(WindowMenu, ADamagedSettingsFileIsNamedAtTheTopOfEveryPage) {
@@ -187,7 +202,8 @@ TEST(WindowMenu, ADamagedSettingsFileIsNamedAtTheTopOfEveryPage) {
     WindowSettings settings =
         parseWindowSettings("scaling = sideways\nfullscreen = maybe\nwobble = 1\nx\n", &warnings);
     ASSERT_EQ(warnings.size(), 4u);
-    for (Page page : {Page::top, Page::display, Page::screenshots, Page::keys, Page::folder}) {
+    for (Page page : {Page::top, Page::display, Page::screenshots, Page::recording, Page::controller,
+                      Page::keys, Page::folder}) {
         WindowMenuState state;
         state.page = page;
         const std::vector<WindowMenuLine> lines = windowMenuLines(state, settings, facts(warnings));
@@ -218,7 +234,13 @@ TEST(WindowMenu, EachPageShowsItsItemsValuesAndFacts) {
         "scaling = smooth\nwindow = 1000x560\nmenu-key = alt+shift+m\nscreenshot-upscale = on\n", &warnings);
     ASSERT_TRUE(warnings.empty());
     const PageCase pages[] = {
-        {Page::top, {"Display", "Screenshots", "Keys of the window", "Game folder", "Quit"}, {}},
+        {Page::top,
+         {"Display", "Screenshots", "Recording", "Game controller", "Keys of the window", "Game folder",
+          "Quit"},
+         {}},
+        {Page::recording,
+         {"Record every session = off", "Back"},
+         {"Sessions are not recorded", "A change takes effect as a program starts (the game's too)"}},
         {Page::display, {"Fullscreen = off", "Scaling = smooth", "Window size = 1000x560", "Back"}, {}},
         {Page::screenshots,
          {"Take a screenshot", "Also 1600x1200 = on", "Back"},
@@ -248,6 +270,58 @@ TEST(WindowMenu, EachPageShowsItsItemsValuesAndFacts) {
             ++item;
         }
     }
+}
+
+// The controller's page is its map as a table, the shift layer beside each button's own key.
+TEST(WindowMenu, TheControllerPageShowsTheMapWithItsShiftLayer) {
+    struct MapCase {
+        const char* settingsText;
+        std::vector<std::string> rows; // rows the table holds, among others
+        std::vector<std::string> absent;
+    };
+    const MapCase cases[] = {
+        {"",
+         {"Button         Alone           With leftshoulder", "a              enter           5",
+          "dpup           up              1", "guide          menu            ",
+          "rightshoulder  next-letter     previous-letter", "leftshoulder   shift           "},
+         {}},
+        // Moved keys show where they went; a button past the common ones is listed once it types something.
+        {"pad-leftshoulder = none\npad-b = shift\npad-shift+a = f1\npad-misc1 = space\n",
+         {"Button         Alone           With b", "a              enter           f1",
+          "b              shift           ", "misc1          space           "},
+         {}},
+        {"pad-leftshoulder = none\n", {"Button         Alone           (no shift button)"}, {"misc1"}},
+    };
+    for (const MapCase& c : cases) {
+        SCOPED_TRACE(c.settingsText);
+        std::vector<std::string> warnings;
+        WindowSettings settings = parseWindowSettings(c.settingsText, &warnings);
+        ASSERT_TRUE(warnings.empty());
+        WindowMenuState state;
+        state.page = Page::controller;
+        const std::vector<std::string> info =
+            texts(windowMenuLines(state, settings, facts({})), WindowMenuLineKind::info);
+        for (const std::string& row : c.rows)
+            EXPECT_NE(std::find(info.begin(), info.end(), row), info.end()) << "no row \"" << row << "\"";
+        for (const std::string& word : c.absent)
+            for (const std::string& row : info)
+                EXPECT_EQ(row.find(word), std::string::npos) << row;
+    }
+}
+
+TEST(WindowMenu, TheRecordingPageSaysWhereSessionsGoAndWhatWins) {
+    std::vector<std::string> warnings;
+    WindowSettings settings = parseWindowSettings("record = /tmp/s.korrec\n", &warnings);
+    WindowMenuState state;
+    state.page = Page::recording;
+    WindowMenuFacts withVariable = facts({});
+    withVariable.recordVariable = "auto";
+    EXPECT_EQ(texts(windowMenuLines(state, settings, withVariable), WindowMenuLineKind::info),
+              (std::vector<std::string>{"KOR_RECORD=auto is set and wins", "Into /tmp/s.korrec",
+                                        "A change takes effect as a program starts (the game's too)"}));
+    settings.record = "auto";
+    EXPECT_EQ(texts(windowMenuLines(state, settings, facts({})), WindowMenuLineKind::info)[0],
+              "Into the sessions folder, the newest kept");
 }
 
 TEST(WindowMenu, AStatusShowsUnderThePageUntilThePageChanges) {
