@@ -161,8 +161,15 @@ bool takenByMenu(const Polled* events, int count, int* i) {
         const SDL_Scancode scancode = event.key.keysym.scancode;
         if (*i + 1 < count && events[*i + 1].event.type == SDL_TEXTINPUT) ++*i; // the text it typed
         input.heldInMenu[scancode] = true;
-        if (matches(videoSettings().menuKey, event.key)) {
-            if (event.key.repeat == 0) menuClose();
+        // The window's own combinations keep working over the menu; its key closes it.
+        const WindowSettings& settings = videoSettings();
+        const bool once = event.key.repeat == 0;
+        if (matches(settings.menuKey, event.key)) {
+            if (once) menuClose();
+        } else if (matches(settings.fullscreenKey, event.key)) {
+            if (once) videoToggleFullscreen();
+        } else if (matches(settings.screenshotKey, event.key)) {
+            if (once) videoScreenshot();
         } else {
             menuKeyDown(event.key);
         }

@@ -4,7 +4,6 @@
 #include "platform/sdl/menu.h"
 
 #include "platform/host/env.h"
-#include "platform/machine/machine.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/textscreen.h"
 #include "platform/sdl/clock.h"
@@ -12,7 +11,6 @@
 #include "platform/sdl/gameport.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/menu_model.h"
-#include "platform/sdl/padmap.h"
 #include "platform/sdl/settings.h"
 #include "platform/sdl/video.h"
 
