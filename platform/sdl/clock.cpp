@@ -15,6 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point startTime = Clock::now();
+bool held = false;
+Clock::time_point heldSince;
 volatile std::sig_atomic_t endRequested = 0;
 
 void onEndRequest() {
@@ -24,12 +26,26 @@ void onEndRequest() {
 } // namespace
 
 int64_t sdlNowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - startTime).count();
+    const Clock::time_point now = held ? heldSince : Clock::now();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now - startTime).count();
 }
 
 void sdlClockStart() {
     startTime = Clock::now();
+    held = false;
     endRequested = 0;
+}
+
+void sdlClockHold() {
+    if (held) return;
+    heldSince = Clock::now();
+    held = true;
+}
+
+void sdlClockRelease() {
+    if (!held) return;
+    startTime += Clock::now() - heldSince;
+    held = false;
 }
 
 void sdlClockSkip(int64_t timeUs) {

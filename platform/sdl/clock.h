@@ -11,6 +11,11 @@ int64_t sdlNowUs();
 void sdlClockStart();
 // Moves the clock on by timeUs at once, as if that time had passed (the frame in which a window was made).
 void sdlClockSkip(int64_t timeUs);
+// Stops the clock where it is (the window's menu is open: the program is paused) until released; the time
+// it stood is then taken out, so every wait, the retrace and the timer find that none passed. A hold while
+// held, or a release while not held, does nothing.
+void sdlClockHold();
+void sdlClockRelease();
 
 // Set by whatever handed input (a key, a stick change, an orderly end) to the machine during this wait;
 // the wait clears it on entry and returns early once it is set.

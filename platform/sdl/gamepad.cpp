@@ -5,7 +5,9 @@
 #include "platform/machine/machine.h"
 #include "platform/pc/pc_keyboard.h"
 #include "platform/sdl/clock.h"
+#include "platform/sdl/input.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/menu.h"
 #include "platform/sdl/video.h"
 
 namespace {
@@ -80,12 +82,29 @@ void release(PadStick* stick, int control) {
     }
 }
 
+// A control while the menu is open: held and let go as ever (a shift still counts), but it types nothing;
+// a press goes to the menu.
+void controlInMenu(PadStick* stick, int control, bool pressed) {
+    const PadMap& map = videoSettings().pad;
+    const bool shift = map.alone[control].action == PadAction::shift;
+    if (stick->down[control] == pressed) return;
+    stick->down[control] = pressed;
+    if (shift) stick->shiftsHeld += pressed ? 1 : -1;
+    if (!pressed || shift) return;
+    const PadBinding& binding = stick->shiftsHeld > 0 ? map.shifted[control] : map.alone[control];
+    menuPadButton(control, binding.action == PadAction::menu);
+}
+
 } // namespace
 
 void padControl(SDL_JoystickID id, int control, bool pressed) {
     if (control < 0 || control >= padControlCount) return;
     PadStick* stick = stickOf(id, pressed);
     if (stick == nullptr) return;
+    if (menuIsOpen()) {
+        controlInMenu(stick, control, pressed);
+        return;
+    }
     if (!pressed) {
         const PadBinding& alone = videoSettings().pad.alone[control];
         if (alone.action == PadAction::shift && stick->down[control]) --stick->shiftsHeld;
@@ -117,6 +136,9 @@ void padControl(SDL_JoystickID id, int control, bool pressed) {
     case PadAction::previousLetter:
         typeLetter(-1);
         return;
+    case PadAction::menu:
+        inputOpenMenu();
+        return;
     case PadAction::none:
     case PadAction::shift:
         return;
@@ -144,4 +166,16 @@ void padStickRemoved(SDL_JoystickID id) {
 
 void padDialEnd() {
     pad.dialLetter = -1;
+}
+
+void padMenuOpened() {
+    for (PadStick& stick : pad.sticks) {
+        if (stick.id < 0) continue;
+        for (int control = 0; control < padControlCount; ++control) {
+            if (stick.pressed[control] == SDL_SCANCODE_UNKNOWN) continue;
+            push(scancodeKeyBytes(stick.pressed[control], false));
+            stick.pressed[control] = SDL_SCANCODE_UNKNOWN;
+        }
+    }
+    padDialEnd();
 }

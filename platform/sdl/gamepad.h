@@ -15,3 +15,6 @@ void padTrigger(SDL_JoystickID id, int axis, int16_t value);
 void padStickRemoved(SDL_JoystickID id);
 // A key was typed on the keyboard: the letter dial's next letter is a new one.
 void padDialEnd();
+// The window's menu opens: every key a control holds is released, and the controls held type nothing
+// more (their release included). While the menu is open the controls go to it and type nothing.
+void padMenuOpened();

@@ -21,7 +21,9 @@ struct GamePortState {
     bool shownPresent = false;
     uint32_t shownCounts[4] = {};
     uint8_t shownButtons = 0;
-    bool started = false; // SDL's joystick and game-controller subsystem is up
+    bool started = false;      // SDL's joystick and game-controller subsystem is up
+    uint8_t heldBack = 0;      // buttons held since the window's menu: released for the port until let go
+    bool holdBackNext = false; // the next update holds back the buttons held then
 };
 
 GamePortState port;
@@ -79,6 +81,10 @@ void gamePortUpdate(bool force) {
         if (first) buttons |= static_cast<uint8_t>(1 << (2 * i));
         if (second) buttons |= static_cast<uint8_t>(2 << (2 * i));
     }
+    if (port.holdBackNext) port.heldBack = buttons;
+    port.holdBackNext = false;
+    port.heldBack &= buttons;
+    buttons &= static_cast<uint8_t>(~port.heldBack);
     bool present = gamePortAnyStick();
     if (!force && present == port.shownPresent && buttons == port.shownButtons &&
         std::memcmp(counts, port.shownCounts, sizeof counts) == 0)
@@ -114,6 +120,10 @@ void gamePortStickRemoved(SDL_JoystickID id) {
     for (GamePortStick& stick : port.sticks)
         if (stick.id == id) closeStick(&stick);
     gamePortUpdate(false);
+}
+
+void gamePortHoldPressedButtons() {
+    port.holdBackNext = true;
 }
 
 void gamePortCloseAll() {

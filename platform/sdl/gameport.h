@@ -12,5 +12,8 @@ bool gamePortAnyStick();
 void gamePortUpdate(bool force);
 void gamePortStickAdded(int deviceIndex);
 void gamePortStickRemoved(SDL_JoystickID id);
+// From the next update on, the buttons held then read as released until they are let go (they were
+// pressed in the window's menu).
+void gamePortHoldPressedButtons();
 // Closes every stick; the port then reads as absent.
 void gamePortCloseAll();

@@ -8,6 +8,9 @@
 // The X server says which keys are down as the window gets the focus (KeymapNotify, sent together with
 // the FocusIn, so no later press is mistaken for one); the raw X events reach the desktop (x11.cpp) as
 // SDL's window manager events, each just before the SDL event it makes.
+//
+// While the window's menu is open (menu.h), keys and the mouse go to the menu instead, and no key worked
+// in the menu reaches the program afterwards: neither its repeats nor its release.
 #include "platform/sdl/input.h"
 
 #include "platform/machine/machine.h"
@@ -17,6 +20,7 @@
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/gameport.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/menu.h"
 #include "platform/sdl/video.h"
 
 namespace {
@@ -33,6 +37,8 @@ struct InputState {
     // The raw key press just taken was of a key held as the window got the focus: the SDL key press that
     // follows is theirs.
     bool pressHeldAtFocus = false;
+    // Keys pressed while the window's menu is open and not yet released.
+    bool heldInMenu[SDL_NUM_SCANCODES] = {};
 };
 
 InputState input;
@@ -93,18 +99,22 @@ void takeShortcutKey(const Shortcut& shortcut, SDL_Scancode key) {
     }
 }
 
-// Alt+Enter (fullscreen) and Ctrl+F5 (screenshot) by default; true when the key was one of them.
+// Alt+Enter (fullscreen), Ctrl+F5 (screenshot) and Ctrl+F1 (the menu) by default; true when the key was
+// one of them.
 bool takeShortcut(const SDL_KeyboardEvent& key) {
     const WindowSettings& settings = videoSettings();
-    bool fullscreen = matches(settings.fullscreenKey, key);
-    bool screenshot = !fullscreen && matches(settings.screenshotKey, key);
-    if (!fullscreen && !screenshot) return false;
-    takeShortcutKey(fullscreen ? settings.fullscreenKey : settings.screenshotKey, key.keysym.scancode);
+    const Shortcut* taken = nullptr;
+    for (const Shortcut* shortcut : {&settings.fullscreenKey, &settings.screenshotKey, &settings.menuKey})
+        if (taken == nullptr && matches(*shortcut, key)) taken = shortcut;
+    if (taken == nullptr) return false;
+    takeShortcutKey(*taken, key.keysym.scancode);
     if (key.repeat != 0) return true; // held down: once is enough
-    if (fullscreen) {
+    if (taken == &settings.fullscreenKey) {
         videoToggleFullscreen();
-    } else {
+    } else if (taken == &settings.screenshotKey) {
         videoScreenshot();
+    } else {
+        inputOpenMenu();
     }
     return true;
 }
@@ -142,11 +152,56 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// An event while the window's menu is open: keys, the pointer and the mouse's buttons go to the menu and
+// never to the program; true when it was one of those.
+bool takenByMenu(const Polled* events, int count, int* i) {
+    const SDL_Event& event = events[*i].event;
+    switch (event.type) {
+    case SDL_KEYDOWN: {
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        if (*i + 1 < count && events[*i + 1].event.type == SDL_TEXTINPUT) ++*i; // the text it typed
+        input.heldInMenu[scancode] = true;
+        // The window's own combinations keep working over the menu; its key closes it.
+        const WindowSettings& settings = videoSettings();
+        const bool once = event.key.repeat == 0;
+        if (matches(settings.menuKey, event.key)) {
+            if (once) menuClose();
+        } else if (matches(settings.fullscreenKey, event.key)) {
+            if (once) videoToggleFullscreen();
+        } else if (matches(settings.screenshotKey, event.key)) {
+            if (once) videoScreenshot();
+        } else {
+            menuKeyDown(event.key);
+        }
+        return true;
+    }
+    case SDL_KEYUP: {
+        // A key let go in the menu was released as far as the program knows already (or never pressed).
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        input.heldInMenu[scancode] = false;
+        input.swallowRelease[scancode] = false;
+        input.heldFromBefore[scancode] = false;
+        return true;
+    }
+    case SDL_TEXTINPUT:
+        return true;
+    case SDL_MOUSEMOTION:
+        menuMouseMoved(event.motion.x, event.motion.y);
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+        menuMouseButton(event.button.x, event.button.y, event.button.button);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Handles a batch of events taken together, so that a key press meets the text it typed: SDL sends the
 // SDL_TEXTINPUT of a key right after its SDL_KEYDOWN.
 void handleEvents(const Polled* events, int count) {
     bool sticksMoved = false;
     for (int i = 0; i < count; ++i) {
+        if (menuIsOpen() && takenByMenu(events, count, &i)) continue;
         const SDL_Event& event = events[i].event;
         switch (event.type) {
         case SDL_QUIT:
@@ -214,12 +269,11 @@ void handleEvents(const Polled* events, int count) {
             break;
         }
     }
-    if (sticksMoved) gamePortUpdate(false);
+    // The game port keeps what the program last saw while the menu is open.
+    if (sticksMoved && !menuIsOpen()) gamePortUpdate(false);
 }
 
-} // namespace
-
-void inputPumpEvents(const SDL_Event* first) {
+void pumpEvents(const SDL_Event* first) {
     constexpr int batchSize = 64;
     Polled events[batchSize];
     int count = 0;
@@ -238,4 +292,34 @@ void inputPumpEvents(const SDL_Event* first) {
         if (count < batchSize) return;
         count = kept;
     }
+}
+
+} // namespace
+
+void inputPumpEvents(const SDL_Event* first) {
+    pumpEvents(first);
+    menuRunIfOpen();
+}
+
+void inputOpenMenu() {
+    if (menuIsOpen() || !windowOpen()) return;
+    // A key held on through the menu then types nothing until it is pressed anew, as one held when the
+    // window takes the keyboard.
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (!input.down[scancode] || input.swallowRelease[scancode]) continue;
+        pushScancode(static_cast<SDL_Scancode>(scancode), false, 0);
+        input.heldFromBefore[scancode] = true;
+    }
+    padMenuOpened();
+    menuOpen();
+}
+
+void inputMenuClosed() {
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (!input.heldInMenu[scancode]) continue;
+        input.heldInMenu[scancode] = false;
+        input.heldFromBefore[scancode] = true;
+    }
+    gamePortHoldPressedButtons();
+    gamePortUpdate(false);
 }

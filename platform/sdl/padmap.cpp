@@ -38,14 +38,8 @@ struct ActionName {
 constexpr ActionName ActionNames[] = {{PadAction::none, "none"},
                                       {PadAction::shift, "shift"},
                                       {PadAction::nextLetter, "next-letter"},
-                                      {PadAction::previousLetter, "previous-letter"}};
-
-std::string formatBinding(const PadBinding& binding) {
-    if (binding.action == PadAction::key) return formatKeyName(binding.key);
-    for (const ActionName& entry : ActionNames)
-        if (entry.action == binding.action) return entry.name;
-    return "none";
-}
+                                      {PadAction::previousLetter, "previous-letter"},
+                                      {PadAction::menu, "menu"}};
 
 bool parseBinding(const std::string& value, PadBinding* binding) {
     std::string text = settingsWord(value);
@@ -71,7 +65,8 @@ int controlByName(const std::string& name) {
 // Alone, the buttons take the player through the menus: A confirms, B goes back, Start and Back are the
 // main menu's S and C, the stick buttons its L and P, the triggers the options' - and +. The left
 // shoulder held gives the digits (the d-pad clockwise from the top 1-4, A B X Y 5-8, Back 9, Start 0) and
-// the main menu's H and I; the right shoulder types letters for a name.
+// the main menu's H and I; the right shoulder types letters for a name. The guide button opens the
+// window's menu, which no PC program sees.
 PadMap defaultPadMap() {
     PadMap map;
     PadBinding* alone = map.alone;
@@ -81,6 +76,7 @@ PadMap defaultPadMap() {
     alone[SDL_CONTROLLER_BUTTON_Y] = key(SDL_SCANCODE_Y);
     alone[SDL_CONTROLLER_BUTTON_BACK] = key(SDL_SCANCODE_C);
     alone[SDL_CONTROLLER_BUTTON_START] = key(SDL_SCANCODE_S);
+    alone[SDL_CONTROLLER_BUTTON_GUIDE] = {PadAction::menu, SDL_SCANCODE_UNKNOWN};
     alone[SDL_CONTROLLER_BUTTON_LEFTSTICK] = key(SDL_SCANCODE_L);
     alone[SDL_CONTROLLER_BUTTON_RIGHTSTICK] = key(SDL_SCANCODE_P);
     alone[SDL_CONTROLLER_BUTTON_LEFTSHOULDER] = {PadAction::shift, SDL_SCANCODE_UNKNOWN};
@@ -108,6 +104,17 @@ PadMap defaultPadMap() {
     return map;
 }
 
+std::string padBindingText(const PadBinding& binding) {
+    if (binding.action == PadAction::key) return formatKeyName(binding.key);
+    for (const ActionName& entry : ActionNames)
+        if (entry.action == binding.action) return entry.name;
+    return "none";
+}
+
+std::span<const int> padCommonControls() {
+    return CommonControls;
+}
+
 const char* padControlName(int control) {
     if (control == padLeftTrigger) return SDL_GameControllerGetStringForAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
     if (control == padRightTrigger)
@@ -128,7 +135,7 @@ PadLine parsePadLine(const std::string& key, const std::string& value, PadMap* m
     PadBinding* binding = shifted ? &map->shifted[control] : &map->alone[control];
     if (!parseBinding(value, binding)) {
         PadMap defaults = defaultPadMap();
-        *defaultValue = formatBinding(shifted ? defaults.shifted[control] : defaults.alone[control]);
+        *defaultValue = padBindingText(shifted ? defaults.shifted[control] : defaults.alone[control]);
         return PadLine::badValue;
     }
     return PadLine::set;
@@ -139,21 +146,22 @@ std::string formatPadMap(const PadMap& map) {
         "# pad-BUTTON: what a game controller's button or trigger types: an SDL key name, none, shift "
         "(held,\n"
         "# the other buttons type their pad-shift+BUTTON keys), next-letter or previous-letter (a letter in\n"
-        "# place of the one it typed just before); button names as SDL gives them (a, dpup, leftshoulder)\n";
+        "# place of the one it typed just before), menu (the window's menu); button names as SDL gives them\n"
+        "# (a, dpup, leftshoulder)\n";
     for (int control : CommonControls)
         text +=
-            std::string("pad-") + padControlName(control) + " = " + formatBinding(map.alone[control]) + "\n";
+            std::string("pad-") + padControlName(control) + " = " + padBindingText(map.alone[control]) + "\n";
     for (int control = 0; control < padControlCount; ++control) {
         bool common = false;
         for (int listed : CommonControls)
             common = common || listed == control;
         if (!common && map.alone[control].action != PadAction::none)
             text += std::string("pad-") + padControlName(control) + " = " +
-                    formatBinding(map.alone[control]) + "\n";
+                    padBindingText(map.alone[control]) + "\n";
     }
     for (int control = 0; control < padControlCount; ++control)
         if (map.shifted[control].action != PadAction::none)
             text += std::string("pad-shift+") + padControlName(control) + " = " +
-                    formatBinding(map.shifted[control]) + "\n";
+                    padBindingText(map.shifted[control]) + "\n";
     return text;
 }

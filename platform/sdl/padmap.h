@@ -7,6 +7,7 @@
 #include <SDL_scancode.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // The controls: SDL's game-controller buttons by their number, then the two triggers.
@@ -20,6 +21,7 @@ enum class PadAction : uint8_t {
     shift,          // held, the other controls type their shifted keys
     nextLetter,     // types a letter: the one after the letter it typed just before, in its place
     previousLetter, // the same, backwards
+    menu,           // opens the window's menu (and, in it, closes it)
 };
 
 struct PadBinding {
@@ -39,10 +41,14 @@ PadMap defaultPadMap();
 
 // SDL's name of a control ("a", "dpup", "leftshoulder", "lefttrigger"); "" for a number out of range.
 const char* padControlName(int control);
+// The controls every common controller has, in the order the settings file lists them.
+std::span<const int> padCommonControls();
+// What a binding types as the settings file writes it: an SDL key name, "none", "shift", "menu", ...
+std::string padBindingText(const PadBinding& binding);
 
 // A line of the settings file: "pad-CONTROL" sets what the control types alone, "pad-shift+CONTROL" what it
 // types while a shift control is held. The value is an SDL key name (as in the shortcuts), none, shift,
-// next-letter or previous-letter; case does not matter. notPad for a key that is not a pad- line;
+// next-letter, previous-letter or menu; case does not matter. notPad for a key that is not a pad- line;
 // badValue leaves the map as it was and gives the default's value in defaultValue.
 enum class PadLine { notPad, set, badKey, badValue };
 PadLine parsePadLine(const std::string& key, const std::string& value, PadMap* map,

@@ -13,6 +13,7 @@
 #include "platform/pc/textscreen.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/desktop.h"
+#include "platform/sdl/menu.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
 #include "platform/sdl/video.h"
@@ -225,6 +226,7 @@ void pictureDraw() {
         SDL_RenderCopy(renderer, texture, nullptr, &rect);
     }
     if (!text) windowDrawNotice(rect);
+    menuDrawOver(renderer, width, height);
     SDL_RenderPresent(renderer);
     desktopDrawEnd(renderer);
 }
@@ -332,10 +334,10 @@ int64_t videoNextTextChangeUs(int64_t nowUs) {
     return displayFrameStartUs(textCursorNextBlink(displayFrameAt(nowUs)));
 }
 
-void videoScreenshot() {
+SavedScreenshot videoScreenshot() {
     if (picture.shows != Shows::graphics) {
         std::fprintf(stderr, "kor: no screenshot: the window shows the text console\n");
-        return;
+        return {"", "", "the window shows the text console"};
     }
     const WindowSettings& settings = videoSettings();
     std::string folder =
@@ -352,6 +354,7 @@ void videoScreenshot() {
     if (!saved.error.empty())
         std::fprintf(stderr, "kor: cannot save a screenshot: %s\n", saved.error.c_str());
     windowShowNotice(saved.error.empty() ? "Screenshot saved" : "Screenshot not saved");
+    return saved;
 }
 
 int64_t videoFramesPresented() {

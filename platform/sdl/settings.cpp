@@ -141,6 +141,9 @@ const SettingRow settingRows[] = {
     {"screenshot-key", "the combination that saves a screenshot",
      [](const std::string& v, WindowSettings* s) { return parseShortcut(v, &s->screenshotKey); },
      [](const WindowSettings& s) { return formatShortcut(s.screenshotKey); }},
+    {"menu-key", "the combination that opens the window's menu (the game controller's guide button too)",
+     [](const std::string& v, WindowSettings* s) { return parseShortcut(v, &s->menuKey); },
+     [](const WindowSettings& s) { return formatShortcut(s.menuKey); }},
     {"screenshots", "the folder screenshots go to (empty: the default)",
      [](const std::string& v, WindowSettings* s) {
          s->screenshotFolder = v;
@@ -157,6 +160,9 @@ const SettingRow settingRows[] = {
      },
      [](const WindowSettings& s) { return s.record.empty() ? std::string("off") : s.record; }},
 };
+
+// The warnings of the last load.
+std::vector<std::string> loadWarnings;
 
 } // namespace
 
@@ -237,11 +243,16 @@ WindowSettings parseWindowSettings(const std::string& text, std::vector<std::str
 
 std::string formatWindowSettings(const WindowSettings& settings) {
     std::string text =
-        "# KORVANTHELM window settings, rewritten when fullscreen is toggled, the window resized or moved.\n";
+        "# KORVANTHELM window settings, rewritten when fullscreen is toggled, the window resized or moved,\n"
+        "# or a setting changed in the window's menu.\n";
     for (const SettingRow& row : settingRows)
         text += "# " + std::string(row.key) + ": " + row.comment + "\n" + row.key + " = " +
                 row.format(settings) + "\n";
     return text + formatPadMap(settings.pad);
+}
+
+const char* scalingName(Scaling scaling) {
+    return scalingNames[static_cast<int>(scaling)];
 }
 
 std::string windowSettingsPath() {
@@ -302,15 +313,19 @@ std::string composeCacheFolder() {
 
 WindowSettings loadWindowSettings() {
     std::string path = windowSettingsPath();
+    loadWarnings.clear();
     std::ifstream file(path, std::ios::binary);
     if (!file) return WindowSettings{};
     std::ostringstream text;
     text << file.rdbuf();
-    std::vector<std::string> warnings;
-    WindowSettings settings = parseWindowSettings(text.str(), &warnings);
-    for (const std::string& warning : warnings)
+    WindowSettings settings = parseWindowSettings(text.str(), &loadWarnings);
+    for (const std::string& warning : loadWarnings)
         std::fprintf(stderr, "kor: %s %s\n", path.c_str(), warning.c_str());
     return settings;
+}
+
+const std::vector<std::string>& windowSettingsWarnings() {
+    return loadWarnings;
 }
 
 void saveWindowSettings(const WindowSettings& settings) {

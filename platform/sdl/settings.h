@@ -39,6 +39,9 @@ struct WindowSettings {
     RendererChoice renderer = RendererChoice::automatic;
     Shortcut fullscreenKey = {shortcutAlt, SDL_SCANCODE_RETURN};
     Shortcut screenshotKey = {shortcutCtrl, SDL_SCANCODE_F5};
+    // Ctrl+F1: no PC program reads it as a combination, and F1 alone stays the PC key it is (F12 alone
+    // would take a key the options screen can give to a control).
+    Shortcut menuKey = {shortcutCtrl, SDL_SCANCODE_F1};
     std::string screenshotFolder;    // empty: defaultScreenshotFolder()
     bool screenshotUpscaled = false; // also a 1600x1200 picture, each pixel 5x6
     std::string record;              // off (or empty), auto, or a file: as KOR_RECORD, which wins when set
@@ -48,6 +51,8 @@ struct WindowSettings {
 // Reads settings text; each line that is not used adds one warning (with its line number) to warnings.
 WindowSettings parseWindowSettings(const std::string& text, std::vector<std::string>* warnings);
 std::string formatWindowSettings(const WindowSettings& settings);
+// The scaling mode's word in the file: "aspect", "integer", "smooth".
+const char* scalingName(Scaling scaling);
 // "alt+enter", "ctrl+f5": modifiers and an SDL key name, in any case; false when it names no key.
 bool parseShortcut(const std::string& text, Shortcut* shortcut);
 std::string formatShortcut(const Shortcut& shortcut);
@@ -66,5 +71,8 @@ std::string picturesFolderFromUserDirs(const std::string& text, const std::strin
 std::string composeCacheFolder();
 // Reads the file (a missing file gives the defaults silently) and writes the warnings to standard error.
 WindowSettings loadWindowSettings();
+// The warnings of the last loadWindowSettings ("line 3: bad value ..."), kept so that the window's menu can
+// name a damaged file; empty when the file was whole or missing.
+const std::vector<std::string>& windowSettingsWarnings();
 // Writes the file whole (a new file renamed over the old); a failure gives one warning.
 void saveWindowSettings(const WindowSettings& settings);

@@ -6,6 +6,7 @@
 
 #include "platform/machine/present.h"
 #include "platform/pc/textscreen.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/settings.h"
 
 #include <SDL.h>
@@ -52,8 +53,12 @@ void videoWindowResized();
 // The pointer moved to (x, y) in the window.
 void videoMouseMoved(int x, int y);
 // Saves the picture on show as a PNG, says where on standard error and shows a short notice over the
-// picture (never in the frame buffer).
-void videoScreenshot();
+// picture (never in the frame buffer); returns where it went, or why not.
+SavedScreenshot videoScreenshot();
+// The window's menu changed settings: the scaling, the window's size, fullscreen and the screenshots'
+// enlargement take effect at once, the recording at the next program's start, and the settings file is
+// written whole.
+void videoChangeSettings(const WindowSettings& changed);
 // When the notice on show is to go (-1: none); taking it away once that time has come.
 int64_t videoNoticeEndUs();
 void videoEndNoticeIfDue(int64_t nowUs);

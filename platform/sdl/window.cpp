@@ -334,6 +334,29 @@ void videoToggleFullscreen() {
     pictureDraw();
 }
 
+void videoChangeSettings(const WindowSettings& changed) {
+    const bool sized = changed.windowWidth != video.settings.windowWidth ||
+                       changed.windowHeight != video.settings.windowHeight;
+    video.settings.scaling = changed.scaling;
+    video.settings.screenshotUpscaled = changed.screenshotUpscaled;
+    video.settings.record = changed.record;
+    video.settings.windowWidth = changed.windowWidth;
+    video.settings.windowHeight = changed.windowHeight;
+    if (video.window != nullptr && sized &&
+        (SDL_GetWindowFlags(video.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
+        SDL_SetWindowSize(video.window, changed.windowWidth, changed.windowHeight);
+    const bool isFullscreen =
+        video.window != nullptr && (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    // The toggle writes the file itself; otherwise it is written here.
+    if (video.window != nullptr && changed.fullscreen != isFullscreen) {
+        videoToggleFullscreen();
+        return;
+    }
+    video.settings.fullscreen = changed.fullscreen;
+    saveWindowSettings(video.settings);
+    pictureDraw();
+}
+
 void videoWindowResized() {
     if (video.window == nullptr) return;
     pictureDraw();

@@ -1,5 +1,6 @@
 // Joysticks as the game port, through the real SDL backend: SDL's virtual joysticks are plugged in and
-// out, and the game port (port 201h) must follow; a virtual game controller's buttons type their keys.
+// out, and the game port (port 201h) must follow; a virtual game controller's buttons type their keys, and
+// its menu button opens the window's menu, which takes the buttons from the program.
 // Runs on SDL's offscreen video driver, no display needed.
 #include "platform/hardware.h"
 #include "platform/host/host.h"
@@ -267,6 +268,43 @@ TEST_F(SdlGamepadKeysTest, TheSettingsFileChangesWhatAButtonTypes) {
         std::exit(0);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "steps that typed other keys: 0\\.");
+}
+
+// The window's menu on a controller. SDL reports a controller's buttons in their order, A first, so with A
+// made the menu button one look takes A opening the menu and B working it (B at the menu's top closes it):
+// B types no Esc, neither B nor A types anything as it goes up, and the game port reads both as released
+// until they are let go. Counts the steps that went otherwise.
+int menuSteps(SdlGamepadKeysTest* test) {
+    test->start("pad-a = menu\n");
+    int wrong = 0;
+    auto check = [&wrong](bool right) { wrong += right ? 0 : 1; };
+    test->button(SDL_CONTROLLER_BUTTON_A, true);
+    test->button(SDL_CONTROLLER_BUTTON_B, true);
+    check(SdlGamepadKeysTest::sent().empty());
+    check((inportb(0x201) & 0x30) == 0x30);
+    test->button(SDL_CONTROLLER_BUTTON_A, false);
+    test->button(SDL_CONTROLLER_BUTTON_B, false);
+    check(SdlGamepadKeysTest::sent().empty());
+    // With the menu closed B is Esc and the stick's second button again.
+    test->button(SDL_CONTROLLER_BUTTON_B, true);
+    check(SdlGamepadKeysTest::sent() == Bytes{0x01});
+    check((inportb(0x201) & 0x20) == 0);
+    return wrong;
+}
+
+TEST_F(SdlGamepadKeysTest, TheMenuButtonTakesTheButtonsFromTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [this] {
+#ifndef _WIN32
+        // A menu that the buttons fail to close would wait for ever: the guard ends the program then.
+        alarm(30);
+#endif
+        int wrong = menuSteps(this);
+        TearDown();
+        std::fprintf(stderr, "steps that went otherwise: %d.\n", wrong);
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "steps that went otherwise: 0\\.");
 }
 
 } // namespace

@@ -32,6 +32,8 @@ const PadLineCase padLineCases[] = {
     {"pad-righttrigger = keypad 9\n", 0, padRightTrigger, false, {PadAction::key, SDL_SCANCODE_KP_9}},
     {"pad-misc1 = enter\n", 0, SDL_CONTROLLER_BUTTON_MISC1, false, {PadAction::key, SDL_SCANCODE_RETURN}},
     {"pad-start = none\n", 0, SDL_CONTROLLER_BUTTON_START, false, {PadAction::none, SDL_SCANCODE_UNKNOWN}},
+    {"pad-start = Menu\n", 0, SDL_CONTROLLER_BUTTON_START, false, {PadAction::menu, SDL_SCANCODE_UNKNOWN}},
+    {"pad-guide = none\n", 0, SDL_CONTROLLER_BUTTON_GUIDE, false, {PadAction::none, SDL_SCANCODE_UNKNOWN}},
     // A bad value warns once and keeps the default; an unknown control is an unknown setting.
     {"pad-b = nokey\n", 1, SDL_CONTROLLER_BUTTON_B, false, {PadAction::key, SDL_SCANCODE_ESCAPE}},
     {"pad-shift+a = \n", 1, SDL_CONTROLLER_BUTTON_A, true, {PadAction::key, SDL_SCANCODE_5}},
@@ -93,6 +95,8 @@ TEST(PadMap, TheDefaultsTypeEveryKeyTheScreensRead) {
     for (char c : needed)
         EXPECT_NE(typed.find(c), std::string::npos) << "no control types " << static_cast<int>(c);
     EXPECT_TRUE(shiftControl) << "the shifted keys need a shift control";
+    // A controller alone reaches the window's menu: by its guide button.
+    EXPECT_EQ(map.alone[SDL_CONTROLLER_BUTTON_GUIDE].action, PadAction::menu);
     // The letter dial starts at A: the accept question's answer, and every letter of a name.
     EXPECT_TRUE(dial);
     EXPECT_EQ(PadLetterRing[0], 'A');

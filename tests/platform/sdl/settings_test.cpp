@@ -72,6 +72,9 @@ const FileCase fileCases[] = {
     {"colour = red\nfullscreen = on\n", 1, "fullscreen = on\n"},
     {"fullscreen-key = f11\nscreenshot-key = ctrl+nokey\n", 2,
      "fullscreen-key = alt+enter\nscreenshot-key = ctrl+f5\n"},
+    // The menu's key takes a combination as the others do; a key alone would be taken from the program.
+    {"menu-key = Alt+Shift+M\n", 0, "menu-key = alt+shift+m\n"},
+    {"menu-key = f12\n", 1, "menu-key = ctrl+f1\n"},
     // A later good line wins over an earlier one; a later bad line leaves the earlier value.
     {"scaling = smooth\nscaling = integer\nscaling = bad\n", 1, "scaling = integer\n"},
 };
