@@ -18,6 +18,7 @@ enum class Item {
     quit,
     fullscreen,
     scaling,
+    look,
     windowSize,
     takeScreenshot,
     upscale,
@@ -29,8 +30,7 @@ enum class Item {
 
 constexpr Item TopItems[] = {Item::display, Item::screenshots, Item::recording, Item::controller,
                              Item::keys,    Item::folder,      Item::quit};
-// A look for the picture, when the window has looks, is a value of this page, after the scaling.
-constexpr Item DisplayItems[] = {Item::fullscreen, Item::scaling, Item::windowSize, Item::back};
+constexpr Item DisplayItems[] = {Item::fullscreen, Item::scaling, Item::look, Item::windowSize, Item::back};
 constexpr Item ScreenshotItems[] = {Item::takeScreenshot, Item::upscale, Item::back};
 constexpr Item RecordingItems[] = {Item::recordSessions, Item::back};
 constexpr Item BackOnly[] = {Item::back};
@@ -89,6 +89,8 @@ const char* labelOf(Item item) {
         return "Fullscreen";
     case Item::scaling:
         return "Scaling";
+    case Item::look:
+        return "Look";
     case Item::windowSize:
         return "Window size";
     case Item::takeScreenshot:
@@ -115,6 +117,8 @@ std::string valueOf(Item item, const WindowSettings& settings) {
         return onOff(settings.fullscreen);
     case Item::scaling:
         return scalingName(settings.scaling);
+    case Item::look:
+        return lookName(settings.look);
     case Item::windowSize:
         return std::to_string(settings.windowWidth) + "x" + std::to_string(settings.windowHeight);
     case Item::upscale:
@@ -157,6 +161,11 @@ bool stepValue(Item item, int step, WindowSettings* settings) {
         constexpr int modes = 3;
         const int mode = (static_cast<int>(settings->scaling) + step + modes) % modes;
         settings->scaling = static_cast<Scaling>(mode);
+        return true;
+    }
+    case Item::look: {
+        constexpr int looks = 3;
+        settings->look = static_cast<Look>((static_cast<int>(settings->look) + step + looks) % looks);
         return true;
     }
     case Item::windowSize:

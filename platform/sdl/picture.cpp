@@ -114,27 +114,55 @@ bool sharp() {
     return videoSettings().look == Look::sharp;
 }
 
-void presentText() {
-    if (windowGone()) return;
+// The text screen as taken into the look's source: the texture for sharp, the colours for the others.
+void takeText() {
     if (!sharp()) {
         picture.textColours.resize(static_cast<size_t>(textPixelWidth) * textPixelHeight);
-        shownTextTaken(&picture.text, sdlNowUs());
         textScreenRender(picture.text.screen, picture.textColours.data(), textPixelWidth,
                          picture.text.cursorShown);
         picture.lookOf = Shows::nothing;
-        pictureDraw();
         return;
     }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture.textTexture, nullptr, &pixels, &pitch) == 0) {
-        shownTextTaken(&picture.text, sdlNowUs());
         textScreenRender(picture.text.screen, static_cast<uint32_t*>(pixels), pitch / 4,
                          picture.text.cursorShown);
         SDL_UnlockTexture(picture.textTexture);
-    } else {
-        shownTextTaken(&picture.text, sdlNowUs());
     }
+}
+
+// The frame shown (picture.shown) through colours into the look's source; true when any pixel is not
+// black.
+bool takeFrame(const uint32_t colours[256]) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!sharp()) {
+        // The look's source: the frame's colours, drawn into the window at the next draw.
+        picture.frameColours.resize(screenBytes);
+        pixels = picture.frameColours.data();
+        pitch = screenWidth * 4;
+        picture.lookOf = Shows::nothing;
+    } else if (SDL_LockTexture(picture.frameTexture, nullptr, &pixels, &pitch) != 0) {
+        return false;
+    }
+    bool visible = false;
+    for (int y = 0; y < screenHeight; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        const uint8_t* in = picture.shown.frame + y * screenWidth;
+        uint32_t any = 0;
+        for (int x = 0; x < screenWidth; ++x)
+            any |= out[x] = colours[in[x]];
+        visible = visible || (any & 0xFFFFFF) != 0;
+    }
+    if (sharp()) SDL_UnlockTexture(picture.frameTexture);
+    return visible;
+}
+
+void presentText() {
+    if (windowGone()) return;
+    shownTextTaken(&picture.text, sdlNowUs());
+    takeText();
     pictureDraw();
 }
 
@@ -231,6 +259,19 @@ void pictureDraw() {
     desktopDrawEnd(renderer);
 }
 
+void pictureRetake() {
+    if (windowGone()) return;
+    if (picture.shows == Shows::graphics) {
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = dacColour(picture.shown.dac + 3 * i);
+        takeFrame(colours);
+    } else if (picture.shows == Shows::text) {
+        takeText();
+    }
+    pictureDraw();
+}
+
 void videoStart() {
     picture.traceFirstFrame = std::getenv(envTraceFirstFrame) != nullptr;
     picture.tracePresents = std::getenv(envTracePresents) != nullptr;
@@ -269,27 +310,7 @@ void videoPresentFrame() {
     if (windowGone()) return;
     uint32_t colours[256];
     shownFrameTake(&picture.shown, videoMemory(), displayDac(), colours);
-    void* pixels = nullptr;
-    int pitch = 0;
-    bool visible = false;
-    if (!sharp()) {
-        // The look's source: the frame's colours, drawn into the window at the next draw.
-        picture.frameColours.resize(screenBytes);
-        pixels = picture.frameColours.data();
-        pitch = screenWidth * 4;
-        picture.lookOf = Shows::nothing;
-    }
-    if (!sharp() || SDL_LockTexture(picture.frameTexture, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < screenHeight; ++y) {
-            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            const uint8_t* in = picture.shown.frame + y * screenWidth;
-            uint32_t any = 0;
-            for (int x = 0; x < screenWidth; ++x)
-                any |= out[x] = colours[in[x]];
-            visible = visible || (any & 0xFFFFFF) != 0;
-        }
-        if (sharp()) SDL_UnlockTexture(picture.frameTexture);
-    }
+    bool visible = takeFrame(colours);
     pictureDraw();
     ++picture.framesPresented;
     if (picture.tracePresents)

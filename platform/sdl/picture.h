@@ -13,5 +13,9 @@ void pictureDestroy();
 void pictureForget();
 // Draws the whole window: black borders, the picture on show by the scaling mode, the notice, and presents.
 void pictureDraw();
+// Makes the picture on show again from what it was made of (the frame and DAC last shown, the text
+// screen), then draws the window: after a change of look, whose source is another (the textures for
+// sharp, the colours for the others).
+void pictureRetake();
 // Where the picture on show goes in a window (or screen) of width x height.
 SDL_Rect pictureRectNow(int width, int height);

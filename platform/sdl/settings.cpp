@@ -255,6 +255,10 @@ const char* scalingName(Scaling scaling) {
     return scalingNames[static_cast<int>(scaling)];
 }
 
+const char* lookName(Look look) {
+    return lookNames[static_cast<int>(look)];
+}
+
 std::string windowSettingsPath() {
     return hostFolder(HostFolder::config) + "/korvanthelm/window.conf";
 }

@@ -53,6 +53,8 @@ WindowSettings parseWindowSettings(const std::string& text, std::vector<std::str
 std::string formatWindowSettings(const WindowSettings& settings);
 // The scaling mode's word in the file: "aspect", "integer", "smooth".
 const char* scalingName(Scaling scaling);
+// The look's word in the file: "sharp", "scanlines", "crt".
+const char* lookName(Look look);
 // "alt+enter", "ctrl+f5": modifiers and an SDL key name, in any case; false when it names no key.
 bool parseShortcut(const std::string& text, Shortcut* shortcut);
 std::string formatShortcut(const Shortcut& shortcut);

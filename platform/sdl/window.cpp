@@ -338,6 +338,8 @@ void videoChangeSettings(const WindowSettings& changed) {
     const bool sized = changed.windowWidth != video.settings.windowWidth ||
                        changed.windowHeight != video.settings.windowHeight;
     video.settings.scaling = changed.scaling;
+    const bool lookChanged = changed.look != video.settings.look;
+    video.settings.look = changed.look;
     video.settings.screenshotUpscaled = changed.screenshotUpscaled;
     video.settings.record = changed.record;
     video.settings.windowWidth = changed.windowWidth;
@@ -354,6 +356,10 @@ void videoChangeSettings(const WindowSettings& changed) {
     }
     video.settings.fullscreen = changed.fullscreen;
     saveWindowSettings(video.settings);
+    if (lookChanged) {
+        pictureRetake();
+        return;
+    }
     pictureDraw();
 }
 
