@@ -5,7 +5,9 @@
 //
 // FOLDER (a folder that exists, or any path with a slash or backslash) must be a game folder. Without it
 // the player's folder %LOCALAPPDATA%\korvanthelm is used, laid out from the game folder installed beside
-// this program ("game") on a first start. Every failure is one line "korvanthelm: ..." on standard error
+// this program ("game") on a first start. Before START.EXE runs, every file of the folder whose contents
+// are the ones its CHECK.DAT lists gets the listed time (restampListedFiles), so that an intact copy passes
+// its first start however it was carried. Every failure is one line "korvanthelm: ..." on standard error
 // when there is one (started from a console or a script) and in a message box otherwise, and status 2.
 #include "tools/launcher/layout.h"
 
@@ -142,6 +144,8 @@ int main() {
             for (const std::string& warning : preparePlayerFolder(folder, installed))
                 toStandardError("korvanthelm: " + warning);
         }
+        // The first start's check then passes an intact copy however it was carried, as on Linux.
+        restampListedFiles(folder);
     } catch (const LaunchError& error) {
         fail(error.message);
     }
