@@ -2,7 +2,8 @@
 # Builds the Windows packages from a build of the `windows` preset: a portable zip that plays where it is
 # unzipped, and a per-user installer made with Debian's makensis. With --check LINUX_BUILD_DIR it then
 # tests them under Wine on a private Xvfb server: the zip's START.EXE in a real window against the Linux
-# build (tests/smoke/wine_window.sh) and the installer's silent install and uninstall
+# build (tests/smoke/wine_window.sh), the zip's folder carried in the ways a player carries it and started
+# through its KORVANTHELM.exe (tests/smoke/wine_carry.sh) and the installer's silent install and uninstall
 # (tests/smoke/wine_installer.sh).
 #
 #   scripts/windows.sh BUILD_DIR [--check LINUX_BUILD_DIR]
@@ -153,6 +154,8 @@ echo "windows.sh: $out/$setup_name"
 [ -n "$linux_build" ] || exit 0
 status=0
 "$root/tests/smoke/wine_window.sh" "$build" "$linux_build" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+"$root/tests/smoke/wine_carry.sh" "$build" "$linux_build" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 "$root/tests/smoke/wine_installer.sh" "$build" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
