@@ -7,7 +7,8 @@
 # changed (its length and time kept). START.EXE's first-run check must pass the intact copy and ask
 # nothing (its main menu follows the key at once, and CONFIG.DAT is created); in a changed copy it must
 # ask, and the files as START.EXE checked them must fail in that file alone ("File data incorrect.",
-# told by the Linux kortool's verify, which gives the check's own verdicts).
+# told by the Linux kortool's verify, which gives the check's own verdicts). Last, a copy that lost
+# SDL2.dll: the launcher says so in one line and does not end with status 0.
 # Usage: wine_carry.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # Exit status 0 pass, 1 fail, 77 skipped (a tool, the zip or the Linux build is missing).
 set -euo pipefail
@@ -163,4 +164,19 @@ for carrier in "${carriers[@]}"; do
         step "$label: $([ -z "$changed" ] && echo "passed its first start" || echo "$changed alone failed")"
     done
 done
+# A copy that lost the library START.EXE loads: Windows' loader ends START.EXE at once and shows nothing
+# (Wine's own word is silenced), so the launcher must say it, and not end with status 0.
+label="a copy without SDL2.dll"
+folder="$work/no-library/played"
+carry cp UTC0 - "$folder"
+rm "$folder/SDL2.dll"
+status=0
+(cd "$folder" && exec "$wine" KORVANTHELM.exe skip </dev/null >"$work/case-no-library.out" \
+    2>"$work/case-no-library.err") || status=$?
+timeout 30 "$wineserver" --wait || fail "$label: the programs did not end"
+[ "$status" -ne 0 ] || fail "$label: KORVANTHELM.exe gave status 0"
+said="$(tr -d '\r' <"$work/case-no-library.err")"
+[ "$(echo "$said" | grep -c .)" -eq 1 ] && echo "$said" | grep -q "^korvanthelm: cannot start .*START\.EXE: a library it loads .* is missing" ||
+    fail "$label: KORVANTHELM.exe did not say in one line that a library is missing"
+step "$label: status $status, \"$said\""
 step "PASS"

@@ -19,6 +19,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -112,8 +113,27 @@ HANDLE lockPlayerFolder() {
     return lock;
 }
 
-// Starts START.EXE in folder with the arguments and ends with status 0; the lock, when one is held, is let
-// go once START.EXE runs.
+// How long a start waits to see whether START.EXE could be loaded: Windows' loader gives up within a
+// fraction of this, and START.EXE's own window is up by then.
+constexpr DWORD startWatchMs = 2000;
+// Statuses from here up are the system's errors (NTSTATUS), not a program's own.
+constexpr DWORD systemFailureStatus = 0xC0000000;
+constexpr DWORD libraryMissingStatus = 0xC0000135; // STATUS_DLL_NOT_FOUND
+
+// The line for a START.EXE that Windows could not load.
+std::string loadFailure(const fs::path& start, DWORD status) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
+    const std::string why = status == libraryMissingStatus
+                                ? "a library it loads (a .dll beside it) is missing"
+                                : std::string("Windows could not load it (status ") + code + ")";
+    return "cannot start " + shownPath(start) + ": " + why +
+           "; unzip or install the game again to get its files back";
+}
+
+// Starts START.EXE in folder with the arguments; the lock, when one is held, is let go once START.EXE
+// runs. Ends with status 0 once START.EXE has run for a moment, with its status when it ended sooner, and
+// fails when Windows could not load it.
 [[noreturn]] void startGame(const fs::path& folder, const std::vector<std::wstring>& given, HANDLE lock) {
     const fs::path start = folder / L"START.EXE";
     std::wstring commandLine = quoted(start.wstring());
@@ -139,8 +159,17 @@ HANDLE lockPlayerFolder() {
                         folder.c_str(), &startup, &started))
         fail("cannot start " + shownPath(start) + " (" + lastError() + ")");
     CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
     if (lock != nullptr) ReleaseMutex(lock);
+    // A START.EXE that Windows cannot load (a library it loads is missing, the program is damaged) ends at
+    // once with a status of the system's own and shows nothing: that is said here. A START.EXE that ends at
+    // once by itself has said why; its status is passed on. One that runs on is the player's.
+    DWORD status = 0;
+    if (WaitForSingleObject(started.hProcess, startWatchMs) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(started.hProcess, &status)) {
+        if (status >= systemFailureStatus) fail(loadFailure(start, status));
+        std::exit(static_cast<int>(status));
+    }
+    CloseHandle(started.hProcess);
     std::exit(0);
 }
 
