@@ -2,8 +2,9 @@
 # What exporting a recording costs: a session of about 60 s recorded on the simulator in a copy of the demo
 # folder (the title scroll, the menu, the options, the high scores, a launch of the stand-in and the name
 # entry back in START) and the title scroll alone (to the menu), exported by korexport on one core
-# (taskset) to 960x720 WebM and to an animated PNG. Reports the CPU seconds (user and system) per second of
-# video (the least of three runs), how much faster than real time that is, and the file sizes.
+# (taskset) to 960x720 WebM, MP4, an animated PNG and an animated GIF (the title also at 320x200).
+# Reports the CPU seconds (user and system) per second of video (the least of three runs), how much
+# faster than real time that is, and the file sizes.
 # Usage: export_cost.sh BUILD_DIR [CORE]   (CORE, the processor to run on, defaults to the last one)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,7 +50,11 @@ measure() { # $1 recording, $2 output, then korexport's options
 echo "korexport on core $core ($(nproc) cores), 960x720 but title-320:"
 measure "$work/session.korrec" "$work/session.webm"
 measure "$work/session.korrec" "$work/session.apng"
+measure "$work/session.korrec" "$work/session.gif"
+measure "$work/session.korrec" "$work/session.mp4"
 measure "$work/title.korrec" "$work/title.webm"
 measure "$work/title.korrec" "$work/title.apng"
 measure "$work/title.korrec" "$work/title-320.apng" --size 320x200
+measure "$work/title.korrec" "$work/title.gif"
+measure "$work/title.korrec" "$work/title-320.gif" --size 320x200
 echo "recordings: session $(stat -c %s "$work/session.korrec") bytes, title $(stat -c %s "$work/title.korrec") bytes"

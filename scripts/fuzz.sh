@@ -2,7 +2,7 @@
 # Builds the fuzz preset and runs libFuzzer targets on their seed corpora (tests/fuzz/corpus/<target>).
 #   scripts/fuzz.sh                 every target for 10 s (what CI runs)
 #   scripts/fuzz.sh TARGET [SECONDS] one target (rle, cmdline, script, kortool, pics, misc, help, config,
-#                                    level, check, palette, recording, replay, windowconf, playback, apng,
+#                                    level, check, palette, recording, replay, windowconf, playback, apng, gif,
 #                                    frames, video), default 600 s
 # New inputs go to build/fuzz/corpus/<target> (kept between runs, never into the tree); a crash or a
 # sanitizer report leaves its input in build/fuzz/findings/<target>/ and ends with status 1. Turn a finding
@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 targets=(rle cmdline script kortool pics misc help config level check palette recording replay windowconf
-  playback apng frames video)
+  playback apng frames gif video)
 seconds=10
 if [ $# -ge 1 ]; then
   targets=("$1")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, then builds and runs the tests four times: a normal build, an address/undefined-
 # behaviour sanitizer build, a Release build with GCC and a sanitizer build with Debian's clang-14 (the
-# last two without the real-window tests, which the first two run); then
+# last two without the real-window tests and the shell tests of the installed programs, which the first
+# two run); then
 # the Windows build (MinGW-w64) with its unit, scenario and golden-frame tests under Wine; then builds the
 # .deb and checks it, and the Windows zip and installer (scripts/windows.sh), which it tests once under
 # Wine. The real-window smoke tests run under Xvfb. Then the web build and its
@@ -16,10 +17,11 @@ for preset in default asan release clang; do
   echo "== $preset build =="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  # The real-window tests (label "window") run in the plain and the sanitizer build; the Release and clang
-  # builds run everything else, which keeps CI within an hour on two cores.
+  # The real-window tests (label "window") and the shell tests over the installed programs (label
+  # "installed": the launcher's and the shared mod's) run in the plain and the sanitizer build; the
+  # Release and clang builds run everything else, which keeps CI within an hour on two cores.
   skip=()
-  case "$preset" in release | clang) skip=(-LE window) ;; esac
+  case "$preset" in release | clang) skip=(-LE "window|installed") ;; esac
   ctest --preset "$preset" -j "$jobs" --output-on-failure "${skip[@]}"
 done
 echo "== windows build (MinGW-w64), its tests under wine64 =="

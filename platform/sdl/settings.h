@@ -5,6 +5,7 @@
 // standard error and leaves that setting at its default; the file never stops a program.
 #pragma once
 
+#include "platform/pc/picture_rect.h"
 #include "platform/sdl/padmap.h"
 #include "platform/sdl/settings_words.h"
 
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-enum class Scaling { aspect, integer, smooth };
 enum class RendererChoice { automatic, software, accelerated };
 
 // A host key combination: exactly these modifiers (either side) held, and the key.

@@ -1,6 +1,7 @@
-// The window's video (video.cpp): SDL video brought up once, the one window that shows the frame buffer
-// or the in-window text console, the presentation of both, fullscreen, screenshots and the notice over the
-// picture, and where the picture goes in the window for each scaling mode.
+// The window's video, as the backend calls it: SDL video brought up once, the one window that shows the
+// frame buffer or the in-window text console (window.cpp: the window, its renderer, fullscreen, its place,
+// the notice over the picture), and the presentation of both with screenshots (picture.cpp). Where the
+// picture goes in the window for each scaling mode is platform/pc/picture_rect.h.
 #pragma once
 
 #include "platform/machine/present.h"
@@ -62,10 +63,3 @@ int64_t videoFramesPresented();
 // The size the picture is drawn into (the window's, in pixels).
 void videoOutputSize(int* width, int* height);
 const WindowSettings& videoSettings();
-// Where the picture goes in a width x height window for a source picture shown at 4:3. In integer mode,
-// when the 4:3 shape in whole multiples does not fit, fallback says what is shown instead: wholeRows,
-// every source row the same whole number of rows high (as many as fit) and the width nearest 4:3 for that
-// height; nearestShape, whole multiples on each axis, the shape nearest 4:3.
-enum class IntegerFallback { wholeRows, nearestShape };
-SDL_Rect pictureRect(Scaling scaling, int sourceWidth, int sourceHeight, int width, int height,
-                     IntegerFallback fallback);

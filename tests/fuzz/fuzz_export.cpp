@@ -6,6 +6,8 @@
 #include "tests/fuzz/recording_input.h"
 #include "tools/export/apng.h"
 #include "tools/export/frames.h"
+#include "tools/export/gif.h"
+#include "tools/export/indexed.h"
 #include "tools/export/limits.h"
 #if KOR_FUZZ_WRITER == 3
 #include "tools/export/video.h"
@@ -65,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     apng.level = 1;
     [[maybe_unused]] std::FILE* apngFile = nullptr;
     FramesWriter frames;
+    [[maybe_unused]] GifWriter gif;
+    [[maybe_unused]] IndexedPicture indexed;
+    [[maybe_unused]] std::string indexError;
 #if KOR_FUZZ_WRITER == 3
     VideoWriter video;
 #endif
@@ -74,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(apngFile != nullptr && apngBegin(apng, apngFile, width, height), "the APNG cannot start");
 #elif KOR_FUZZ_WRITER == 2
         check(std::filesystem::create_directory(output) && framesBegin(frames, output), "no frames folder");
+#elif KOR_FUZZ_WRITER == 4
+        apngFile = std::fopen(output.c_str(), "w+b");
+        check(apngFile != nullptr && gifBegin(gif, apngFile, width, height), "the GIF cannot start");
 #elif KOR_FUZZ_WRITER == 3
         check(videoOpen(video, output + ".mkv", VideoCodec::ffv1, width, height), "the video cannot open");
 #endif
@@ -99,6 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         written = apngAddFrame(apng, rgb.data(), atUs);
 #elif KOR_FUZZ_WRITER == 2
         written = framesAdd(frames, *picture, rgb.data(), width, height, atUs);
+#elif KOR_FUZZ_WRITER == 4
+        check(indexPicture(*picture, rgb.data(), width, height, indexed, indexError),
+              "a colour off the palette");
+        written = gifAddFrame(gif, indexed, atUs);
 #elif KOR_FUZZ_WRITER == 3
         if (picture->graphics) {
             uint32_t colours[256];
@@ -127,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif KOR_FUZZ_WRITER == 2
         if (written && pictures > 0) written = framesFinish(frames, untilUs);
         framesClose(frames);
+#elif KOR_FUZZ_WRITER == 4
+        if (written && pictures > 0) written = gifFinish(gif, untilUs);
+        std::fclose(apngFile);
 #elif KOR_FUZZ_WRITER == 3
         if (written && pictures > 0) written = videoFinish(video, untilUs);
         videoClose(video);

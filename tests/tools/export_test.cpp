@@ -289,8 +289,10 @@ class ExportTest : public GameDirTest {
     }
 
     // Every recorded frame change starts a decoded frame within one frame of its time; every snap is a
-    // decoded frame, in the order taken, on show within one frame of the snap's time when it was timed.
-    static void expectShowsTheSession(const Decoded& decoded, int width, int height, bool everyChange) {
+    // decoded frame, in the order taken, on show within one frame of the snap's time when it was timed; a
+    // snap of a picture the format passes over (passedOver, or none) is left out.
+    static void expectShowsTheSession(const Decoded& decoded, int width, int height, bool everyChange,
+                                      const std::string& passedOver = "") {
         ASSERT_FALSE(decoded.frames.empty());
         if (everyChange) {
             for (double at : recordedFrameTimes()) {
@@ -303,6 +305,7 @@ class ExportTest : public GameDirTest {
         size_t from = 0;
         for (const Snap& snap : Snaps) {
             SCOPED_TRACE(snap.name);
+            if (snap.name == passedOver) continue;
             RgbPicture picture = readPngAsRgb(snapDir + "/" + snap.name + ".png");
             ASSERT_FALSE(picture.pixels.empty());
             size_t expected = pixelHash(scaled(picture, width, height));
@@ -337,9 +340,12 @@ TEST_F(ExportTest, LosslessVideoAndAnimatedPngShowTheSnapsAtTheirTimes) {
         const char* size;
         int width, height;
         bool everyChange; // false where pictures that look the same are one frame (the animated PNG)
+        const char* passedOver;
     } cases[] = {
-        {"clip.mkv", "", 960, 720, true},
-        {"clip.apng", "--size 320x200", 320, 200, false},
+        {"clip.mkv", "", 960, 720, true, ""},
+        {"clip.apng", "--size 320x200", 320, 200, false, ""},
+        // At most one picture in 20 ms: some steps of a fade are passed over, the snap's among them.
+        {"clip.gif", "--size 320x200", 320, 200, false, "fading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +353,7 @@ TEST_F(ExportTest, LosslessVideoAndAnimatedPngShowTheSnapsAtTheirTimes) {
         Outcome run = korexport(shellQuoted(recording()) + " -o " + shellQuoted(out) + " " + c.size);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(" frames, "), std::string::npos) << run.output;
-        expectShowsTheSession(decode(out, c.width, c.height), c.width, c.height, c.everyChange);
+        expectShowsTheSession(decode(out, c.width, c.height), c.width, c.height, c.everyChange, c.passedOver);
         EXPECT_EQ(filesStartingWith(dir, c.name), std::vector<std::string>{c.name});
     }
 }
@@ -478,6 +484,48 @@ TEST_F(ExportTest, TheSnapsChangeNothingOfWhatIsRecorded) {
     EXPECT_EQ(recordedPictures(dir + "/nosnaps.korrec"), recordedPictures(recording()));
 }
 
+// Each frame of a constant rate is the picture on show at its time: the frames folder's picture whose
+// listed span holds it. A cut at any frame then finds the picture held there (a cut of a variable-rate
+// video between two far-apart pictures finds none).
+TEST_F(ExportTest, AConstantFrameRateShowsThePictureOnShowAtEachFrame) {
+    Outcome frames = korexport(shellQuoted(recording()) + " -o frames/ --size 320x200");
+    ASSERT_EQ(frames.status, 0) << frames.output;
+    struct Listed {
+        double start, duration;
+        size_t hash;
+    };
+    std::vector<Listed> listed;
+    std::istringstream list(readText("frames/frames.txt"));
+    for (std::string line; std::getline(list, line);) {
+        if (line.starts_with("#")) continue;
+        std::istringstream fields(line);
+        std::string name;
+        Listed entry{};
+        fields >> name >> entry.start >> entry.duration;
+        entry.hash = pixelHash(readPngAsRgb("frames/" + name));
+        listed.push_back(entry);
+    }
+    ASSERT_FALSE(listed.empty());
+    const double lengthS = listed.back().start + listed.back().duration;
+    for (int fps : {25, 30, 60}) {
+        SCOPED_TRACE(fps);
+        std::string out = "cfr" + std::to_string(fps) + ".mkv";
+        Outcome run = korexport(shellQuoted(recording()) + " -o " + out + " --size 320x200 --fps " +
+                                std::to_string(fps));
+        ASSERT_EQ(run.status, 0) << run.output;
+        Decoded decoded = decode(dir + "/" + out, 320, 200);
+        ASSERT_EQ(decoded.starts.size(), static_cast<size_t>(std::ceil(lengthS * fps - 1e-6)));
+        size_t at = 0;
+        for (size_t k = 0; k < decoded.starts.size(); ++k) {
+            double time = static_cast<double>(k) / fps;
+            ASSERT_NEAR(decoded.starts[k], time, 0.0005); // Matroska counts in milliseconds
+            while (at + 1 < listed.size() && listed[at + 1].start <= time + 1e-7)
+                ++at;
+            EXPECT_EQ(decoded.frames[k], listed[at].hash) << "frame " << k << " at " << time << " s";
+        }
+    }
+}
+
 TEST_F(ExportTest, TextScreensAreInTheClipAtFourToThree) {
     // The first-run check (the suite's snaps) and the closing lines, the last picture, held after the end.
     Outcome run = korexport(shellQuoted(recording()) + " -o clip.mkv");
@@ -499,24 +547,35 @@ TEST_F(ExportTest, TextScreensAreInTheClipAtFourToThree) {
     EXPECT_GE(decoded.duration - decoded.starts.back(), 1.9);
 }
 
-TEST_F(ExportTest, WebmHasTheSessionsLengthSizeAndFrames) {
+TEST_F(ExportTest, WebmAndMp4HaveTheSessionsLengthSizeAndFrames) {
     Outcome lossless = korexport(shellQuoted(recording()) + " -o clip.mkv");
     ASSERT_EQ(lossless.status, 0) << lossless.output;
     Decoded reference = decode(dir + "/clip.mkv", 960, 720);
-    for (const char* options : {"", "--lossless"}) {
-        SCOPED_TRACE(options);
-        Outcome run = korexport(shellQuoted(recording()) + " -o clip.webm " + options);
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* codec;
+    } cases[] = {{"clip.webm", "", "vp9"}, {"clip.webm", "--lossless", "vp9"}, {"clip.mp4", "", "h264"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.options);
+        Outcome run = korexport(shellQuoted(recording()) + " -o " + c.name + " " + c.options);
+        if (std::string(c.codec) == "h264" && run.output.find("no H.264 encoder") != std::string::npos) {
+            EXPECT_EQ(run.status, 1);
+            continue; // an FFmpeg built without one says so, and the WebM is there instead
+        }
         ASSERT_EQ(run.status, 0) << run.output;
         Outcome probe = runShell(std::string(KOR_FFPROBE) +
                                  " -v error -select_streams v:0 -count_frames -show_entries "
-                                 "stream=codec_name,width,height,nb_read_frames -of csv=p=0 clip.webm");
-        EXPECT_EQ(probe.output, "vp9,960,720," + std::to_string(reference.frames.size()) + "\n");
-        Decoded decoded = decode(dir + "/clip.webm", 960, 720);
+                                 "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " +
+                                 c.name);
+        EXPECT_EQ(probe.output,
+                  std::string(c.codec) + ",960,720," + std::to_string(reference.frames.size()) + "\n");
+        Decoded decoded = decode(dir + "/" + c.name, 960, 720);
         EXPECT_NEAR(decoded.duration, reference.duration, 0.02);
         ASSERT_EQ(decoded.starts.size(), reference.starts.size());
         for (size_t i = 0; i < decoded.starts.size(); ++i)
             EXPECT_NEAR(decoded.starts[i], reference.starts[i], 0.0015);
-        if (std::string(options) == "--lossless") {
+        if (std::string(c.options) == "--lossless") {
             EXPECT_EQ(decoded.frames, reference.frames);
         }
     }
@@ -738,8 +797,11 @@ TEST_F(ExportTest, CommandLineMistakesAreNamed) {
         {"-o clip.webm", "RECORDING"},
         {"rec.korrec", "--output"},
         {"rec.korrec -o clip.webm --size 640x480", "640x480"},
-        {"rec.korrec -o clip.gif", "clip.gif"},
-        {"rec.korrec -o clip.webm --format gif", "gif"},
+        {"rec.korrec -o clip.bmp", "clip.bmp"},
+        {"rec.korrec -o clip.webm --format bmp", "bmp"},
+        {"rec.korrec -o clip.webm --fps 0", "--fps"},
+        {"rec.korrec -o clip.webm --fps 71", "--fps"},
+        {"rec.korrec -o clip.gif --fps 60", "at most 50 frames a second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

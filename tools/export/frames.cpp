@@ -3,13 +3,12 @@
 
 #include "platform/display.h"
 #include "platform/pc/framepng.h"
+#include "tools/export/indexed.h"
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <sys/stat.h>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -44,40 +43,8 @@ bool framesBegin(FramesWriter& writer, const std::string& folder) {
 bool framesAdd(FramesWriter& writer, const PlaybackPicture& picture, const uint32_t* rgb, int width,
                int height, int64_t startUs) {
     if (!writeLine(writer, startUs)) return false;
-    uint8_t palette[768];
-    int entries = 0;
-    if (picture.graphics) {
-        for (int i = 0; i < 768; ++i)
-            palette[i] = dacTo8Bit(picture.dac[i]);
-        entries = 256;
-    } else {
-        for (int i = 0; i < 16; ++i) {
-            palette[3 * i] = static_cast<uint8_t>(TextColourRgb[i] >> 16);
-            palette[3 * i + 1] = static_cast<uint8_t>(TextColourRgb[i] >> 8);
-            palette[3 * i + 2] = static_cast<uint8_t>(TextColourRgb[i]);
-        }
-        entries = 16;
-    }
-    std::unordered_map<uint32_t, uint8_t> indexOf;
-    for (int i = entries - 1; i >= 0; --i)
-        indexOf[0xFF000000u | palette[3 * i] << 16 | palette[3 * i + 1] << 8 | palette[3 * i + 2]] =
-            static_cast<uint8_t>(i);
-    std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-    uint32_t lastColour = 0;
-    uint8_t lastIndex = 0;
-    bool haveLast = false;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        uint32_t colour = rgb[i] | 0xFF000000u;
-        if (!haveLast || colour != lastColour) {
-            auto found = indexOf.find(colour);
-            if (found == indexOf.end()) {
-                writer.error = "a picture holds a colour outside its palette";
-                return false;
-            }
-            lastColour = colour, lastIndex = found->second, haveLast = true;
-        }
-        indices[i] = lastIndex;
-    }
+    IndexedPicture& indexed = writer.indexed;
+    if (!indexPicture(picture, rgb, width, height, indexed, writer.error)) return false;
     char name[32];
     std::snprintf(name, sizeof name, "%06d.png", writer.frames + 1);
     std::string path = writer.folder + "/" + name;
@@ -88,7 +55,8 @@ bool framesAdd(FramesWriter& writer, const PlaybackPicture& picture, const uint3
     }
     // At 320x200 the pixels are 5 wide to 6 tall, as the screenshot says, so that viewers show 4:3.
     const PixelShape* shape = width == screenWidth && height == screenHeight ? &vgaPixelShape : nullptr;
-    bool written = writeIndexedPng(file, width, height, palette, entries, indices.data(), shape);
+    bool written =
+        writeIndexedPng(file, width, height, indexed.palette, indexed.entries, indexed.indices.data(), shape);
     int savedErrno = errno;
     long size = std::ftell(file);
     if (std::fclose(file) != 0 || !written) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/record/playback.h"
+#include "tools/export/indexed.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,16 +19,16 @@ struct FramesWriter {
     int64_t pendingSessionUs = 0;
     int pendingRun = 0;
     std::string pendingProgram;
-    uint64_t bytes = 0; // the size of the files written
+    uint64_t bytes = 0;     // the size of the files written
+    IndexedPicture indexed; // the picture being written, kept to reuse its memory
     std::string error;
 };
 
 // Starts frames.txt in folder (which exists); false with error set when it cannot be created.
 bool framesBegin(FramesWriter& writer, const std::string& folder);
 // Writes picture, drawn as rgb (width x height words 0xFFRRGGBB), as the next numbered PNG, shown from
-// startUs on the output's clock. Its palette is the picture's: the DAC for the graphics screen, the 16
-// text colours for the text screen, so each pixel's index is the one the screen held (the first of equal
-// colours) and a 320x200 frame is the simulator's snap of the same screen.
+// startUs on the output's clock, with the picture's own palette (indexPicture), so that a 320x200 frame is
+// the simulator's snap of the same screen.
 bool framesAdd(FramesWriter& writer, const PlaybackPicture& picture, const uint32_t* rgb, int width,
                int height, int64_t startUs);
 // The last picture's line, shown until endUs; closes frames.txt.

@@ -1,9 +1,12 @@
-// korexport: turns a session recording into a video (VP9 in WebM, FFV1 in Matroska), an animated PNG or a
-// folder of numbered PNG frames, every picture at the time the session showed it, through every program
-// run of the session.
+// korexport: turns a session recording into a video (VP9 in WebM, H.264 in MP4, FFV1 in Matroska), an
+// animated GIF or PNG, or a folder of numbered PNG frames, every picture at the time the session showed it,
+// through every program run of the session; or, with --fps, the picture on show at each frame of a constant
+// frame rate.
 #include "platform/record/playback.h"
 #include "tools/export/apng.h"
 #include "tools/export/frames.h"
+#include "tools/export/gif.h"
+#include "tools/export/indexed.h"
 #include "tools/export/limits.h"
 #include "tools/export/video.h"
 
@@ -25,7 +28,7 @@
 
 namespace {
 
-enum class Format { webm, ffv1, apng, png };
+enum class Format { webm, mp4, ffv1, apng, gif, png };
 
 struct Size {
     int width;
@@ -38,10 +41,14 @@ const char* formatName(Format format, bool lossless) {
     switch (format) {
     case Format::webm:
         return lossless ? "lossless VP9 WebM" : "VP9 WebM";
+    case Format::mp4:
+        return "H.264 MP4";
     case Format::ffv1:
         return "FFV1 Matroska";
     case Format::apng:
         return "APNG";
+    case Format::gif:
+        return "GIF";
     case Format::png:
         return "PNG frames";
     }
@@ -236,7 +243,8 @@ std::string sizeText(uint64_t bytes) {
 struct Writers {
     Format format;
     ApngWriter apng;
-    std::FILE* apngFile = nullptr;
+    GifWriter gif;
+    std::FILE* apngFile = nullptr; // the animated PNG's or the GIF's
     VideoWriter video;
     FramesWriter frames;
 };
@@ -248,11 +256,23 @@ uint64_t writtenBytes(const Writers& writers, const Temporary& temporary) {
     return stat(temporary.path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 }
 
+bool isVideo(Format format) {
+    return format == Format::webm || format == Format::mp4 || format == Format::ffv1;
+}
+
+// The pictures of a constant frame rate: frame k starts at k / fps seconds (to the microsecond, from the
+// clip's start, so that the frames never drift).
+int64_t constantFrameUs(int64_t frame, int fps) {
+    return frame * 1'000'000 / fps;
+}
+
 int exportRecording(const std::string& recording, const std::string& output, Format format, Size size,
-                    bool lossless) {
+                    bool lossless, int fps) {
     auto started = std::chrono::steady_clock::now();
     auto playback = openRecording(recording);
-    std::string refusal = exportRefusal(playback->pictures, playback->lengthUs);
+    long long frameCount = playback->pictures;
+    if (fps > 0) frameCount = (playback->lengthUs * fps + 999'999) / 1'000'000;
+    std::string refusal = exportRefusal(frameCount, playback->lengthUs);
     if (!refusal.empty()) throw Failure{1, recording + ": " + refusal};
     Progress progress;
     if (isatty(STDERR_FILENO)) {
@@ -267,28 +287,91 @@ int exportRecording(const std::string& recording, const std::string& output, For
     Writers writers;
     writers.format = format;
     auto picture = std::make_unique<PlaybackPicture>();
+    auto shown = std::make_unique<PlaybackPicture>(); // at a constant rate: the picture on show
     std::vector<uint32_t> rgb;
     std::vector<uint8_t> indices;
-    int pictures = 0;
+    IndexedPicture indexed;
+    int frames = 0;
     int64_t endUs = 0;
     std::string error;
+
+    // Draws a picture at the output's size for its writer: palette indices for the videos' graphics
+    // screen, palette pictures for the GIF, RGB otherwise.
+    bool indexedVideo = false;
+    auto draw = [&](const PlaybackPicture& p) {
+        indexedVideo = p.graphics && isVideo(format);
+        if (indexedVideo) {
+            playbackRenderIndices(p, size.width, size.height, indices);
+            return;
+        }
+        playbackRender(p, size.width, size.height, rgb);
+        if (format == Format::gif && !indexPicture(p, rgb.data(), size.width, size.height, indexed, error))
+            throw Failure{1, output + ": " + error};
+    };
+    // Adds the picture drawn last, shown from atUs.
+    auto add = [&](const PlaybackPicture& p, int64_t atUs) {
+        bool added = true;
+        switch (format) {
+        case Format::apng:
+            added = apngAddFrame(writers.apng, rgb.data(), atUs);
+            if (!added) error = writers.apng.error.empty() ? std::strerror(errno) : writers.apng.error;
+            break;
+        case Format::gif:
+            added = gifAddFrame(writers.gif, indexed, atUs);
+            if (!added) error = std::strerror(errno);
+            break;
+        case Format::webm:
+        case Format::mp4:
+        case Format::ffv1:
+            if (indexedVideo) {
+                uint32_t colours[256];
+                playbackColours(p, colours);
+                added = videoAddIndexedFrame(writers.video, indices.data(), colours, atUs);
+            } else {
+                added = videoAddFrame(writers.video, rgb.data(), atUs);
+            }
+            error = writers.video.error;
+            break;
+        case Format::png:
+            added = framesAdd(writers.frames, p, rgb.data(), size.width, size.height, atUs);
+            error = writers.frames.error;
+            break;
+        }
+        if (!added) throw Failure{1, output + ": " + error};
+        std::string overflow = exportOverflow(writtenBytes(writers, temporary));
+        if (!overflow.empty()) throw Failure{1, output + ": " + overflow};
+        ++frames;
+        showProgress(progress, atUs, false);
+    };
+    // At a constant rate, the frames that show the picture on show up to untilUs.
+    int64_t nextFrame = 0;
+    auto addFramesUntil = [&](int64_t untilUs) {
+        for (; constantFrameUs(nextFrame, fps) < untilUs && stopSignal == 0; ++nextFrame)
+            add(*shown, constantFrameUs(nextFrame, fps));
+    };
+
     try {
         bool opened = true;
         switch (format) {
         case Format::apng:
+        case Format::gif:
             writers.apngFile = fdopen(temporary.fd, "wb");
             if (writers.apngFile != nullptr) temporary.fd = -1;
-            opened = writers.apngFile != nullptr &&
-                     apngBegin(writers.apng, writers.apngFile, size.width, size.height);
+            opened =
+                writers.apngFile != nullptr &&
+                (format == Format::apng ? apngBegin(writers.apng, writers.apngFile, size.width, size.height)
+                                        : gifBegin(writers.gif, writers.apngFile, size.width, size.height));
             if (!opened) error = std::strerror(errno);
             break;
         case Format::webm:
+        case Format::mp4:
         case Format::ffv1:
             opened = videoOpen(writers.video, temporary.path,
-                               format == Format::ffv1 ? VideoCodec::ffv1
-                               : lossless             ? VideoCodec::vp9Lossless
-                                                      : VideoCodec::vp9,
-                               size.width, size.height);
+                               format == Format::ffv1  ? VideoCodec::ffv1
+                               : format == Format::mp4 ? VideoCodec::h264
+                               : lossless              ? VideoCodec::vp9Lossless
+                                                       : VideoCodec::vp9,
+                               size.width, size.height, fps);
             error = writers.video.error;
             break;
         case Format::png:
@@ -298,53 +381,38 @@ int exportRecording(const std::string& recording, const std::string& output, For
         }
         if (!opened) throw Failure{1, output + ": " + error};
 
+        int pictures = 0;
         while (stopSignal == 0 && playbackNext(*playback, *picture)) {
             // Times are the session's; the first picture stands from the session's start (the screen was
             // blank before it, the few frames a program takes to draw its first).
-            int64_t atUs = pictures == 0 ? 0 : picture->startUs;
-            bool indexed = picture->graphics && (format == Format::webm || format == Format::ffv1);
-            if (indexed)
-                playbackRenderIndices(*picture, size.width, size.height, indices);
-            else
-                playbackRender(*picture, size.width, size.height, rgb);
-            bool added = true;
-            switch (format) {
-            case Format::apng:
-                added = apngAddFrame(writers.apng, rgb.data(), atUs);
-                if (!added) error = writers.apng.error.empty() ? std::strerror(errno) : writers.apng.error;
-                break;
-            case Format::webm:
-            case Format::ffv1:
-                if (indexed) {
-                    uint32_t colours[256];
-                    playbackColours(*picture, colours);
-                    added = videoAddIndexedFrame(writers.video, indices.data(), colours, atUs);
-                } else {
-                    added = videoAddFrame(writers.video, rgb.data(), atUs);
-                }
-                error = writers.video.error;
-                break;
-            case Format::png:
-                added = framesAdd(writers.frames, *picture, rgb.data(), size.width, size.height, atUs);
-                error = writers.frames.error;
-                break;
+            int64_t atUs = pictures++ == 0 ? 0 : picture->startUs;
+            if (fps == 0) {
+                draw(*picture);
+                add(*picture, atUs);
+                continue;
             }
-            if (!added) throw Failure{1, output + ": " + error};
-            std::string overflow = exportOverflow(writtenBytes(writers, temporary));
-            if (!overflow.empty()) throw Failure{1, output + ": " + overflow};
-            ++pictures;
-            showProgress(progress, atUs, false);
+            if (atUs > 0) addFramesUntil(atUs);
+            std::swap(shown, picture);
+            draw(*shown);
         }
         if (stopSignal != 0) throw Failure{128 + stopSignal, ""};
         if (!playback->error.empty()) throw Failure{2, playback->error};
         if (pictures == 0) throw Failure{1, recording + ": the session shows no picture"};
         endUs = playbackEndUs(*playback);
+        if (fps > 0) {
+            addFramesUntil(endUs);
+            if (stopSignal != 0) throw Failure{128 + stopSignal, ""};
+            endUs = constantFrameUs(nextFrame, fps); // the last frame lasts its whole frame
+        }
         showProgress(progress, endUs, true);
 
         bool finished = true;
         switch (format) {
         case Format::apng:
-            finished = apngFinish(writers.apng, endUs) && fsync(fileno(writers.apngFile)) == 0;
+        case Format::gif:
+            finished =
+                (format == Format::apng ? apngFinish(writers.apng, endUs) : gifFinish(writers.gif, endUs)) &&
+                fsync(fileno(writers.apngFile)) == 0;
             if (!finished) error = std::strerror(errno);
             if (std::fclose(writers.apngFile) != 0 && finished) {
                 finished = false;
@@ -353,6 +421,7 @@ int exportRecording(const std::string& recording, const std::string& output, For
             writers.apngFile = nullptr;
             break;
         case Format::webm:
+        case Format::mp4:
         case Format::ffv1:
             finished = videoFinish(writers.video, endUs);
             error = writers.video.error;
@@ -390,9 +459,11 @@ int exportRecording(const std::string& recording, const std::string& output, For
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     double lengthS = static_cast<double>(endUs) / 1e6;
-    std::printf("korexport: %s: %d frames, %.2f s, %dx%d %s, %s, in %.2f s (%.1fx real time)\n",
-                output.c_str(), pictures, lengthS, size.width, size.height, formatName(format, lossless),
-                sizeText(bytes).c_str(), seconds, seconds > 0 ? lengthS / seconds : 0.0);
+    std::string rate = fps > 0 ? ", " + std::to_string(fps) + " frames a second" : "";
+    std::printf("korexport: %s: %d frames%s, %.2f s, %dx%d %s, %s, in %.2f s (%.1fx real time)\n",
+                output.c_str(), frames, rate.c_str(), lengthS, size.width, size.height,
+                formatName(format, lossless), sizeText(bytes).c_str(), seconds,
+                seconds > 0 ? lengthS / seconds : 0.0);
     if (playback->cutShort)
         std::fprintf(stderr, "korexport: %s was cut short; the export ends where it does\n",
                      recording.c_str());
@@ -411,8 +482,12 @@ bool formatFromName(const std::string& output, Format& format) {
         format = Format::png;
     else if (extension == ".webm")
         format = Format::webm;
+    else if (extension == ".mp4")
+        format = Format::mp4;
     else if (extension == ".mkv")
         format = Format::ffv1;
+    else if (extension == ".gif")
+        format = Format::gif;
     else if (extension == ".apng" || extension == ".png")
         format = Format::apng;
     else
@@ -423,18 +498,24 @@ bool formatFromName(const std::string& output, Format& format) {
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "korexport: turns a KORVANTHELM session recording into a video, an animated PNG or PNG frames",
-        "korexport"};
+    CLI::App app{"korexport: turns a KORVANTHELM session recording into a video, an animated GIF or PNG, or "
+                 "PNG frames",
+                 "korexport"};
     app.set_version_flag("--version", std::string("korexport ") + KOR_VERSION);
     std::string recording, output, sizeName = "960x720", formatOption;
     bool lossless = false;
+    int fps = 0;
     app.add_option("RECORDING", recording, "the session recording (.korrec)")->required();
     app.add_option("-o,--output", output, "the file or folder to write")->required();
     app.add_option("--size", sizeName, "960x720 (the default), 1600x1200 or 320x200")
         ->check(CLI::IsMember({"960x720", "1600x1200", "320x200"}));
-    app.add_option("--format", formatOption, "webm, ffv1, apng or png (frames); by default from OUT's name")
-        ->check(CLI::IsMember({"webm", "ffv1", "apng", "png"}));
+    app.add_option("--format", formatOption,
+                   "webm, mp4, ffv1, gif, apng or png (frames); by default from OUT's name")
+        ->check(CLI::IsMember({"webm", "mp4", "ffv1", "gif", "apng", "png"}));
+    app.add_option("--fps", fps,
+                   "a constant frame rate of N frames a second (1 to 70), each the picture on show at its "
+                   "time, for editors that cut at frames; by default every picture at its own time")
+        ->check(CLI::Range(1, 70));
     app.add_flag("--lossless", lossless, "lossless VP9 in WebM (the other formats are lossless already)");
     try {
         app.parse(argc, argv);
@@ -448,17 +529,26 @@ int main(int argc, char** argv) {
     Format format = Format::webm;
     if (formatOption == "webm")
         format = Format::webm;
+    else if (formatOption == "mp4")
+        format = Format::mp4;
     else if (formatOption == "ffv1")
         format = Format::ffv1;
+    else if (formatOption == "gif")
+        format = Format::gif;
     else if (formatOption == "apng")
         format = Format::apng;
     else if (formatOption == "png")
         format = Format::png;
     else if (!formatFromName(output, format)) {
         std::fprintf(stderr,
-                     "korexport: %s: cannot tell the format from the name (.webm, .mkv, .apng, .png or a "
-                     "folder); give --format\n",
+                     "korexport: %s: cannot tell the format from the name (.webm, .mp4, .mkv, .gif, .apng, "
+                     ".png or a folder); give --format\n",
                      output.c_str());
+        return 2;
+    }
+    if (format == Format::gif && fps > 100 / gifShortestDelayCs) {
+        std::fprintf(stderr, "korexport: a GIF shows at most %d frames a second; give --fps %d or fewer\n",
+                     static_cast<int>(100 / gifShortestDelayCs), static_cast<int>(100 / gifShortestDelayCs));
         return 2;
     }
     Size size = Sizes[0];
@@ -474,7 +564,7 @@ int main(int argc, char** argv) {
     // removed, instead of being killed with the part left behind.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        return exportRecording(recording, output, format, size, lossless);
+        return exportRecording(recording, output, format, size, lossless, fps);
     } catch (const Failure& failure) {
         if (failure.status > 128) {
             // Stopped by a signal: the partial output is gone; end as the signal ends a program.

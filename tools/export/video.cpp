@@ -30,10 +30,10 @@ bool fail(VideoWriter& writer, const char* what, int code) {
     return false;
 }
 
-// The frame clock's tick of the frame under way at timeUs: a picture shown within a frame is that frame's
+// The time base's tick of the frame under way at timeUs: a picture shown within a frame is that frame's
 // (the player gives at most one a frame), one shown at a frame start (to the microsecond) is its own.
-int64_t ticksAt(int64_t timeUs) {
-    return static_cast<int64_t>(std::floor(static_cast<double>(timeUs) * frameRateHz / 1e6 + 1e-6));
+int64_t ticksAt(const VideoWriter& writer, int64_t timeUs) {
+    return static_cast<int64_t>(std::floor(static_cast<double>(timeUs) * writer.ticksPerSecond / 1e6 + 1e-6));
 }
 
 uint8_t red(uint32_t word) {
@@ -226,18 +226,26 @@ void setFastestVp9(AVDictionary*& options) {
 
 } // namespace
 
-bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, int width, int height) {
+bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, int width, int height,
+               int fps) {
     writer.width = width;
     writer.height = height;
+    const AVRational timeBase = fps > 0 ? AVRational{1, fps} : FrameTimeBase;
+    writer.ticksPerSecond = fps > 0 ? fps : frameRateHz;
     av_log_set_level(AV_LOG_ERROR);
-    const char* container = codec == VideoCodec::ffv1 ? "matroska" : "webm";
+    const char* container = codec == VideoCodec::ffv1   ? "matroska"
+                            : codec == VideoCodec::h264 ? "mp4"
+                                                        : "webm";
     int result = avformat_alloc_output_context2(&writer.format, nullptr, container, path.c_str());
     if (result < 0) return fail(writer, "the container", result);
-    const AVCodec* encoder = codec == VideoCodec::ffv1 ? avcodec_find_encoder(AV_CODEC_ID_FFV1)
-                                                       : avcodec_find_encoder_by_name("libvpx-vp9");
+    const AVCodec* encoder = codec == VideoCodec::ffv1   ? avcodec_find_encoder(AV_CODEC_ID_FFV1)
+                             : codec == VideoCodec::h264 ? avcodec_find_encoder_by_name("libx264")
+                                                         : avcodec_find_encoder_by_name("libvpx-vp9");
     if (encoder == nullptr) {
         writer.error = codec == VideoCodec::ffv1 ? "this FFmpeg has no FFV1 encoder"
-                                                 : "this FFmpeg has no VP9 encoder (libvpx-vp9)";
+                       : codec == VideoCodec::h264
+                           ? "this FFmpeg has no H.264 encoder (libx264); export as .webm"
+                           : "this FFmpeg has no VP9 encoder (libvpx-vp9)";
         return false;
     }
     writer.stream = avformat_new_stream(writer.format, nullptr);
@@ -250,8 +258,8 @@ bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, i
     AVCodecContext* c = writer.codec;
     c->width = width;
     c->height = height;
-    c->time_base = FrameTimeBase;
-    c->framerate = av_inv_q(FrameTimeBase);
+    c->time_base = timeBase;
+    c->framerate = av_inv_q(timeBase);
     c->sample_aspect_ratio = {1, 1};
     c->thread_count = 0; // as many as the cores the process may use
     AVDictionary* options = nullptr;
@@ -268,6 +276,19 @@ bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, i
         c->gop_size = 600;
         av_dict_set(&options, "lossless", "1", 0);
         setFastestVp9(options);
+        break;
+    case VideoCodec::h264:
+        // What every phone, browser and chat plays: 4:2:0 in the High profile, the studio range of
+        // BT.601 as the WebM has it, a key frame at least every 10 s so that players seek quickly.
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->colorspace = AVCOL_SPC_SMPTE170M;
+        c->color_primaries = AVCOL_PRI_SMPTE170M;
+        c->color_trc = AVCOL_TRC_SMPTE170M;
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->gop_size = static_cast<int>(writer.ticksPerSecond * 10);
+        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "crf", "20", 0);
+        av_dict_set(&options, "profile", "high", 0);
         break;
     case VideoCodec::vp9:
         c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -295,7 +316,11 @@ bool videoOpen(VideoWriter& writer, const std::string& path, VideoCodec codec, i
     if (result < 0) return fail(writer, "setting up", result);
     result = avio_open(&writer.format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) return fail(writer, path.c_str(), result);
-    result = avformat_write_header(writer.format, nullptr);
+    // An MP4's index goes before the pictures, so that a browser plays it while it still downloads.
+    AVDictionary* muxing = nullptr;
+    if (codec == VideoCodec::h264) av_dict_set(&muxing, "movflags", "+faststart", 0);
+    result = avformat_write_header(writer.format, &muxing);
+    av_dict_free(&muxing);
     if (result < 0) return fail(writer, "writing the video", result);
     writer.headerWritten = true;
     return true;
@@ -305,7 +330,7 @@ namespace {
 
 // Sends the frame before (its duration now known) and makes the frame writable for the next picture.
 bool beginFrame(VideoWriter& writer, int64_t startUs) {
-    int64_t pts = ticksAt(startUs);
+    int64_t pts = ticksAt(writer, startUs);
     if (writer.hasPending) {
         // Two pictures within one frame of the clock (never from one program run): the later one stands.
         pts = std::max(pts, writer.pendingPts + 1);
@@ -335,7 +360,7 @@ bool videoAddIndexedFrame(VideoWriter& writer, const uint8_t* indices, const uin
 
 bool videoFinish(VideoWriter& writer, int64_t endUs) {
     if (!writer.headerWritten) return false;
-    if (writer.hasPending && !sendPending(writer, std::max(ticksAt(endUs), writer.pendingPts + 1)))
+    if (writer.hasPending && !sendPending(writer, std::max(ticksAt(writer, endUs), writer.pendingPts + 1)))
         return false;
     int result = avcodec_send_frame(writer.codec, nullptr);
     if (result < 0) return fail(writer, "encoding", result);
