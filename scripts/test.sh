@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up, then builds and runs the tests four times: a normal build, an address/undefined-
-# behaviour sanitizer build, a Release build with GCC and a sanitizer build with Debian's clang-14 (the
+# behaviour sanitizer build, a Release build with GCC and a Debug build with Debian's clang-14 (the
 # last two without the real-window tests and the shell tests of the installed programs, which the first
 # two run); then
 # the Windows build (MinGW-w64) with its unit, scenario and golden-frame tests under Wine; then builds the

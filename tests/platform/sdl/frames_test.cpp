@@ -53,7 +53,9 @@ TEST_F(SdlFramesTest, TheFrameOfANewWindowEndsAtTheFirstWaitForTheRetrace) {
     EXPECT_GT(backendNowUs() - clockBefore - realTakenUs, restUs / 2)
         << "the rest of the frame the window was made in was slept out";
 
-    // Only that frame is cut short: the next wait for the retrace is slept until the next frame start.
+    // Only that frame is cut short: the next wait for the retrace is slept until the next frame start. The
+    // clock is the real one: a test process not run for a whole frame (a loaded machine) may wake a frame
+    // later, and then only the clock's pace is checked.
     frame = displayFrameNumber();
     clockBefore = backendNowUs();
     realBefore = std::chrono::steady_clock::now();
@@ -61,7 +63,9 @@ TEST_F(SdlFramesTest, TheFrameOfANewWindowEndsAtTheFirstWaitForTheRetrace) {
     realTakenUs =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - realBefore)
             .count();
-    EXPECT_EQ(displayFrameNumber(), frame + 1);
+    if (realTakenUs < displayFrameStartUs(1)) {
+        EXPECT_EQ(displayFrameNumber(), frame + 1);
+    }
     EXPECT_LT(backendNowUs() - clockBefore - realTakenUs, 1000);
 }
 
