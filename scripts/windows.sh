@@ -2,18 +2,21 @@
 # Builds the Windows packages from a build of the `windows` preset: a portable zip that plays where it is
 # unzipped, and a per-user installer made with Debian's makensis. With --check LINUX_BUILD_DIR it then
 # tests them under Wine on a private Xvfb server: the zip's START.EXE in a real window against the Linux
-# build (tests/smoke/wine_window.sh) and the installer's silent install and uninstall
+# build (tests/smoke/wine_window.sh), the zip's folder carried in the ways a player carries it and started
+# through its KORVANTHELM.exe (tests/smoke/wine_carry.sh) and the installer's silent install and uninstall
 # (tests/smoke/wine_installer.sh).
 #
 #   scripts/windows.sh BUILD_DIR [--check LINUX_BUILD_DIR]
 #
 # Into BUILD_DIR/package/:
 #   korvanthelm-VERSION-windows.zip   the folder korvanthelm-VERSION/: the game folder (START.EXE, KOR.EXE,
-#                                     the DLLs they load, the demo data and its CHECK.DAT) with kortool.exe,
-#                                     README.txt and LICENSE.txt
+#                                     the DLLs they load, the demo data and its CHECK.DAT) with the
+#                                     launcher KORVANTHELM.exe to double-click, kortool.exe, README.txt and
+#                                     LICENSE.txt
 #   korvanthelm-VERSION-setup.exe     the installer (packaging/windows/korvanthelm.nsi)
 # Every file carries the time CHECK.DAT lists and the zip lists its files in one order, so the same build
-# gives the same bytes.
+# gives the same bytes. The zip keeps each time as a DOS time (UTC), an extended time and an NTFS time
+# (scripts/windows_zip.py).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:?usage: windows.sh BUILD_DIR [--check LINUX_BUILD_DIR]}" && pwd)"
@@ -95,13 +98,15 @@ echo "windows.sh: the programs load ${shipped[*]:-no DLL of their own} besides W
 crlf() { sed 's/\r*$/\r/' "$1"; }
 setup_name="$zip_name-setup.exe"
 cp "$kortool" "$game/kortool.exe"
+# The launcher in the game folder plays there: the entry a player double-clicks, which gives the intact
+# files their listed times before START.EXE runs. (Not an 8.3 name: the game's own searches pass it over.)
+cp "$launcher" "$game/KORVANTHELM.exe"
 sed "s/@VERSION@/$version/g" "$root/packaging/windows/README.txt" | sed 's/\r*$/\r/' >"$game/README.txt"
 crlf "$root/LICENSE" >"$game/LICENSE.txt"
 find "$out/zip" -exec touch -h -d "@$stamp" {} +
-# The DOS times the zip keeps are taken as UTC, the times CHECK.DAT lists; the extended times beside them
-# keep the moment itself for the unzip tools that read them.
-(cd "$out/zip" && find "$zip_name" | LC_ALL=C sort | TZ=UTC0 zip -q -D -@ "$out/$zip_name-windows.zip") ||
-    fail "zip failed"
+# The DOS times the zip keeps are taken as UTC, the times CHECK.DAT lists; the extended and NTFS times
+# beside them keep the moment itself for the unzip tools that read them.
+python3 "$root/scripts/windows_zip.py" "$out/$zip_name-windows.zip" "$out/zip" "$zip_name" || fail "zip failed"
 echo "windows.sh: $out/$zip_name-windows.zip ($(unzip -Z1 "$out/$zip_name-windows.zip" | wc -l) files)"
 
 # ---- The installer ------------------------------------------------------------------------------------------
@@ -111,6 +116,9 @@ stage="$out/setup"
 mkdir -p "$stage/game"
 cp -p "$game"/* "$stage/game/"
 mv "$stage/game/kortool.exe" "$stage/game/README.txt" "$stage/game/LICENSE.txt" "$stage/"
+# The installation's launcher is the Start-menu entry's, beside the game folder (whose every file a layout
+# copies into the player's folder).
+rm "$stage/game/KORVANTHELM.exe"
 cp "$launcher" "$stage/korvanthelm.exe"
 # The icon: the desktop icon's sizes that Windows shows, in one .ico.
 convert "$icons/16.png" "$icons/24.png" "$icons/32.png" "$icons/48.png" "$icons/64.png" "$icons/256.png" \
@@ -146,6 +154,8 @@ echo "windows.sh: $out/$setup_name"
 [ -n "$linux_build" ] || exit 0
 status=0
 "$root/tests/smoke/wine_window.sh" "$build" "$linux_build" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+"$root/tests/smoke/wine_carry.sh" "$build" "$linux_build" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 "$root/tests/smoke/wine_installer.sh" "$build" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

@@ -231,6 +231,7 @@ TEST_F(CheckTool, RestampGivesOnlyTheListedContentItsListedTime) {
               std::string::npos);
     EXPECT_EQ(kortool({"check", "verify", "--strict", "CHECK.DAT"}), 0);
 }
+#endif
 
 // A file with another name too (a hard link, perhaps to a file outside the folder) shares its time with
 // that name: restamp leaves it alone and says why, as it does a link.
@@ -254,7 +255,6 @@ TEST_F(CheckTool, RestampLeavesAHardLinkedFileAlone) {
     EXPECT_NE(said.find("        START ... given its listed time"), std::string::npos) << said;
     EXPECT_EQ(fs::last_write_time("elsewhere/KEEP.BIN"), outsideTime) << "restamped through a hard link";
 }
-#endif
 
 TEST_F(CheckTool, RestampTakesNoTimesFromADamagedListing) {
     makeCheck();

@@ -1,6 +1,8 @@
 // The player's game folder of the Windows launcher: which folders are laid out, completed, played as they
-// are or refused, what a layout copies (contents and times), and what it leaves alone.
+// are or refused, what a layout copies (contents and times), what it leaves alone, and the listed times its
+// intact files get back.
 #include "support/test_support.h"
+#include "tools/kortool/kortool.h"
 #include "tools/launcher/layout.h"
 
 #include <algorithm>
@@ -201,6 +203,48 @@ TEST_F(LauncherLayout, NamedFoldersMustBeGameFolders) {
     const std::string own = "the player's own START.EXE";
     EXPECT_EQ(readFile("mine/START.EXE"), Bytes(own.begin(), own.end()));
     EXPECT_EQ(readFile("mine/KOR.EXE"), readFile("game/KOR.EXE"));
+}
+
+// A folder carried so that its files lost their times (an unzip that read them in another zone): the files
+// whose contents CHECK.DAT lists (found in any letter case) get the listed time back, a changed one keeps
+// its time; a folder without a CHECK.DAT, or with a damaged one, is left as it is, without a word.
+TEST_F(LauncherLayout, IntactListedFilesGetTheirListedTimes) {
+    using namespace std::chrono_literals;
+    fs::create_directory("mine");
+    const std::vector<std::string> listed = {"mine/START.EXE", "mine/PALETTE.VGA", "mine/PICS.DAT",
+                                             "mine/KOR00000.LVL"};
+    for (const std::string& file : listed) {
+        writeText(file, "carried " + file);
+        kortool::setModificationTime(file, kortool::parseDosTime("1994-06-01 12:00"));
+    }
+    const kortool::Bytes check = kortool::makeCheckFile(listed);
+    const auto listedTime = fs::last_write_time(listed[0]);
+    const auto carriedTime = listedTime + 9h;
+    struct Case {
+        const char* what;
+        kortool::Bytes check; // the folder's check.dat; empty: none
+        bool restamped;
+    };
+    kortool::Bytes damaged = check;
+    damaged[16 + 17] ^= 1; // an entry's time: the table no longer has the checksums its header gives
+    const Case cases[] = {
+        {"intact listing", check, true}, {"no listing", {}, false}, {"damaged", damaged, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code error;
+        fs::remove("mine/check.dat", error);
+        if (!c.check.empty()) writeFile("mine/check.dat", c.check);
+        for (const std::string& file : listed)
+            fs::last_write_time(file, carriedTime);
+        writeText("mine/PICS.DAT", "carriez mine/PICS.DAT"); // one byte changed, same length
+        fs::last_write_time("mine/PICS.DAT", carriedTime);
+        restampListedFiles("mine");
+        for (const std::string& file : listed) {
+            SCOPED_TRACE(file);
+            const bool intact = file != "mine/PICS.DAT";
+            EXPECT_EQ(fs::last_write_time(file), c.restamped && intact ? listedTime : carriedTime);
+        }
+    }
 }
 
 } // namespace

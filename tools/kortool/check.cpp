@@ -239,6 +239,13 @@ bool checksumsRead(int descriptor, FileChecksums* sums, uint64_t* count) {
     return true;
 }
 
+// A link (a symbolic link, or on Windows any reparse point: a junction, a mount point) stands at path;
+// its time is its target's, which may be outside the folder.
+bool isLink(const fs::path& path) {
+    HostEntry entry;
+    return hostEntryAt(path.string(), false, &entry) && entry.kind == HostEntryKind::link;
+}
+
 // Restamps one listed file found at path when its content is the listed one; says what it did. The file
 // judged is the file restamped: opened once, never through a link, and never one with other names (a hard
 // link), whose time would change wherever else it is. Its size is judged before a byte is read.
@@ -294,7 +301,7 @@ RestampReport restampFromCheckFile(const std::string& path) {
             outcome = "not found: left alone";
         } else if (!dosMomentOf(listed, &moment)) {
             outcome = "its listed time is no time a file can have: left alone";
-        } else if (fs::is_symlink(file)) {
+        } else if (isLink(file)) {
             outcome = "is a link: left alone";
         } else {
             outcome = restampOne(file.string(), entry, listed, moment, &report);

@@ -1,8 +1,9 @@
 // The player's own game folder, laid out from the installed game folder (see layout.h).
 #include "tools/launcher/layout.h"
 
-#include "platform/host/host.h"
 #include "platform/dos_rules.h"
+#include "platform/host/host.h"
+#include "tools/kortool/kortool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -265,6 +266,16 @@ std::vector<std::string> preparePlayerFolder(const fs::path& folder,
                                "); the old copy is used");
     }
     return warnings;
+}
+
+void restampListedFiles(const fs::path& folder) {
+    const fs::path check = fileListedAs(folder, "CHECK.DAT");
+    if (check.empty()) return;
+    try {
+        kortool::restampFromCheckFile(shownPath(check));
+    } catch (const kortool::ToolError&) {
+        // A damaged CHECK.DAT gives no times; START's check says it is damaged.
+    }
 }
 
 void prepareGivenFolder(const fs::path& folder, const std::vector<InstalledFile>& installed) {

@@ -1,5 +1,5 @@
 // The player's own game folder: how the installed game folder is laid out in it on a first start, which
-// folders are played as they are and which are refused. Used by the Windows launcher (windows.cpp), which
+// folders are played as they are and which are refused, and the times of its intact files. Used by the Windows launcher (windows.cpp), which
 // finds the folders and starts START.EXE, and by its tests on every host.
 #pragma once
 
@@ -49,6 +49,14 @@ std::vector<std::string> preparePlayerFolder(const std::filesystem::path& folder
 // copied in and leftover hidden copies removed. Throws LaunchError when it is no game folder or a copy
 // fails.
 void prepareGivenFolder(const std::filesystem::path& folder, const std::vector<InstalledFile>& installed);
+
+// Gives every file of the game folder whose length and checksums are the ones its CHECK.DAT (found in any
+// letter case) lists the listed time, by kortool's own rule (`kortool check restamp`), so that an intact
+// copy passes its first start however it was carried (an unzip that read the times in another zone, a copy
+// without times). A file with other contents keeps its time and still fails the check; a link, any other
+// reparse point and a hard-linked file are left alone. Nothing is said: a folder without CHECK.DAT, a
+// damaged CHECK.DAT or a file that cannot be written is left for START's own check to report.
+void restampListedFiles(const std::filesystem::path& folder);
 
 // A path as the messages show it (UTF-8).
 std::string shownPath(const std::filesystem::path& path);

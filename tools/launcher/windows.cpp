@@ -1,12 +1,17 @@
-// korvanthelm.exe, the program of the Start-menu entry on Windows: makes the player's own game folder
-// ready and starts START.EXE there.
+// korvanthelm.exe, the launcher on Windows: the program of the Start-menu entry, which makes the player's
+// own game folder ready and starts START.EXE there, and in the zip the KORVANTHELM.exe a player
+// double-clicks, which plays in its own folder.
 //
 //   korvanthelm.exe [FOLDER] [START arguments...]
 //
-// FOLDER (a folder that exists, or any path with a slash or backslash) must be a game folder. Without it
-// the player's folder %LOCALAPPDATA%\korvanthelm is used, laid out from the game folder installed beside
-// this program ("game") on a first start. Every failure is one line "korvanthelm: ..." on standard error
-// when there is one (started from a console or a script) and in a message box otherwise, and status 2.
+// In a game folder with no "game" folder beside it (the zip's), every argument is START's and the game is
+// played there. Otherwise FOLDER (a folder that exists, or any path with a slash or backslash) must be a
+// game folder. Without it the player's folder %LOCALAPPDATA%\korvanthelm is used, laid out from the game
+// folder installed beside this program ("game") on a first start. Before START.EXE runs, every file of the
+// folder whose contents are the ones its CHECK.DAT lists gets the listed time (restampListedFiles), so that
+// an intact copy passes its first start however it was carried. Every failure is one line
+// "korvanthelm: ..." on standard error when there is one (started from a console or a script) and in a
+// message box otherwise, and status 2.
 #include "tools/launcher/layout.h"
 
 #include <windows.h>
@@ -14,6 +19,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -107,45 +113,28 @@ HANDLE lockPlayerFolder() {
     return lock;
 }
 
-} // namespace
+// How long a start waits to see whether START.EXE could be loaded: Windows' loader gives up within a
+// fraction of this, and START.EXE's own window is up by then.
+constexpr DWORD startWatchMs = 2000;
+// Statuses from here up are the system's errors (NTSTATUS), not a program's own.
+constexpr DWORD systemFailureStatus = 0xC0000000;
+constexpr DWORD libraryMissingStatus = 0xC0000135; // STATUS_DLL_NOT_FOUND
 
-int main() {
-    int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr) fail("cannot read its command line");
-    std::vector<std::wstring> given(arguments + std::min(count, 1), arguments + count);
-    LocalFree(arguments);
+// The line for a START.EXE that Windows could not load.
+std::string loadFailure(const fs::path& start, DWORD status) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
+    const std::string why = status == libraryMissingStatus
+                                ? "a library it loads (a .dll beside it) is missing"
+                                : std::string("Windows could not load it (status ") + code + ")";
+    return "cannot start " + shownPath(start) + ": " + why +
+           "; unzip or install the game again to get its files back";
+}
 
-    if (!given.empty() && (given[0] == L"-h" || given[0] == L"--help" || given[0] == L"/?")) {
-        say("usage: korvanthelm [FOLDER] [START arguments...]");
-        return 0;
-    }
-    if (!given.empty() && given[0] == L"--version") {
-        say(std::string("korvanthelm ") + KOR_VERSION);
-        return 0;
-    }
-
-    HANDLE lock = nullptr;
-    fs::path folder;
-    try {
-        const std::vector<InstalledFile> installed = installedGame(ownFolder() / L"game");
-        std::error_code error;
-        if (!given.empty() &&
-            (fs::is_directory(given[0], error) || given[0].find_first_of(L"/\\") != std::wstring::npos)) {
-            folder = fs::absolute(given[0], error);
-            if (error) folder = given[0];
-            given.erase(given.begin());
-            prepareGivenFolder(folder, installed);
-        } else {
-            folder = playerFolder();
-            lock = lockPlayerFolder();
-            for (const std::string& warning : preparePlayerFolder(folder, installed))
-                toStandardError("korvanthelm: " + warning);
-        }
-    } catch (const LaunchError& error) {
-        fail(error.message);
-    }
-
+// Starts START.EXE in folder with the arguments; the lock, when one is held, is let go once START.EXE
+// runs. Ends with status 0 once START.EXE has run for a moment, with its status when it ended sooner, and
+// fails when Windows could not load it.
+[[noreturn]] void startGame(const fs::path& folder, const std::vector<std::wstring>& given, HANDLE lock) {
     const fs::path start = folder / L"START.EXE";
     std::wstring commandLine = quoted(start.wstring());
     for (const std::wstring& argument : given)
@@ -170,7 +159,65 @@ int main() {
                         folder.c_str(), &startup, &started))
         fail("cannot start " + shownPath(start) + " (" + lastError() + ")");
     CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
     if (lock != nullptr) ReleaseMutex(lock);
-    return 0;
+    // A START.EXE that Windows cannot load (a library it loads is missing, the program is damaged) ends at
+    // once with a status of the system's own and shows nothing: that is said here. A START.EXE that ends at
+    // once by itself has said why; its status is passed on. One that runs on is the player's.
+    DWORD status = 0;
+    if (WaitForSingleObject(started.hProcess, startWatchMs) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(started.hProcess, &status)) {
+        if (status >= systemFailureStatus) fail(loadFailure(start, status));
+        std::exit(static_cast<int>(status));
+    }
+    CloseHandle(started.hProcess);
+    std::exit(0);
+}
+
+} // namespace
+
+int main() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) fail("cannot read its command line");
+    std::vector<std::wstring> given(arguments + std::min(count, 1), arguments + count);
+    LocalFree(arguments);
+
+    if (!given.empty() && (given[0] == L"-h" || given[0] == L"--help" || given[0] == L"/?")) {
+        say("usage: korvanthelm [FOLDER] [START arguments...]");
+        return 0;
+    }
+    if (!given.empty() && given[0] == L"--version") {
+        say(std::string("korvanthelm ") + KOR_VERSION);
+        return 0;
+    }
+
+    const fs::path own = ownFolder();
+    std::error_code error;
+    if (!fs::is_directory(own / L"game", error) && isGameFolder(own)) {
+        // The zip's copy, in the game folder itself: it plays there, and every argument is START's.
+        restampListedFiles(own);
+        startGame(own, given, nullptr);
+    }
+    HANDLE lock = nullptr;
+    fs::path folder;
+    try {
+        const std::vector<InstalledFile> installed = installedGame(own / L"game");
+        if (!given.empty() &&
+            (fs::is_directory(given[0], error) || given[0].find_first_of(L"/\\") != std::wstring::npos)) {
+            folder = fs::absolute(given[0], error);
+            if (error) folder = given[0];
+            given.erase(given.begin());
+            prepareGivenFolder(folder, installed);
+        } else {
+            folder = playerFolder();
+            lock = lockPlayerFolder();
+            for (const std::string& warning : preparePlayerFolder(folder, installed))
+                toStandardError("korvanthelm: " + warning);
+        }
+        // The first start's check then passes an intact copy however it was carried, as on Linux.
+        restampListedFiles(folder);
+    } catch (const LaunchError& failure) {
+        fail(failure.message);
+    }
+    startGame(folder, given, lock);
 }
