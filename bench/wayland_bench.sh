@@ -84,23 +84,6 @@ for round in $(seq "$rounds"); do
     echo "wayland_bench: round $round measured" >&2
 done
 
-# Medians, side by side.
-awk -v order="${paths[*]}" '
-{ values[$1 "," $2] = values[$1 "," $2] " " $3; if (!($2 in seen)) { seen[$2] = 1; metrics[++n] = $2 } }
-function median(list,   a, k, i, j, t) {
-    k = split(list, a, " ")
-    for (i = 1; i <= k; ++i) for (j = i + 1; j <= k; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
-}
-END {
-    count = split(order, names, " ")
-    printf "%-18s", "median"
-    for (i = 1; i <= count; ++i) printf " %12s", names[i]
-    printf "\n"
-    for (m = 1; m <= n; ++m) {
-        printf "%-18s", metrics[m]
-        for (i = 1; i <= count; ++i) printf " %12.4g", median(values[names[i] "," metrics[m]])
-        printf "\n"
-    }
-}' "$work/results"
+# Medians, side by side, with each path's ratio to the default.
+awk -v order="${paths[*]}" -f "$here/side_by_side.awk" "$work/results"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
