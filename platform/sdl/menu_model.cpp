@@ -218,7 +218,8 @@ void addControllerMap(std::vector<WindowMenuLine>* lines, const PadMap& map) {
     std::string shift;
     for (int control = 0; control < padControlCount; ++control)
         if (map.alone[control].action == PadAction::shift)
-            shift += (shift.empty() ? "" : "/") + std::string(padControlName(control));
+            // Appended in two steps: GCC 12 at -O3 takes "/" + name's insert for an overlapping copy.
+            shift.append(shift.empty() ? "" : "/").append(padControlName(control));
     addText(lines, padded("Button", nameWidth) + padded("Alone", aloneWidth) +
                        (shift.empty() ? std::string("(no shift button)") : "With " + shift));
     auto addRow = [&](int control) {

@@ -181,7 +181,9 @@ TEST(WindowMenu, MovesGoThroughThePagesAndStepTheValues) {
         EXPECT_EQ(command, c.command);
         const std::string after = formatWindowSettings(settings);
         if (*c.change != 0) {
-            EXPECT_NE(after.find("\n" + std::string(c.change) + "\n"), std::string::npos) << after;
+            // The line built by appending: GCC 12 at -O3 takes "\n" + line's insert for an overlapping copy.
+            const std::string line = std::string("\n").append(c.change).append("\n");
+            EXPECT_NE(after.find(line), std::string::npos) << after;
         } else {
             // Nothing but a value's step changes a setting.
             EXPECT_EQ(after, before);
