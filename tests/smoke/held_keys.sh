@@ -108,16 +108,9 @@ wait_err_lines "kor: main menu at" 1 "START ended after the name entry" "Enter d
 keys q
 wait_end 10
 # The row of the new score (1234, level 5) holds the name typed after the hand-over.
-name="$(python3 - "$work/game/CONFIG.DAT" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-for row in range(8):
-    offset = 44 + 24 * row
-    score, level = struct.unpack_from('<II', data, offset)
-    if (score, level) == (1234, 5):
-        print(data[offset + 8:offset + 24].split(b'\0')[0].decode('latin-1'))
-EOF
-)"
+# kortool reads the table: CONFIG.DAT's layout is written once, in the front-end's own code.
+name="$("$kortool" config dump "$work/game/CONFIG.DAT" |
+    sed -n 's/^  [0-7] *1234  level *5  "\(.*\)"$/\1/p' | head -n 1)"
 [ "$name" = "Ann" ] || fail "the new score's name is '$name', not 'Ann'"
 step "Enter held 0.8 s across the hand-over: the name entry waited and kept 'Ann'"
 step "PASS"

@@ -184,16 +184,9 @@ keys q
 wait_end 10
 [ "$status" -eq 0 ] || fail "q at the menu gave status $status"
 # The row of the new score (1234, level 5) holds the name typed after the hand-over.
-name="$(python3 - "$work/game/CONFIG.DAT" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-for row in range(8):
-    offset = 44 + 24 * row
-    score, level = struct.unpack_from('<II', data, offset)
-    if (score, level) == (1234, 5):
-        print(data[offset + 8:offset + 24].split(b'\0')[0].decode('latin-1'))
-EOF
-)"
+# kortool reads the table: CONFIG.DAT's layout is written once, in the front-end's own code.
+name="$("$kortool" config dump "$work/game/CONFIG.DAT" |
+    sed -n 's/^  [0-7] *1234  level *5  "\(.*\)"$/\1/p' | head -n 1)"
 [ "${name,,}" = "ann" ] || fail "the new score's name is '$name', not 'ann'"
 step "Enter held across the hand-over and into START's new window: the name entry waited and kept '$name'"
 
