@@ -126,11 +126,8 @@ cp -r "$demo" "$work/game"
 "$kortool" config new "$work/game/CONFIG.DAT" >/dev/null
 # The menu as the simulator draws it, with two different star fields.
 for seed in 1 2; do
-    rm -rf "$work/ref" && cp -r "$work/game" "$work/ref" && mkdir -p "$work/ref-out-$seed"
-    printf 'time %d\nsnap menu\nkey q\n' "$((1000000 * seed))" >"$work/ref-script"
-    (cd "$work/ref" && KORSIM_SCRIPT="$work/ref-script" KORSIM_OUT="$work/ref-out-$seed" "$sim" skip \
-        >/dev/null 2>&1) || fail "START-sim did not draw the reference menu"
-    convert "$work/ref-out-$seed/menu.png" -depth 8 "rgb:$work/ref$seed.rgb"
+    sim_snap_rgb "$(printf 'time %d\nsnap menu\nkey q' "$((1000000 * seed))")"$'\n' menu "$work/ref-out-$seed" \
+        "$work/ref$seed.rgb"
 done
 
 # ---- The menu, with the default settings -------------------------------------------------------------------

@@ -171,6 +171,16 @@ press() {
 # Grabs the window, up to 20 times a quarter of a second apart, until its 4:3 picture matches the
 # simulator's as drawn with two seeds ($work/ref1.rgb and $work/ref2.rgb, compare_frame.py); sets verdict.
 # Status 1 when no grab matched; $work/shot.png is then the last grab.
+# START-sim's snap $2 of the game folder ($work/game, copied afresh to $work/ref) played by the script
+# text $1, as raw RGB in $4; the snap's PNG stays in the folder $3. Needs $sim.
+sim_snap_rgb() {
+    rm -rf "$work/ref" && cp -r "$work/game" "$work/ref" && mkdir -p "$3"
+    printf '%s' "$1" >"$work/ref-script"
+    (cd "$work/ref" && KORSIM_SCRIPT="$work/ref-script" KORSIM_OUT="$3" "$sim" skip >/dev/null 2>&1) || true
+    [ -s "$3/$2.png" ] || fail "START-sim did not snap $2"
+    convert "$3/$2.png" -depth 8 "rgb:$4"
+}
+
 shows_simulator_picture() {
     verdict=""
     for _ in $(seq 20); do

@@ -30,13 +30,7 @@ cp -r "$demo" "$work/game"
 [ -e "$work/game/CONFIG.DAT" ] || "$kortool" config new "$work/game/CONFIG.DAT" >/dev/null
 
 # The high-score screen as the simulator draws it.
-mkdir -p "$work/ref" "$work/ref-out"
-cp -r "$work/game/." "$work/ref/"
-printf 'key h\nwait 3000\nsnap scores\nquit\n' >"$work/ref-script"
-(cd "$work/ref" && KORSIM_SCRIPT="$work/ref-script" KORSIM_OUT="$work/ref-out" "$sim" skip >/dev/null 2>&1) ||
-    true
-[ -s "$work/ref-out/scores.png" ] || fail "START-sim did not snap the high scores"
-convert "$work/ref-out/scores.png" -depth 8 "rgb:$work/ref.rgb"
+sim_snap_rgb $'key h\nwait 3000\nsnap scores\nquit\n' scores "$work/ref-out" "$work/ref.rgb"
 
 # Exit status 0 when the grab $1 ($2 x $3) shows $4 (raw RGB of the rectangle $5 $6 $7 $8) inside the
 # rectangle and black outside it; prints how many pixels differ.

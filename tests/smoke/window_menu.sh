@@ -41,13 +41,7 @@ cp -r "$demo" "$work/game"
 cp -a "$work/game" "$work/before"
 
 # The high-score screen as the simulator draws it.
-mkdir -p "$work/ref" "$work/ref-out"
-cp -r "$work/game/." "$work/ref/"
-printf 'key h\nwait 3000\nsnap scores\nquit\n' >"$work/ref-script"
-(cd "$work/ref" && KORSIM_SCRIPT="$work/ref-script" KORSIM_OUT="$work/ref-out" "$sim" skip >/dev/null 2>&1) ||
-    true
-[ -s "$work/ref-out/scores.png" ] || fail "START-sim did not snap the high scores"
-convert "$work/ref-out/scores.png" -depth 8 "rgb:$work/ref.rgb"
+sim_snap_rgb $'key h\nwait 3000\nsnap scores\nquit\n' scores "$work/ref-out" "$work/ref.rgb"
 
 keys() {
     focus
