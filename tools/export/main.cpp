@@ -244,7 +244,7 @@ struct Writers {
     Format format;
     ApngWriter apng;
     GifWriter gif;
-    std::FILE* apngFile = nullptr; // the animated PNG's or the GIF's
+    std::FILE* imageFile = nullptr; // the animated PNG or GIF
     VideoWriter video;
     FramesWriter frames;
 };
@@ -355,12 +355,12 @@ int exportRecording(const std::string& recording, const std::string& output, For
         switch (format) {
         case Format::apng:
         case Format::gif:
-            writers.apngFile = fdopen(temporary.fd, "wb");
-            if (writers.apngFile != nullptr) temporary.fd = -1;
+            writers.imageFile = fdopen(temporary.fd, "wb");
+            if (writers.imageFile != nullptr) temporary.fd = -1;
             opened =
-                writers.apngFile != nullptr &&
-                (format == Format::apng ? apngBegin(writers.apng, writers.apngFile, size.width, size.height)
-                                        : gifBegin(writers.gif, writers.apngFile, size.width, size.height));
+                writers.imageFile != nullptr &&
+                (format == Format::apng ? apngBegin(writers.apng, writers.imageFile, size.width, size.height)
+                                        : gifBegin(writers.gif, writers.imageFile, size.width, size.height));
             if (!opened) error = std::strerror(errno);
             break;
         case Format::webm:
@@ -412,13 +412,13 @@ int exportRecording(const std::string& recording, const std::string& output, For
         case Format::gif:
             finished =
                 (format == Format::apng ? apngFinish(writers.apng, endUs) : gifFinish(writers.gif, endUs)) &&
-                fsync(fileno(writers.apngFile)) == 0;
+                fsync(fileno(writers.imageFile)) == 0;
             if (!finished) error = std::strerror(errno);
-            if (std::fclose(writers.apngFile) != 0 && finished) {
+            if (std::fclose(writers.imageFile) != 0 && finished) {
                 finished = false;
                 error = std::strerror(errno);
             }
-            writers.apngFile = nullptr;
+            writers.imageFile = nullptr;
             break;
         case Format::webm:
         case Format::mp4:
@@ -442,7 +442,7 @@ int exportRecording(const std::string& recording, const std::string& output, For
         removeTemporary(temporary); // closes the descriptors and with them the lock
     } catch (...) {
         endProgress(progress);
-        if (writers.apngFile != nullptr) std::fclose(writers.apngFile);
+        if (writers.imageFile != nullptr) std::fclose(writers.imageFile);
         videoClose(writers.video);
         framesClose(writers.frames);
         removeTemporary(temporary);
